@@ -1,0 +1,28 @@
+// The tumbleguard command line.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tumbleguard {
+
+struct Options {
+    bool headless = false;
+    int frames = 0;  // 0: until the game quits
+    float fixedDt = 1.f / 60.f;
+    std::optional<uint64_t> seed;
+    std::string dataDir;  // empty: the XDG data folder
+    bool dev = false;
+};
+
+struct ParseOutcome {
+    std::optional<Options> options;  // empty: exit with `exitCode` after printing `message`
+    int exitCode = 0;
+    std::string message;
+};
+
+ParseOutcome ParseCommandLine(int argc, const char* const* argv);
+std::string DefaultDataDir();
+
+}  // namespace tumbleguard

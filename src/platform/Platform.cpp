@@ -1,0 +1,28 @@
+// The order of subsystem work inside a frame lives here, next to the list of subsystems.
+#include "platform/Platform.h"
+
+#include "platform/core/Application.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/storage/PlayerPrefs.h"
+#include "platform/tween/Tween.h"
+
+namespace engine {
+
+void InstallPlatform() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+
+    Engine::AddHook(Engine::Phase::Input, [] { Input::BeginFrame(); });
+    Engine::AddHook(Engine::Phase::AfterRoutines, [] { Tween::Tick(); });
+    Engine::AddHook(Engine::Phase::EndOfFrame, [] { PlayerPrefs::SaveIfDirty(); });
+
+    Engine::AddHook(Engine::Phase::Reset, [] {
+        Tween::Reset();
+        Input::Reset();
+        Application::Reset();
+    });
+}
+
+}  // namespace engine

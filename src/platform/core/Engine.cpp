@@ -1,0 +1,41 @@
+// The frame loop: time, input, starts, physics, updates, routines, late updates, end of frame
+// (destruction, scene reload, saving), drawing.
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+
+#include "platform/core/Routine.h"
+
+namespace engine {
+
+void Engine::AddHook(Phase phase, std::function<void()> fn) { hooks_[static_cast<int>(phase)].push_back(std::move(fn)); }
+
+void Engine::RunHooks(Phase phase) {
+    for (auto& fn : hooks_[static_cast<int>(phase)]) fn();
+}
+
+void Engine::Tick(float unscaledDt) {
+    Time::Advance(std::min(unscaledDt, kMaxFrameTime));
+    RunHooks(Phase::Input);
+    World::RunPendingStarts();
+    RunHooks(Phase::Physics);
+    World::RunUpdate();
+    RoutineScheduler::Tick();
+    World::RunInvokes();
+    RunHooks(Phase::AfterRoutines);
+    World::RunLateUpdate();
+    RunHooks(Phase::AfterLateUpdate);
+    World::RunEndOfFrame();
+    RunHooks(Phase::EndOfFrame);
+    RunHooks(Phase::Render);
+}
+
+void Engine::ResetForTests() {
+    World::Reset();
+    RoutineScheduler::Reset();
+    SceneManager::Reset();
+    Time::Reset();
+    RunHooks(Phase::Reset);
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+// Scene objects: creation, components and activation.
+#include "platform/core/GameObject.h"
+
+#include "platform/core/World.h"
+
+namespace engine {
+
+GameObject* GameObject::Create(std::string name, Transform* parent) {
+    std::unique_ptr<GameObject> owned(new GameObject());
+    GameObject* go = owned.get();
+    go->name = std::move(name);
+    go->prototype_ = World::prototypeDepth_ > 0;
+    World::Register(go, std::move(owned));
+    auto t = std::make_unique<Transform>();
+    go->transform_ = t.get();
+    go->Attach(std::move(t));
+    if (parent) go->transform_->SetParent(parent, false);
+    return go;
+}
+
+GameObject::~GameObject() {
+    // Components go first, newest first, while the transform they point at still exists.
+    while (components_.size() > 1) components_.pop_back();
+    components_.clear();
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->gameObject_ = this;
+    raw->transform_ = transform_;
+    raw->serial_ = World::nextSerial_++;
+    components_.push_back(std::move(c));
+    if (!prototype_) World::RegisterComponent(raw);
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    Transform* p = transform_->parent();
+    RefreshActiveInHierarchy(p ? p->gameObject()->activeInHierarchy_ : true);
+    if (!active) RoutineScheduler::StopInactive();
+}
+
+void GameObject::RefreshActiveInHierarchy(bool parentActive) {
+    bool now = parentActive && activeSelf_;
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    if (!prototype_ && !destroying_) {
+        if (now)
+            World::ActivateTree(this);
+        else
+            World::DeactivateTree(this);
+    }
+    std::vector<Transform*> kids = transform_->children();
+    for (Transform* child : kids)
+        if (child->parent() == transform_) child->gameObject()->RefreshActiveInHierarchy(activeInHierarchy_);
+}
+
+}  // namespace engine

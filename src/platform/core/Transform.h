@@ -1,0 +1,88 @@
+// Position, rotation and scale of a scene object, and its place in the object hierarchy.
+// Children keep their order; detaching a child drops the parent's child count at once.
+#pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <vector>
+
+#include "platform/core/Component.h"
+
+namespace engine {
+
+class Transform final : public Component {
+public:
+    Transform* parent() const { return parent_; }
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    Transform* root();
+
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int index) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    void SetAsFirstSibling();
+    void DetachChildren();
+    bool IsChildOf(const Transform* ancestor) const;
+
+    const glm::vec3& localPosition() const { return localPosition_; }
+    const glm::quat& localRotation() const { return localRotation_; }
+    const glm::vec3& localScale() const { return localScale_; }
+    void SetLocalPosition(const glm::vec3& p);
+    void SetLocalRotation(const glm::quat& r);
+    void SetLocalScale(const glm::vec3& s);
+
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossyScale() const;
+    void SetPosition(const glm::vec3& p);
+    void SetRotation(const glm::quat& r);
+    void SetPositionAndRotation(const glm::vec3& p, const glm::quat& r);
+
+    // Degrees, applied in Z, X, Y order (roll, pitch, yaw).
+    glm::vec3 eulerAngles() const;
+    glm::vec3 localEulerAngles() const;
+    void SetEulerAngles(const glm::vec3& degrees);
+    void SetLocalEulerAngles(const glm::vec3& degrees);
+
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+    glm::vec3 TransformPoint(const glm::vec3& local) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
+    glm::vec3 TransformDirection(const glm::vec3& local) const { return rotation() * local; }
+    glm::vec3 InverseTransformDirection(const glm::vec3& world) const {
+        return glm::inverse(rotation()) * world;
+    }
+    glm::mat4 localToWorldMatrix() const;
+
+    void Translate(const glm::vec3& delta, bool worldSpace = false);
+    void Rotate(const glm::vec3& eulerDegrees, bool worldSpace = false);
+    void Rotate(const glm::vec3& axis, float degrees, bool worldSpace = false);
+    void RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees);
+    void LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
+
+    // Physics keeps collider bounds in step with moves: it counts colliders per subtree and
+    // is told when a subtree holding any of them moves.
+    int collidersInSubtree() const { return collidersInSubtree_; }
+    void AdjustColliderCount(int delta);
+    static inline void (*onSubtreeMoved)(Transform*) = nullptr;
+    bool movedFlag = false;  // owned by physics: already queued since its last sync
+
+    const std::vector<Transform*>& children() const { return children_; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    void Moved();
+    void RemoveChild(Transform* child);
+
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    glm::vec3 localPosition_{0.f};
+    glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 localScale_{1.f};
+    int collidersInSubtree_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+// The live scene: owns every object, runs the component lifecycle and carries out deferred
+// destruction. Game code reaches it through the free functions of Engine.h.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+
+namespace engine {
+
+class World {
+public:
+    // While a scope is open (scene build, Instantiate), new components wait; when the outermost
+    // scope closes they all get Awake then OnEnable, in creation order.
+    static void BeginConstruction() { ++constructionDepth_; }
+    static void EndConstruction();
+    static bool IsConstructing() { return constructionDepth_ > 0; }
+
+    // While a prototype scope is open, created objects are kept outside the scene.
+    static void BeginPrototype() { ++prototypeDepth_; }
+    static void EndPrototype() { --prototypeDepth_; }
+
+    static void RunPendingStarts();
+    static void RunUpdate();
+    static void RunLateUpdate();
+    static void RunEndOfFrame();  // destroy queue, delayed destroys, scene reload
+    static void RunInvokes();
+    static void BroadcastApplicationPause(bool paused);
+
+    static void QueueDestroy(GameObject* go, double delaySeconds);
+    static void QueueDestroy(Component* c);
+    static void DestroyNow(GameObject* go);
+    static void DestroyNow(Component* c);
+    static void DestroyAll(bool includePersistent);
+
+    static void AddInvoke(Component* owner, const std::string& name, double seconds, std::function<void()> fn);
+    static void CancelInvokes(const Component* owner, const std::string* name);
+    static bool HasInvoke(const Component* owner, const std::string& name);
+
+    static const std::vector<std::unique_ptr<GameObject>>& Objects() { return objects_; }
+    static size_t ObjectCount();
+    static void Reset();
+
+    // Lifecycle transitions used by GameObject and Component.
+    static void Register(GameObject* go, std::unique_ptr<GameObject> owned);
+    static void RegisterComponent(Component* c);
+    static void GoLive(Component* c);
+    static void GoDormant(Component* c);
+    static void ActivateTree(GameObject* go);
+    static void DeactivateTree(GameObject* go);
+
+private:
+    static void Compact();
+    static void DestroyTree(GameObject* go);
+
+    struct DelayedDestroy {
+        Ref<GameObject> target;
+        double due;
+    };
+    struct PendingComponentDestroy {
+        Ref<Component> target;
+    };
+    struct InvokeEntry {
+        Ref<Component> owner;
+        std::string name;
+        double due;
+        int queuedFrame;
+        uint64_t order;
+        std::function<void()> fn;
+    };
+
+    static inline std::vector<std::unique_ptr<GameObject>> objects_;
+    static inline std::vector<std::unique_ptr<GameObject>> prototypes_;
+    static inline std::vector<Component*> updateList_;
+    static inline std::vector<Ref<Component>> pendingStarts_;
+    static inline std::vector<Ref<Component>> deferred_;
+    static inline std::vector<Ref<GameObject>> destroyQueue_;
+    static inline std::vector<PendingComponentDestroy> componentDestroyQueue_;
+    static inline std::vector<DelayedDestroy> delayedDestroys_;
+    static inline std::vector<InvokeEntry> invokes_;
+    static inline uint64_t invokeOrder_ = 0;
+    static inline int constructionDepth_ = 0;
+    static inline int prototypeDepth_ = 0;
+    static inline uint64_t nextSerial_ = 0;
+    static inline bool needsCompact_ = false;
+
+    friend class GameObject;
+    friend class Component;
+};
+
+}  // namespace engine

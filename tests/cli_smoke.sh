@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The executable's contract: a headless run exits 0, --help exits 0, bad arguments give one
+# line and exit 2.
+set -u
+bin="$1"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$bin" --headless --frames 600 --seed 1 --data-dir "$tmp/data" || fail "headless run exited $?"
+"$bin" --help >/dev/null || fail "--help exited $?"
+for bad in "--frames -3" "--fixed-dt 0" "--no-such-flag" "--seed banana"; do
+  # shellcheck disable=SC2086
+  "$bin" --headless $bad --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  [ "$rc" -eq 2 ] || fail "'$bad' exited $rc, expected 2"
+  [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "'$bad' printed $(wc -l <"$tmp/err") lines: $(cat "$tmp/err")"
+done
+echo "cli smoke: ok"
