@@ -33,6 +33,12 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     if (!prototype_) World::RegisterComponent(raw);
 }
 
+void GameObject::SetLayer(int layer) {
+    if (layer < 0 || layer > 31 || layer == layer_) return;
+    layer_ = layer;
+    if (onLayerChanged) onLayerChanged(this);
+}
+
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;

@@ -16,7 +16,11 @@ public:
     ~GameObject() override;
 
     std::string name;
-    int layer = 0;
+
+    // 0..31; physics is told of changes so layer masks stay exact.
+    int layer() const { return layer_; }
+    void SetLayer(int layer);
+    static inline void (*onLayerChanged)(GameObject*) = nullptr;
 
     Transform* transform() const { return transform_; }
     bool activeSelf() const { return activeSelf_; }
@@ -80,6 +84,7 @@ private:
 
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
+    int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool prototype_ = false;
