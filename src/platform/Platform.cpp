@@ -4,6 +4,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/tween/Tween.h"
 
@@ -15,6 +16,7 @@ void InstallPlatform() {
     installed = true;
 
     Engine::AddHook(Engine::Phase::Input, [] { Input::BeginFrame(); });
+    Physics::Install();
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { Tween::Tick(); });
     Engine::AddHook(Engine::Phase::EndOfFrame, [] { PlayerPrefs::SaveIfDirty(); });
 

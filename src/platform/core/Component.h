@@ -25,6 +25,7 @@ public:
     void SetEnabled(bool on);
     // Enabled and on an object active in the hierarchy (and its OnEnable has run).
     bool isActiveAndEnabled() const { return live_; }
+    bool isCollider() const { return isColliderTag_; }
 
     // Lifecycle. Awake once when created (or when its object first becomes active); OnEnable /
     // OnDisable as it goes live or not; Start once right before its first Update.
@@ -47,9 +48,14 @@ public:
     void CancelInvoke();
     bool IsInvoking(const std::string& name) const;
 
+protected:
+    // Lets physics find colliders among an object's components without a dynamic cast.
+    bool isColliderTag_ = false;
+
 private:
     friend class GameObject;
     friend class World;
+    friend class Physics;
 
     GameObject* gameObject_ = nullptr;
     Transform* transform_ = nullptr;

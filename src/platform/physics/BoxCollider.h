@@ -1,0 +1,20 @@
+// An oriented box: size in the object's local frame, turned with the object.
+#pragma once
+#include "platform/physics/Collider.h"
+
+namespace engine {
+
+class BoxCollider final : public Collider {
+public:
+    glm::vec3 size() const { return size_; }
+    void SetSize(const glm::vec3& s);
+    glm::vec3 worldHalfExtents() const;
+
+    Aabb WorldBounds() const override;
+    bool OverlapsSphere(const glm::vec3& worldCenter, float radius) const override;
+
+private:
+    glm::vec3 size_{1.f};
+};
+
+}  // namespace engine

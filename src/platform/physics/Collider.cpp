@@ -1,0 +1,32 @@
+// Collider registration with physics and the shape-independent parts.
+#include "platform/physics/Collider.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace engine {
+namespace {
+uint32_t nextColliderId = 1;  // creation order, which is the order queries report
+}
+
+Collider::Collider() : physicsId_(nextColliderId++) { isColliderTag_ = true; }
+
+void Collider::SetCenter(const glm::vec3& c) {
+    center_ = c;
+    ShapeChanged();
+}
+
+Rigidbody* Collider::attachedRigidbody() const { return gameObject()->GetComponentInParent<Rigidbody>(); }
+
+void Collider::OnEnable() { Physics::Register(this); }
+void Collider::OnDisable() { Physics::Unregister(this); }
+void Collider::OnDestroy() { Physics::Unregister(this); }
+
+void Collider::ShapeChanged() {
+    if (isRegistered()) Physics::RefreshBounds(this);
+}
+
+glm::vec3 Collider::WorldCenter() const { return transform()->TransformPoint(center_); }
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+// Physics state: the broadphase of registered colliders, kept in step with moved transforms
+// lazily (before each query), and the body step that integrates velocity and gravity.
+#include "platform/physics/Physics.h"
+
+#include <unordered_map>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Broadphase.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace engine {
+namespace {
+
+struct PhysicsState {
+    Broadphase broadphase{1.0f};
+    std::unordered_map<uint32_t, Collider*> byId;  // lookups only, never iterated
+    std::vector<Ref<Transform>> moved;
+    std::vector<uint32_t> ids;
+    std::vector<Collider*> results;
+    std::vector<Rigidbody*> bodies;
+};
+
+PhysicsState& State() {
+    static PhysicsState s;
+    return s;
+}
+
+int OwnColliderCount(const Transform* t) {
+    int own = t->collidersInSubtree();
+    for (const Transform* child : t->children()) own -= child->collidersInSubtree();
+    return own;
+}
+
+template <class Fn>
+void ForEachRegisteredCollider(GameObject* go, Fn&& fn) {
+    for (const auto& comp : go->components()) {
+        Component* c = comp.get();
+        if (!c->isCollider()) continue;
+        auto* col = static_cast<Collider*>(c);
+        if (col->isRegistered()) fn(col);
+    }
+}
+
+void SyncSubtree(PhysicsState& s, Transform* t) {
+    if (t->collidersInSubtree() <= 0) return;
+    if (OwnColliderCount(t) > 0)
+        ForEachRegisteredCollider(t->gameObject(), [&](Collider* c) { s.broadphase.Move(c->proxyId(), c->WorldBounds()); });
+    for (Transform* child : t->children()) SyncSubtree(s, child);
+}
+
+Collider* FirstCollider(GameObject* go) {
+    Collider* found = nullptr;
+    ForEachRegisteredCollider(go, [&](Collider* c) {
+        if (!found) found = c;
+    });
+    return found;
+}
+
+// Lifts a falling body onto the top of a static collider it has just reached.
+void Support(PhysicsState& s, Rigidbody* body, float bottomBefore) {
+    Collider* own = FirstCollider(body->gameObject());
+    if (!own) return;
+    Aabb mine = own->WorldBounds();
+    s.broadphase.Query(mine, Physics::supportMask, s.ids);
+    float lift = 0.f;
+    for (uint32_t id : s.ids) {
+        auto it = s.byId.find(id);
+        if (it == s.byId.end()) continue;
+        Collider* other = it->second;
+        if (other == own || other->attachedRigidbody()) continue;
+        Aabb b = other->WorldBounds();
+        float top = b.max.y;
+        // Only surfaces it was standing on or above: a body deep inside a box is not teleported.
+        if (bottomBefore >= top - 0.05f && mine.min.y < top) lift = std::max(lift, top - mine.min.y);
+    }
+    if (lift > 0.f) {
+        Transform* t = body->transform();
+        t->SetPosition(t->position() + glm::vec3(0.f, lift, 0.f));
+        if (body->velocity.y < 0.f) body->velocity.y = 0.f;
+    }
+}
+
+}  // namespace
+
+void Physics::Register(Collider* c) {
+    PhysicsState& s = State();
+    if (c->proxy_ >= 0) return;
+    c->registeredLayer_ = c->gameObject()->layer();
+    c->proxy_ = s.broadphase.Insert(c->physicsId_, c->registeredLayer_, c->WorldBounds());
+    s.byId[c->physicsId_] = c;
+    c->transform()->AdjustColliderCount(1);
+}
+
+void Physics::Unregister(Collider* c) {
+    PhysicsState& s = State();
+    if (c->proxy_ < 0) return;
+    s.broadphase.Remove(c->proxy_);
+    s.byId.erase(c->physicsId_);
+    c->proxy_ = -1;
+    c->transform()->AdjustColliderCount(-1);
+}
+
+void Physics::RefreshBounds(Collider* c) {
+    if (c->proxy_ >= 0) State().broadphase.Move(c->proxy_, c->WorldBounds());
+}
+
+void Physics::OnSubtreeMoved(Transform* t) {
+    t->movedFlag = true;
+    State().moved.push_back(t);
+}
+
+void Physics::OnLayerChanged(GameObject* go) {
+    ForEachRegisteredCollider(go, [](Collider* c) {
+        c->registeredLayer_ = c->gameObject()->layer();
+        State().broadphase.SetLayer(c->proxy_, c->registeredLayer_);
+    });
+}
+
+void Physics::Sync() {
+    PhysicsState& s = State();
+    if (s.moved.empty()) return;
+    for (size_t i = 0; i < s.moved.size(); ++i) {
+        Transform* t = s.moved[i].Get();
+        if (!t) continue;
+        t->movedFlag = false;
+        SyncSubtree(s, t);
+    }
+    s.moved.clear();
+}
+
+const std::vector<Collider*>& Physics::OverlapSphere(const glm::vec3& center, float radius, uint32_t layerMask) {
+    PhysicsState& s = State();
+    Sync();
+    s.results.clear();
+    if (!(radius >= 0.f)) return s.results;
+    s.broadphase.Query(Aabb::FromCenterHalf(center, glm::vec3(radius)), layerMask, s.ids);
+    for (uint32_t id : s.ids) {
+        auto it = s.byId.find(id);
+        if (it != s.byId.end() && it->second->OverlapsSphere(center, radius)) s.results.push_back(it->second);
+    }
+    return s.results;
+}
+
+bool Physics::CheckSphere(const glm::vec3& center, float radius, uint32_t layerMask) {
+    return !OverlapSphere(center, radius, layerMask).empty();
+}
+
+void Physics::AddBody(Rigidbody* b) {
+    PhysicsState& s = State();
+    if (b->bodyIndex_ >= 0) return;
+    b->bodyIndex_ = static_cast<int>(s.bodies.size());
+    s.bodies.push_back(b);
+}
+
+void Physics::RemoveBody(Rigidbody* b) {
+    PhysicsState& s = State();
+    if (b->bodyIndex_ < 0) return;
+    // Bodies never interact with each other, so their order does not matter: swap-remove.
+    size_t i = static_cast<size_t>(b->bodyIndex_);
+    s.bodies[i] = s.bodies.back();
+    s.bodies[i]->bodyIndex_ = static_cast<int>(i);
+    s.bodies.pop_back();
+    b->bodyIndex_ = -1;
+}
+
+void Physics::Step(float dt) {
+    PhysicsState& s = State();
+    if (dt <= 0.f) return;
+    for (size_t i = 0; i < s.bodies.size(); ++i) {
+        Rigidbody* b = s.bodies[i];
+        if (b->isKinematic()) continue;
+        if (b->useGravity) b->velocity += gravity * dt;
+        if (b->velocity == glm::vec3(0.f)) continue;
+        Transform* t = b->transform();
+        Collider* own = b->useGravity ? FirstCollider(b->gameObject()) : nullptr;
+        float bottomBefore = own ? own->WorldBounds().min.y : 0.f;
+        t->SetPosition(t->position() + b->velocity * dt);
+        if (own && b->velocity.y <= 0.f) {
+            Sync();
+            Support(s, b, bottomBefore);
+        }
+    }
+}
+
+size_t Physics::ColliderCount() { return State().broadphase.Count(); }
+
+void Physics::Reset() {
+    PhysicsState& s = State();
+    s.broadphase = Broadphase(1.0f);
+    s.byId.clear();
+    s.moved.clear();
+    s.results.clear();
+    s.bodies.clear();
+}
+
+void Physics::Install() {
+    Transform::onSubtreeMoved = &Physics::OnSubtreeMoved;
+    GameObject::onLayerChanged = &Physics::OnLayerChanged;
+    Engine::AddHook(Engine::Phase::Physics, [] { Step(Time::deltaTime); });
+    Engine::AddHook(Engine::Phase::Reset, [] { Reset(); });
+}
+
+}  // namespace engine
