@@ -1,0 +1,60 @@
+// Engine log: one line per call to stderr, an optional file and registered sinks.
+// LogCapture lets tests see every line, whatever the minimum level.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Debug, Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+class Log {
+  public:
+    static void Debug(std::string_view text);
+    static void Info(std::string_view text);
+    static void Warning(std::string_view text);
+    static void Error(std::string_view text);
+    static void Write(LogLevel level, std::string_view text);
+
+    // Opens (truncating) the log file; an empty path closes it.
+    static void SetFile(const std::filesystem::path& file);
+    static void SetStderr(bool on);
+    // Lines below this level are dropped from stderr, the file and sinks; captures still see them.
+    static void SetMinLevel(LogLevel level);
+
+    // Sinks are called after the line is written, outside the log lock; a sink may log, but
+    // lines it writes are not fed back to sinks. Returns a token for RemoveSink (0 if sink is empty).
+    static int AddSink(std::function<void(const LogLine&)> sink);
+    static void RemoveSink(int token);
+};
+
+// While alive, records every line of every level; captures may be nested and each sees all lines.
+class LogCapture {
+  public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Read from the thread that logs, or after other writers are done.
+    const std::vector<LogLine>& Lines() const { return lines; }
+    bool Contains(std::string_view substring) const;
+    size_t Count(std::string_view substring) const;
+    void Clear();
+
+  private:
+    friend class Log;
+    std::vector<LogLine> lines;
+};
+
+}  // namespace engine

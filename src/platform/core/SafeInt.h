@@ -1,0 +1,17 @@
+// Overflow-safe integer arithmetic: the one place the engine clamps instead of wrapping.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace engine {
+
+// Adds without signed overflow (which would be UB); the result sticks at the int32 limits.
+constexpr int32_t SaturatingAdd(int32_t a, int32_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + static_cast<int64_t>(b);
+    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(sum);
+}
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+// Key-value player preferences (int, float, string) kept as one JSON object in a file.
+// Main-thread use. Without Open it works purely in memory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+class PlayerPrefs {
+  public:
+    // Closes any open file first (saving it if dirty), then loads `file`, recovering from
+    // <file>.bak when it is missing or unreadable. An unreadable file is kept as <file>.corrupt.
+    static void Open(const std::filesystem::path& file);
+    // Saves if dirty, then forgets every value and the path.
+    static void Close();
+    static void ResetForTests();
+
+    // A key holding another type reads as the default.
+    static int GetInt(const std::string& key, int def = 0);
+    static void SetInt(const std::string& key, int value);
+    static float GetFloat(const std::string& key, float def = 0.f);
+    // NaN and infinity cannot be stored in JSON: they are refused with a warning.
+    static void SetFloat(const std::string& key, float value);
+    static std::string GetString(const std::string& key, const std::string& def = "");
+    // Invalid UTF-8 in keys or strings is replaced by U+FFFD (with a warning) so the file stays valid.
+    static void SetString(const std::string& key, const std::string& value);
+
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    static void DeleteAll();
+
+    // Writes now; false when no file is open or the write failed (logged with the file name).
+    static bool Save();
+    // Called every frame; after a failed save it retries at most once a second.
+    static void SaveIfDirty();
+    static bool IsDirty();
+    static std::filesystem::path FilePath();
+};
+
+}  // namespace engine
