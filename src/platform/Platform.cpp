@@ -24,6 +24,7 @@ void InstallPlatform() {
         Tween::Reset();
         Input::Reset();
         Application::Reset();
+        PlayerPrefs::ResetForTests();
     });
 }
 
