@@ -1,0 +1,91 @@
+// Exact sphere-vs-shape tests; the broadphase only narrows candidates, these decide.
+#include "platform/physics/ShapeTests.h"
+
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+namespace {
+
+glm::quat SafeUnit(const glm::quat& q) {
+    const float len2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!(len2 > 1e-30f)) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    // Skip the sqrt for the common already-unit case; within this tolerance the scale error is below
+    // float noise of the rotated offsets.
+    if (std::fabs(len2 - 1.0f) < 1e-6f) return q;
+    const float inv = 1.0f / std::sqrt(len2);
+    return glm::quat(q.w * inv, q.x * inv, q.y * inv, q.z * inv);
+}
+
+// Shape bounds are padded by a few ulps of their magnitude so that rounding in the exact tests can never
+// accept a touch that the broadphase already rejected on the AABB.
+Aabb Padded(const glm::vec3& center, const glm::vec3& half) {
+    const glm::vec3 pad = (glm::abs(center) + half) * 4e-7f;
+    return Aabb::FromCenterHalf(center, half + pad);
+}
+
+// Touching counts: compare squared distance with the squared sum, after rejecting empty spheres.
+bool WithinRadius(float dist2, float radiusSum) {
+    return radiusSum >= 0.0f && dist2 <= radiusSum * radiusSum;
+}
+
+}  // namespace
+
+bool SphereOverlapsSphere(const glm::vec3& c0, float r0, const glm::vec3& c1, float r1) {
+    if (r0 < 0.0f || r1 < 0.0f) return false;
+    const glm::vec3 d = c1 - c0;
+    return WithinRadius(glm::dot(d, d), r0 + r1);
+}
+
+bool SphereOverlapsBox(const glm::vec3& center, float radius, const glm::vec3& boxCenter,
+                       const glm::vec3& halfExtents, const glm::quat& rotation) {
+    if (radius < 0.0f) return false;
+    const glm::vec3 half = glm::abs(halfExtents);
+    // Work in the box frame: there the closest point is a per-axis clamp.
+    const glm::vec3 local = glm::conjugate(SafeUnit(rotation)) * (center - boxCenter);
+    const glm::vec3 closest = glm::clamp(local, -half, half);
+    const glm::vec3 d = local - closest;
+    return WithinRadius(glm::dot(d, d), radius);
+}
+
+float SquaredDistancePointSegment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
+    const glm::vec3 ab = b - a;
+    const glm::vec3 ap = p - a;
+    const float len2 = glm::dot(ab, ab);
+    float t = 0.0f;
+    // A zero-length segment would divide by zero; it is the point a.
+    if (len2 > 0.0f) t = glm::clamp(glm::dot(ap, ab) / len2, 0.0f, 1.0f);
+    const glm::vec3 d = ap - ab * t;
+    return glm::dot(d, d);
+}
+
+bool SphereOverlapsCapsule(const glm::vec3& center, float radius, const glm::vec3& p0, const glm::vec3& p1,
+                           float capsuleRadius) {
+    if (radius < 0.0f || capsuleRadius < 0.0f) return false;
+    return WithinRadius(SquaredDistancePointSegment(center, p0, p1), radius + capsuleRadius);
+}
+
+Aabb SphereAabb(const glm::vec3& center, float radius) { return Padded(center, glm::vec3(std::fabs(radius))); }
+
+Aabb BoxAabb(const glm::vec3& boxCenter, const glm::vec3& halfExtents, const glm::quat& rotation) {
+    // World half extent along each axis = |R| * half, the tight bound of the rotated box.
+    const glm::mat3 r = glm::mat3_cast(SafeUnit(rotation));
+    const glm::vec3 half = glm::abs(halfExtents);
+    glm::vec3 world;
+    for (int axis = 0; axis < 3; ++axis) {
+        world[axis] = std::fabs(r[0][axis]) * half.x + std::fabs(r[1][axis]) * half.y +
+                      std::fabs(r[2][axis]) * half.z;
+    }
+    return Padded(boxCenter, world);
+}
+
+Aabb CapsuleAabb(const glm::vec3& p0, const glm::vec3& p1, float capsuleRadius) {
+    const glm::vec3 r(std::fabs(capsuleRadius));
+    const glm::vec3 lo = glm::min(p0, p1) - r;
+    const glm::vec3 hi = glm::max(p0, p1) + r;
+    return Padded((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+}
+
+}  // namespace engine

@@ -1,0 +1,407 @@
+// Broadphase against a brute-force reference over random scenes, and the exact shape tests on tables of
+// hand-checked cases, touching contacts included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/physics/Aabb.h"
+#include "platform/physics/Broadphase.h"
+#include "platform/physics/ShapeTests.h"
+
+namespace engine {
+namespace {
+
+struct RefProxy {
+    bool live = false;
+    uint32_t userId = 0;
+    int layer = 0;
+    Aabb box;
+};
+
+std::vector<uint32_t> BruteQuery(const std::vector<RefProxy>& ref, const Aabb& q, uint32_t mask) {
+    std::vector<uint32_t> out;
+    if (!q.IsValid()) return out;
+    for (const RefProxy& p : ref) {
+        if (p.live && ((mask >> p.layer) & 1u) && p.box.IsValid() && p.box.Overlaps(q)) out.push_back(p.userId);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Boxes from tiny to larger than the coarsest grid level, some on exact cell boundaries.
+Aabb RandomBox(std::mt19937& rng, float worldHalf) {
+    std::uniform_real_distribution<float> pos(-worldHalf, worldHalf);
+    std::uniform_int_distribution<int> kind(0, 9);
+    glm::vec3 c(pos(rng), pos(rng) * 0.1f, pos(rng));
+    float size;
+    switch (kind(rng)) {
+        case 0: size = 0.0f; break;
+        case 1: size = 1e-4f; break;
+        case 2: size = 5.0f + 20.0f * std::uniform_real_distribution<float>(0, 1)(rng); break;
+        case 3: size = 1e5f; break;  // beyond every grid level
+        case 4: c = glm::round(c); size = 0.5f; break;  // corners exactly on cell edges
+        default: size = 0.05f + 0.8f * std::uniform_real_distribution<float>(0, 1)(rng); break;
+    }
+    std::uniform_real_distribution<float> stretch(0.3f, 1.0f);
+    const glm::vec3 half(size * stretch(rng), size * stretch(rng), size * stretch(rng));
+    return {c - half, c + half};
+}
+
+struct SceneParams {
+    int proxies;
+    float worldHalf;
+    float baseCell;
+};
+
+class BroadphaseRandomScene : public ::testing::TestWithParam<SceneParams> {};
+
+TEST_P(BroadphaseRandomScene, MatchesBruteForceThroughInsertMoveLayerChangeAndRemove) {
+    const SceneParams prm = GetParam();
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        Broadphase bp(prm.baseCell);
+        std::vector<RefProxy> ref;
+        std::vector<Broadphase::ProxyId> live;
+        std::uniform_int_distribution<int> layerDist(0, 31);
+        uint32_t nextUser = 0;
+        auto insertOne = [&] {
+            // Every fourth userId repeats an earlier one: two colliders of one entity.
+            const uint32_t user = (nextUser % 4 == 3) ? nextUser / 2 : nextUser;
+            ++nextUser;
+            const int layer = layerDist(rng) % 5;
+            const Aabb box = RandomBox(rng, prm.worldHalf);
+            const Broadphase::ProxyId id = bp.Insert(user, layer, box);
+            if (ref.size() <= static_cast<size_t>(id)) ref.resize(static_cast<size_t>(id) + 1);
+            ASSERT_FALSE(ref[static_cast<size_t>(id)].live) << "live id handed out twice";
+            ref[static_cast<size_t>(id)] = {true, user, layer, box};
+            live.push_back(id);
+        };
+        for (int i = 0; i < prm.proxies; ++i) insertOne();
+
+        std::vector<uint32_t> got;
+        for (int round = 0; round < 6; ++round) {
+            for (int q = 0; q < 40; ++q) {
+                const Aabb box = RandomBox(rng, prm.worldHalf);
+                const uint32_t mask = (q % 3 == 0) ? ~0u : static_cast<uint32_t>(rng());
+                bp.Query(box, mask, got);
+                ASSERT_EQ(got, BruteQuery(ref, box, mask)) << "seed " << seed << " round " << round << " q " << q;
+            }
+            // Mutate: small jitters (same cell mostly), teleports, layer changes, removals and re-inserts.
+            for (size_t k = 0; k < live.size(); ++k) {
+                const Broadphase::ProxyId id = live[k];
+                RefProxy& r = ref[static_cast<size_t>(id)];
+                switch (rng() % 8) {
+                    case 0: case 1: case 2: {
+                        const glm::vec3 d(0.05f * ((rng() % 3) - 1.0f), 0.0f, 0.1f);
+                        r.box = {r.box.min + d, r.box.max + d};
+                        bp.Move(id, r.box);
+                        break;
+                    }
+                    case 3: r.box = RandomBox(rng, prm.worldHalf); bp.Move(id, r.box); break;
+                    case 4: r.layer = layerDist(rng) % 5; bp.SetLayer(id, r.layer); break;
+                    case 5:
+                        bp.Remove(id);
+                        r.live = false;
+                        live[k] = live.back();
+                        live.pop_back();
+                        --k;
+                        break;
+                    default: break;
+                }
+            }
+            for (int i = 0; i < prm.proxies / 6; ++i) insertOne();
+            ASSERT_EQ(bp.Count(), live.size());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BroadphaseRandomScene,
+                         ::testing::Values(SceneParams{1, 10.0f, 1.0f}, SceneParams{30, 5.0f, 1.0f},
+                                           SceneParams{300, 50.0f, 1.0f}, SceneParams{300, 3000.0f, 0.25f},
+                                           SceneParams{200, 20.0f, 3.0f}));
+
+TEST(Broadphase, HugeAndNonFiniteCoordinatesStayExact) {
+    const float big = 3e38f, inf = std::numeric_limits<float>::infinity();
+    const std::vector<Aabb> boxes = {
+        {{-big, -1, -big}, {big, 1, big}},                // spans the whole float range
+        {{1e30f, 0, 1e30f}, {1e30f, 0, 1e30f}},           // far point
+        {{-1e30f, 0, -1e30f}, {-1e30f + 1, 0, -1e30f}},   // far point, extent lost to rounding
+        {{2e8f, 0, -2e8f}, {2e8f + 64, 1, -2e8f + 64}},   // beyond the clamped cell range
+        {{-inf, 0, 0}, {inf, 0, 0}},                      // infinite line along x
+        {{0, 0, 0}, {0.5f, 0.5f, 0.5f}},
+        {{1e7f, 0, 1e7f}, {1e7f + 1, 1, 1e7f + 1}},
+    };
+    const std::vector<Aabb> queries = {
+        {{-1, -1, -1}, {1, 1, 1}},
+        {{1e30f, 0, 1e30f}, {1e30f, 0, 1e30f}},
+        {{-inf, -inf, -inf}, {inf, inf, inf}},
+        {{-1e30f, -1, -1e30f}, {-1e30f, 1, -1e30f}},
+        {{2e8f + 32, 0, -2e8f + 32}, {2e8f + 33, 0, -2e8f + 33}},
+        {{1e7f + 1, 1, 1e7f + 1}, {1e7f + 2, 2, 1e7f + 2}},  // touches a corner far out
+        {{5e37f, 0, 5e37f}, {6e37f, 0, 6e37f}},
+    };
+    Broadphase bp;
+    std::vector<RefProxy> ref;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        bp.Insert(static_cast<uint32_t>(i), 0, boxes[i]);
+        ref.push_back({true, static_cast<uint32_t>(i), 0, boxes[i]});
+    }
+    std::vector<uint32_t> got;
+    for (const Aabb& q : queries) {
+        bp.Query(q, 1u, got);
+        EXPECT_EQ(got, BruteQuery(ref, q, 1u));
+    }
+}
+
+TEST(Broadphase, InvalidBoxesAreNeverReportedUntilMovedToAValidBox) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Broadphase bp;
+    const auto inverted = bp.Insert(1, 0, {{1, 1, 1}, {-1, -1, -1}});
+    const auto withNan = bp.Insert(2, 0, {{nan, 0, 0}, {1, 1, 1}});
+    bp.Insert(3, 0, {{-10, -10, -10}, {10, 10, 10}});
+    std::vector<uint32_t> got;
+    bp.Query({{-2, -2, -2}, {2, 2, 2}}, ~0u, got);
+    EXPECT_EQ(got, (std::vector<uint32_t>{3}));
+    // An inverted or NaN query is empty, even though a naive interval test would accept the big box.
+    bp.Query({{5, 5, 5}, {-5, -5, -5}}, ~0u, got);
+    EXPECT_TRUE(got.empty());
+    bp.Query({{nan, 0, 0}, {1, 1, 1}}, ~0u, got);
+    EXPECT_TRUE(got.empty());
+    bp.Move(inverted, {{0, 0, 0}, {1, 1, 1}});
+    bp.Move(withNan, {{0, 0, 0}, {1, 1, 1}});
+    bp.Query({{-2, -2, -2}, {2, 2, 2}}, ~0u, got);
+    EXPECT_EQ(got, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(bp.Count(), 3u);
+}
+
+TEST(Broadphase, RemovedProxiesAreGoneAndTheirIdsAreReusedCleanly) {
+    Broadphase bp;
+    std::vector<Broadphase::ProxyId> ids;
+    for (uint32_t i = 0; i < 50; ++i) {
+        ids.push_back(bp.Insert(i, static_cast<int>(i % 3), Aabb::FromSphere({0.1f * i, 0, 0}, 0.3f)));
+    }
+    for (uint32_t i = 0; i < 50; i += 2) bp.Remove(ids[i]);
+    bp.Remove(ids[0]);  // twice: ignored
+    EXPECT_EQ(bp.Count(), 25u);
+    std::vector<uint32_t> got;
+    bp.Query({{-100, -100, -100}, {100, 100, 100}}, ~0u, got);
+    ASSERT_EQ(got.size(), 25u);
+    for (uint32_t u : got) EXPECT_EQ(u % 2, 1u);
+    // Stale ids are ignored by Move and SetLayer; the removed proxy must not reappear.
+    bp.Move(ids[4], Aabb::FromSphere({0, 0, 0}, 1));
+    bp.SetLayer(ids[4], 0);
+    bp.Move(-1, Aabb::FromSphere({0, 0, 0}, 1));
+    bp.Move(100000, Aabb::FromSphere({0, 0, 0}, 1));
+
+    // Refill: ids are reused, the new userIds show up and nothing old leaks back.
+    std::vector<Broadphase::ProxyId> reused;
+    for (uint32_t i = 0; i < 25; ++i) reused.push_back(bp.Insert(1000 + i, 1, Aabb::FromSphere({0, 0, 50}, 0.3f)));
+    for (auto id : reused) EXPECT_LT(id, 50);
+    bp.Query(Aabb::FromSphere({0, 0, 50}, 0.1f), 1u << 1, got);
+    ASSERT_EQ(got.size(), 25u);
+    EXPECT_EQ(got.front(), 1000u);
+    EXPECT_EQ(got.back(), 1024u);
+    bp.Query(Aabb::FromSphere({0, 0, 0}, 0.5f), ~0u, got);
+    for (uint32_t u : got) EXPECT_EQ(u % 2, 1u) << u;
+    EXPECT_EQ(bp.Count(), 50u);
+}
+
+TEST(Broadphase, RejectsLayersOutsideTheMask) {
+    Broadphase bp;
+    EXPECT_THROW(bp.Insert(1, 32, {}), std::out_of_range);
+    EXPECT_THROW(bp.Insert(1, -1, {}), std::out_of_range);
+    const auto id = bp.Insert(1, 31, {});
+    EXPECT_THROW(bp.SetLayer(id, 40), std::out_of_range);
+    std::vector<uint32_t> got;
+    bp.Query({}, 1u << 31, got);
+    EXPECT_EQ(got, (std::vector<uint32_t>{1}));
+    bp.Query({}, ~(1u << 31), got);
+    EXPECT_TRUE(got.empty());
+}
+
+TEST(Broadphase, CrowdFramesReuseCellsAndStayExact) {
+    // Runners stream forward through cells for many frames: cells empty behind them and are reused ahead.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1, 1);
+    Broadphase bp(0.5f);
+    std::vector<RefProxy> ref;
+    std::vector<glm::vec3> pos;
+    for (uint32_t i = 0; i < 400; ++i) {
+        pos.push_back({4.5f * u(rng), 0.3f, 20 + 20 * u(rng)});
+        ref.push_back({true, i, 8, Aabb::FromSphere(pos.back(), 0.3f)});
+        bp.Insert(i, 8, ref.back().box);
+    }
+    for (uint32_t i = 0; i < 50; ++i) {
+        const Aabb box = Aabb::FromSphere({4.5f * u(rng), 0.5f, 200 * (u(rng) + 1)}, 0.5f);
+        ref.push_back({true, 400 + i, 9, box});
+        bp.Insert(400 + i, 9, box);
+    }
+    std::vector<uint32_t> got;
+    for (int frame = 0; frame < 300; ++frame) {
+        for (uint32_t i = 0; i < 400; ++i) {
+            pos[i] += glm::vec3(0.05f * u(rng), 0, 0.1f);
+            ref[i].box = Aabb::FromSphere(pos[i], 0.3f);
+            bp.Move(static_cast<Broadphase::ProxyId>(i), ref[i].box);
+        }
+        if (frame % 10 != 0) continue;
+        for (int q = 0; q < 20; ++q) {
+            const Aabb box = Aabb::FromSphere(pos[rng() % 400] + glm::vec3(u(rng), 0, u(rng)), q % 2 ? 3.0f : 0.1f);
+            const uint32_t mask = q % 2 ? 1u << 8 : 1u << 9;
+            bp.Query(box, mask, got);
+            ASSERT_EQ(got, BruteQuery(ref, box, mask)) << "frame " << frame;
+        }
+    }
+}
+
+// ---- exact shape tests ----
+
+struct SphereCase {
+    const char* name;
+    glm::vec3 c0;
+    float r0;
+    glm::vec3 c1;
+    float r1;
+    bool overlap;
+};
+
+TEST(ShapeTests, SphereOverlapsSphereTable) {
+    const SphereCase cases[] = {
+        {"apart", {0, 0, 0}, 1, {3.5f, 0, 0}, 2, false},
+        {"touching", {0, 0, 0}, 1, {3, 0, 0}, 2, true},
+        {"touching diagonal 3-4-5", {0, 0, 0}, 2, {3, 4, 0}, 3, true},
+        {"just apart diagonal", {0, 0, 0}, 2, {3, 4, 0}, 2.999f, false},
+        {"contained", {0, 0, 0}, 5, {1, 1, 1}, 0.1f, true},
+        {"same center", {2, 2, 2}, 0.5f, {2, 2, 2}, 0.5f, true},
+        {"point on surface", {0, 0, 0}, 1, {0, 0, -1}, 0, true},
+        {"two points equal", {1, 2, 3}, 0, {1, 2, 3}, 0, true},
+        {"negative radius is empty", {0, 0, 0}, -1, {0, 0, 0}, 5, false},
+        {"negative radius never cancels", {0, 0, 0}, -3, {10, 0, 0}, -8, false},
+    };
+    for (const SphereCase& c : cases) {
+        EXPECT_EQ(SphereOverlapsSphere(c.c0, c.r0, c.c1, c.r1), c.overlap) << c.name;
+        EXPECT_EQ(SphereOverlapsSphere(c.c1, c.r1, c.c0, c.r0), c.overlap) << c.name << " (swapped)";
+    }
+}
+
+struct BoxCase {
+    const char* name;
+    glm::vec3 center;
+    float radius;
+    glm::vec3 half;
+    glm::quat rot;
+    bool overlap;
+};
+
+TEST(ShapeTests, SphereOverlapsBoxTable) {
+    const glm::quat id(1, 0, 0, 0);
+    const glm::quat yaw45 = glm::angleAxis(glm::quarter_pi<float>(), glm::vec3(0, 1, 0));
+    const glm::quat yaw90 = glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0));
+    const float diag = std::sqrt(2.0f);  // half diagonal of a unit-half box rotated 45 degrees
+    const float eps = 1e-4f;
+    const BoxCase cases[] = {
+        {"center inside", {0.5f, 0, 0}, 0.1f, {1, 1, 1}, id, true},
+        {"touching face", {3, 0, 0}, 2, {1, 1, 1}, id, true},
+        {"just off face", {3.01f, 0, 0}, 2, {1, 1, 1}, id, false},
+        {"touching edge 3-4-5", {4, 5, 0}, 5, {1, 1, 1}, id, true},
+        {"near corner but outside", {2, 2, 2}, 1.7f, {1, 1, 1}, id, false},
+        {"corner reached", {2, 2, 2}, 1.7321f, {1, 1, 1}, id, true},
+        {"point sphere on face", {0, 1, 0}, 0, {1, 1, 1}, id, true},
+        {"45 yaw: corner now reaches x", {diag + 0.5f - eps, 0, 0}, 0.5f, {1, 1, 1}, yaw45, true},
+        {"45 yaw: just beyond corner", {diag + 0.5f + eps, 0, 0}, 0.5f, {1, 1, 1}, yaw45, false},
+        {"unrotated would hit, rotated misses", {1.2f, 0, 1.2f}, 0.3f, {1, 1, 1}, yaw45, false},
+        {"yaw 90 puts the long axis on z: inside", {0, 0, 2.5f}, 0.6f, {3, 1, 0.2f}, yaw90, true},
+        {"yaw 90: old long axis now misses", {2.5f, 0, 0}, 0.6f, {3, 1, 0.2f}, yaw90, false},
+        {"yaw 90: beyond the z end, within reach", {0, 0, 3.5f}, 0.6f, {3, 1, 0.2f}, yaw90, true},
+        {"unnormalised quaternion", {diag + 0.5f - eps, 0, 0}, 0.5f, {1, 1, 1}, yaw45 * 3.0f, true},
+        {"zero quaternion is identity", {1.5f, 0, 0}, 0.5f, {1, 1, 1}, glm::quat(0, 0, 0, 0), true},
+        {"negative half extents", {1.5f, 0, 0}, 0.5f, {-1, -1, -1}, id, true},
+        {"flat box (zero thickness)", {0, 0.5f, 0}, 0.5f, {1, 0, 1}, id, true},
+        {"negative radius", {0, 0, 0}, -1, {1, 1, 1}, id, false},
+    };
+    const glm::vec3 boxCenter(0);
+    for (const BoxCase& c : cases) {
+        EXPECT_EQ(SphereOverlapsBox(c.center, c.radius, boxCenter, c.half, c.rot), c.overlap) << c.name;
+        // Same case translated far down the road: the test works on offsets, not absolute positions.
+        const glm::vec3 shift(0, 0, 4096);
+        EXPECT_EQ(SphereOverlapsBox(c.center + shift, c.radius, boxCenter + shift, c.half, c.rot), c.overlap)
+            << c.name << " (shifted)";
+    }
+}
+
+struct CapsuleCase {
+    const char* name;
+    glm::vec3 center;
+    float radius;
+    glm::vec3 p0, p1;
+    float capRadius;
+    bool overlap;
+};
+
+TEST(ShapeTests, SphereOverlapsCapsuleTable) {
+    const CapsuleCase cases[] = {
+        {"beside the middle", {0, 0, 2}, 1, {-5, 0, 0}, {5, 0, 0}, 1, true},
+        {"just beside the middle", {0, 0, 2.01f}, 1, {-5, 0, 0}, {5, 0, 0}, 1, false},
+        {"touching the end cap", {8, 0, 0}, 2, {-5, 0, 0}, {5, 0, 0}, 1, true},
+        {"past the end cap, inside the infinite line's reach", {8.1f, 0, 0}, 2, {-5, 0, 0}, {5, 0, 0}, 1, false},
+        {"diagonal off the end 3-4-5", {8, 4, 0}, 4, {-5, 0, 0}, {5, 0, 0}, 1, true},
+        {"zero-length segment is a sphere: hit", {0, 3, 0}, 1, {0, 0, 0}, {0, 0, 0}, 2, true},
+        {"zero-length segment is a sphere: miss", {0, 3.01f, 0}, 1, {0, 0, 0}, {0, 0, 0}, 2, false},
+        {"reversed endpoints", {8, 0, 0}, 2, {5, 0, 0}, {-5, 0, 0}, 1, true},
+        {"slanted segment, closest point mid-way", {1, 0, 0}, 0.5f, {0, 0, 0}, {2, 2, 0}, 0.21f, true},
+        {"slanted segment, just short", {1, 0, 0}, 0.5f, {0, 0, 0}, {2, 2, 0}, 0.2f, false},
+        {"negative capsule radius", {0, 0, 0}, 5, {0, 0, 0}, {1, 0, 0}, -1, false},
+    };
+    for (const CapsuleCase& c : cases) {
+        EXPECT_EQ(SphereOverlapsCapsule(c.center, c.radius, c.p0, c.p1, c.capRadius), c.overlap) << c.name;
+    }
+}
+
+TEST(ShapeTests, WorldAabbsBoundEveryAcceptedContact) {
+    // For random shapes, any sphere the exact test accepts must overlap the shape's AABB, otherwise the
+    // broadphase would drop a real contact. Also the AABB must be tight-ish (no wild padding).
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1, 1);
+    int accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const glm::vec3 base(3 * u(rng), 3 * u(rng), 1000 * u(rng));
+        const glm::vec3 half(std::fabs(u(rng)) + 0.01f, std::fabs(u(rng)) + 0.01f, std::fabs(u(rng)) + 0.01f);
+        const glm::quat rot = glm::normalize(glm::quat(u(rng), u(rng), u(rng), u(rng)));
+        const glm::vec3 q = base + glm::vec3(3 * u(rng), 3 * u(rng), 3 * u(rng));
+        const float r = std::fabs(u(rng));
+        const glm::vec3 p1 = base + glm::vec3(u(rng), u(rng), u(rng));
+        const Aabb qBox = Aabb::FromSphere(q, r);
+        if (SphereOverlapsBox(q, r, base, half, rot)) {
+            ++accepted;
+            EXPECT_TRUE(qBox.Overlaps(BoxAabb(base, half, rot))) << i;
+        }
+        if (SphereOverlapsCapsule(q, r, base, p1, half.x)) {
+            EXPECT_TRUE(qBox.Overlaps(CapsuleAabb(base, p1, half.x))) << i;
+        }
+        if (SphereOverlapsSphere(q, r, base, half.y)) {
+            EXPECT_TRUE(qBox.Overlaps(SphereAabb(base, half.y))) << i;
+        }
+    }
+    EXPECT_GT(accepted, 500);
+
+    const Aabb yawed = BoxAabb({0, 0, 0}, {2, 1, 0.5f}, glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0)));
+    EXPECT_NEAR(yawed.max.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(yawed.max.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(yawed.max.z, 2.0f, 1e-5f);
+    const Aabb cap = CapsuleAabb({1, 0, 5}, {-1, 2, 3}, 0.5f);
+    EXPECT_NEAR(cap.min.x, -1.5f, 1e-5f);
+    EXPECT_NEAR(cap.max.y, 2.5f, 1e-5f);
+    EXPECT_NEAR(cap.min.z, 2.5f, 1e-5f);
+    // Touching boundaries: a sphere touching an unrotated box face still overlaps the AABB.
+    EXPECT_TRUE(Aabb::FromSphere({3, 0, 0}, 2).Overlaps(BoxAabb({0, 0, 0}, {1, 1, 1}, glm::quat(1, 0, 0, 0))));
+}
+
+}  // namespace
+}  // namespace engine
