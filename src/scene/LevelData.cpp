@@ -1,0 +1,336 @@
+// Reading and checking levels.json. The checks live here, at load time, so that a bad file
+// stops the game with one clear line instead of misbehaving in the middle of a level.
+#include "scene/LevelData.h"
+
+#include <cassert>
+#include <cmath>
+#include <set>
+
+namespace tumbleguard {
+namespace {
+
+using engine::Json;
+
+class Reader {
+public:
+    explicit Reader(std::string source) : source_(std::move(source)) {}
+    const std::string& error() const { return error_; }
+    bool failed() const { return !error_.empty(); }
+
+    void Fail(const std::string& path, const std::string& what) {
+        if (error_.empty()) error_ = source_ + ": " + path + ": " + what;
+    }
+
+    const Json* Field(const Json& obj, const std::string& path, const char* key, bool required = true) {
+        auto it = obj.find(key);
+        if (it == obj.end()) {
+            if (required) Fail(path, std::string("missing field \"") + key + "\"");
+            return nullptr;
+        }
+        return &*it;
+    }
+
+    std::optional<double> Number(const Json& obj, const std::string& path, const char* key, double min, double max,
+                                 bool required = true) {
+        const Json* v = Field(obj, path, key, required);
+        if (!v) return std::nullopt;
+        std::string at = path + "." + key;
+        if (!v->is_number()) {
+            Fail(at, "expected a number, found " + std::string(v->type_name()));
+            return std::nullopt;
+        }
+        double d = v->get<double>();
+        if (!std::isfinite(d) || d < min || d > max) {
+            Fail(at, "value " + v->dump() + " is outside " + Range(min, max));
+            return std::nullopt;
+        }
+        return d;
+    }
+
+    std::optional<int> Integer(const Json& obj, const std::string& path, const char* key, int min, int max) {
+        const Json* v = Field(obj, path, key);
+        if (!v) return std::nullopt;
+        std::string at = path + "." + key;
+        if (!v->is_number_integer()) {
+            Fail(at, "expected an integer, found " + v->dump());
+            return std::nullopt;
+        }
+        auto i = v->get<long long>();
+        if (i < min || i > max) {
+            Fail(at, "value " + v->dump() + " is outside " + Range(min, max));
+            return std::nullopt;
+        }
+        return static_cast<int>(i);
+    }
+
+    std::optional<std::string> String(const Json& obj, const std::string& path, const char* key) {
+        const Json* v = Field(obj, path, key);
+        if (!v) return std::nullopt;
+        if (!v->is_string() || v->get<std::string>().empty()) {
+            Fail(path + "." + key, "expected a non-empty string, found " + v->dump());
+            return std::nullopt;
+        }
+        return v->get<std::string>();
+    }
+
+    const Json* Array(const Json& obj, const std::string& path, const char* key, bool required = true) {
+        const Json* v = Field(obj, path, key, required);
+        if (v && !v->is_array()) {
+            Fail(path + "." + key, "expected an array, found " + std::string(v->type_name()));
+            return nullptr;
+        }
+        return v;
+    }
+
+    bool Object(const Json& v, const std::string& path) {
+        if (!v.is_object()) {
+            Fail(path, "expected an object, found " + std::string(v.type_name()));
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static std::string Range(double min, double max) {
+        auto fmt = [](double d) {
+            std::string s = std::to_string(d);
+            s.erase(s.find_last_not_of('0') + 1);
+            if (!s.empty() && s.back() == '.') s.pop_back();
+            return s;
+        };
+        return "[" + fmt(min) + ", " + fmt(max) + "]";
+    }
+
+    std::string source_;
+    std::string error_;
+};
+
+std::string Index(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
+
+// "+20" adds twenty runners, "x3" triples the squad.
+std::optional<BonusSpec> ParseBonus(Reader& r, const Json& v, const std::string& path) {
+    if (!v.is_string() || v.get<std::string>().size() < 2) {
+        r.Fail(path, "expected a bonus such as \"+20\" or \"x3\", found " + v.dump());
+        return std::nullopt;
+    }
+    std::string s = v.get<std::string>();
+    BonusSpec b;
+    if (s[0] == '+')
+        b.type = 0;
+    else if (s[0] == 'x' || s[0] == 'X')
+        b.type = 1;
+    else {
+        r.Fail(path, "a bonus starts with '+' or 'x', found " + v.dump());
+        return std::nullopt;
+    }
+    std::string digits = s.substr(1);
+    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        r.Fail(path, "the bonus value must be a whole number below 1000000, found " + v.dump());
+        return std::nullopt;
+    }
+    b.value = std::stoi(digits);
+    if (b.value < 1 || (b.type == 1 && b.value > 10)) {
+        r.Fail(path, b.type == 1 ? "a multiplier must be 1 to 10, found " + v.dump()
+                                 : "an add bonus must be at least 1, found " + v.dump());
+        return std::nullopt;
+    }
+    return b;
+}
+
+void ReadGate(Reader& r, const Json& item, const std::string& path, float length, ChunkSpec& chunk) {
+    GateSpec g;
+    if (auto z = r.Number(item, path, "z", 0.0, length)) g.z = static_cast<float>(*z);
+    const Json* random = r.Field(item, path, "random", false);
+    if (random && !random->is_boolean()) r.Fail(path + ".random", "expected true or false");
+    g.random = random && random->is_boolean() && random->get<bool>();
+    if (!g.random) {
+        const Json* left = r.Field(item, path, "left");
+        const Json* right = left ? r.Field(item, path, "right") : nullptr;
+        if (left && right) {
+            if (auto b = ParseBonus(r, *left, path + ".left")) g.left = *b;
+            if (auto b = ParseBonus(r, *right, path + ".right")) g.right = *b;
+        }
+    }
+    chunk.gates.push_back(g);
+}
+
+void ReadProp(Reader& r, const Json& item, const std::string& path, const std::string& type, float length,
+              ChunkSpec& chunk) {
+    PropSpec p;
+    p.type = type;
+    if (auto z = r.Number(item, path, "z", 0.0, length)) p.z = static_cast<float>(*z);
+    if (auto x = r.Number(item, path, "x", -50.0, 50.0, false)) p.x = static_cast<float>(*x);
+    for (const auto& [key, value] : item.items()) {
+        if (key == "type" || key == "x" || key == "z") continue;
+        if (!value.is_number() || !std::isfinite(value.get<double>())) {
+            r.Fail(path + "." + key, "expected a finite number, found " + value.dump());
+            return;
+        }
+        p.numbers[key] = value.get<double>();
+    }
+    chunk.props.push_back(std::move(p));
+}
+
+void ReadChunk(Reader& r, const Json& c, const std::string& path, std::set<std::string>& names, LevelData& out) {
+    if (!r.Object(c, path)) return;
+    ChunkSpec chunk;
+    if (auto name = r.String(c, path, "name")) chunk.name = *name;
+    if (auto len = r.Number(c, path, "length", 1.0, 10000.0)) chunk.length = static_cast<float>(*len);
+    if (r.failed()) return;
+    if (!names.insert(chunk.name).second) {
+        r.Fail(path + ".name", "chunk \"" + chunk.name + "\" is defined twice");
+        return;
+    }
+    if (const Json* items = r.Array(c, path, "items", false)) {
+        for (size_t i = 0; i < items->size() && !r.failed(); ++i) {
+            const Json& item = (*items)[i];
+            std::string at = Index(path + ".items", i);
+            if (!r.Object(item, at)) return;
+            auto type = r.String(item, at, "type");
+            if (!type) return;
+            if (*type == "gate")
+                ReadGate(r, item, at, chunk.length, chunk);
+            else if (IsKnownPropType(*type))
+                ReadProp(r, item, at, *type, chunk.length, chunk);
+            else
+                r.Fail(at + ".type", "unknown item type \"" + *type + "\"");
+        }
+    }
+    out.chunks.push_back(std::move(chunk));
+}
+
+void ReadFinish(Reader& r, const Json& root, LevelData& out) {
+    const Json* f = r.Field(root, "$", "finish");
+    if (!f || !r.Object(*f, "finish")) return;
+    if (auto v = r.Number(*f, "finish", "length", 1.0, 10000.0)) out.finish.length = static_cast<float>(*v);
+    if (auto v = r.Integer(*f, "finish", "stairs", 1, 200)) out.finish.stairs = *v;
+    if (auto v = r.Number(*f, "finish", "stairDepth", 0.5, 20.0)) out.finish.stairDepth = static_cast<float>(*v);
+    if (auto v = r.Number(*f, "finish", "stairRise", 0.0, 5.0)) out.finish.stairRise = static_cast<float>(*v);
+}
+
+void ReadLevels(Reader& r, const Json& root, LevelData& out) {
+    const Json* levels = r.Array(root, "$", "levels");
+    if (!levels) return;
+    if (levels->empty()) r.Fail("levels", "at least one level is needed");
+    for (size_t i = 0; i < levels->size() && !r.failed(); ++i) {
+        const Json& l = (*levels)[i];
+        std::string at = Index("levels", i);
+        if (!r.Object(l, at)) return;
+        LevelSpec level;
+        if (auto name = r.String(l, at, "name")) level.name = *name;
+        const Json* chunks = r.Array(l, at, "chunks");
+        if (!chunks) return;
+        for (size_t k = 0; k < chunks->size(); ++k) {
+            const Json& c = (*chunks)[k];
+            std::string cat = Index(at + ".chunks", k);
+            if (!c.is_string()) {
+                r.Fail(cat, "expected a chunk name, found " + c.dump());
+                return;
+            }
+            if (!out.FindChunk(c.get<std::string>())) {
+                r.Fail(cat, "unknown chunk \"" + c.get<std::string>() + "\"");
+                return;
+            }
+            level.chunks.push_back(c.get<std::string>());
+        }
+        // The progress bar divides by the distance to the finish.
+        if (out.LevelLength(level) <= 0.f) {
+            r.Fail(at + ".chunks", "a level of zero length: it needs at least one chunk");
+            return;
+        }
+        out.levels.push_back(std::move(level));
+    }
+}
+
+void ReadTuning(Reader& r, const Json& root, LevelData& out) {
+    const Json* t = r.Field(root, "$", "tuning");
+    if (!t || !r.Object(*t, "tuning")) return;
+    for (const TuningKey& key : RequiredTuningKeys()) {
+        auto v = r.Number(*t, "tuning", key.name, key.min, key.max);
+        if (!v) return;
+        out.tuning[key.name] = *v;
+    }
+    for (const auto& [key, value] : t->items()) {
+        if (out.tuning.count(key)) continue;
+        r.Fail("tuning." + key, "unknown tuning value (misspelt?)");
+        return;
+    }
+}
+
+}  // namespace
+
+const std::vector<TuningKey>& RequiredTuningKeys() {
+    static const std::vector<TuningKey> keys = {
+        {"roadWidth", 4.0, 40.0},
+        {"moveSpeed", 0.5, 60.0},
+        {"moveCoefficient", 0.1, 200.0},
+        {"slideCoefficientX", 0.1, 20.0},
+        {"slideCoefficientY", 0.0, 20.0},
+        {"radiusFactor", 0.01, 2.0},
+        {"angleFactor", 0.1, 10.0},
+        {"enemiesDetectionRadius", 0.5, 50.0},
+        {"cameraDistance", 1.0, 60.0},
+        {"cameraHeight", 1.0, 60.0},
+        {"cameraLookAhead", 0.0, 60.0},
+    };
+    return keys;
+}
+
+bool IsKnownPropType(const std::string& type) { return type == "coin"; }
+
+const ChunkSpec* LevelData::FindChunk(const std::string& name) const {
+    for (const ChunkSpec& c : chunks)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+float LevelData::LevelLength(const LevelSpec& level) const {
+    float sum = 0.f;
+    for (const std::string& name : level.chunks)
+        if (const ChunkSpec* c = FindChunk(name)) sum += c->length;
+    return sum;
+}
+
+double LevelData::Tuning(const std::string& key) const {
+    auto it = tuning.find(key);
+    assert(it != tuning.end() && "tuning key not in RequiredTuningKeys");
+    return it == tuning.end() ? 0.0 : it->second;
+}
+
+LevelDataResult ParseLevelData(std::string_view text, const std::string& sourceName) {
+    LevelDataResult result;
+    engine::JsonParseResult parsed = engine::ParseJson(text, sourceName);
+    if (!parsed.value) {
+        result.error = parsed.error;
+        return result;
+    }
+    const Json& root = *parsed.value;
+    Reader r(sourceName);
+    LevelData data;
+    if (!r.Object(root, "$")) {
+        result.error = r.error();
+        return result;
+    }
+    ReadTuning(r, root, data);
+    std::set<std::string> names;
+    if (const Json* chunks = r.Array(root, "$", "chunks")) {
+        for (size_t i = 0; i < chunks->size() && !r.failed(); ++i) ReadChunk(r, (*chunks)[i], Index("chunks", i), names, data);
+    }
+    if (!r.failed()) ReadFinish(r, root, data);
+    if (!r.failed()) ReadLevels(r, root, data);
+    if (r.failed()) {
+        result.error = r.error();
+        return result;
+    }
+    result.data = std::move(data);
+    return result;
+}
+
+LevelDataResult LoadLevelData(const std::filesystem::path& file) {
+    std::string error;
+    auto text = engine::ReadTextFile(file, &error);
+    if (!text) return LevelDataResult{std::nullopt, error};
+    return ParseLevelData(*text, file.filename().string());
+}
+
+}  // namespace tumbleguard
