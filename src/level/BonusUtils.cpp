@@ -1,0 +1,52 @@
+// Random door bonuses from the two fixed tables, their labels, and the gate arithmetic.
+#include "level/BonusUtils.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/core/Random.h"
+
+namespace {
+// Number of BonusType members; a random type is a uniform index over all of them.
+constexpr int kBonusUtilsTypeCount = 2;
+
+int BonusUtilsClampToInt(int64_t v) {
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+}  // namespace
+
+BonusType BonusUtils::GetRandomBonusType() {
+    return static_cast<BonusType>(engine::Random::Range(0, kBonusUtilsTypeCount));
+}
+
+Bonus BonusUtils::GetRandomBonus() {
+    const BonusType type = GetRandomBonusType();
+    if (type == BonusType::Add)
+        return Bonus(type, addValues[engine::Random::Range(0, static_cast<int>(addValues.size()))]);
+    return Bonus(type,
+                 multiplyValues[engine::Random::Range(0, static_cast<int>(multiplyValues.size()))]);
+}
+
+std::string BonusUtils::GetBonusString(const Bonus& bonus) {
+    const std::string value = std::to_string(bonus.GetValue());
+    switch (bonus.GetBonusType()) {
+        case BonusType::Add: return "+" + value;
+        case BonusType::Multiply: return "x" + value;
+    }
+    return value;
+}
+
+int BonusUtils::GetRunnersAmountToAdd(int currentRunnersAmount, const Bonus& bonus) {
+    switch (bonus.GetBonusType()) {
+        case BonusType::Add: return bonus.GetValue();
+        case BonusType::Multiply: {
+            // value x current - current in 64 bits: a big squad through a designer's big
+            // multiplier must not wrap round into a negative (runner-removing) amount.
+            const int64_t current = currentRunnersAmount;
+            return BonusUtilsClampToInt(int64_t(bonus.GetValue()) * current - current);
+        }
+    }
+    return 0;
+}
