@@ -1,0 +1,31 @@
+// Scene fingerprint: FNV-style mixing of millimetre-quantized positions and rotations.
+#include "platform/core/StateHash.h"
+
+#include <cmath>
+
+#include "platform/core/World.h"
+
+namespace engine {
+namespace {
+
+int64_t Quantize(float v) { return std::isfinite(v) ? static_cast<int64_t>(std::llround(double(v) * 1000.0)) : 0; }
+
+}  // namespace
+
+uint64_t HashMix(uint64_t hash, uint64_t value) {
+    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    return hash * 0x100000001B3ull;
+}
+
+uint64_t SceneStateHash() {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (const auto& go : World::Objects()) {
+        if (!go || go->isDestroying() || !go->activeInHierarchy()) continue;
+        glm::vec3 p = go->transform()->position();
+        glm::quat r = go->transform()->rotation();
+        for (float v : {p.x, p.y, p.z, r.x, r.y, r.z, r.w}) h = HashMix(h, static_cast<uint64_t>(Quantize(v)));
+    }
+    return h;
+}
+
+}  // namespace engine
