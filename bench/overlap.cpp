@@ -143,7 +143,7 @@ void StaticCase(int n) {
         for (uint32_t id : found) hits += Hits(colliders[id], q.p, q.r);
         return hits;
     };
-    for (int i = 0; i < 1000; ++i) oursQuery(queries[static_cast<size_t>(i)]);  // warm the result buffer
+    for (const QuerySphere& q : queries) oursQuery(q);  // warm-up pass: buffers reach their final size
 
     long oursHits = 0;
     const uint64_t allocsBefore = gAllocs;

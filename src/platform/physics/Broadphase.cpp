@@ -310,11 +310,11 @@ void Broadphase::GrowTable() {
     }
 }
 
-void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t>& outUserIds) const {
+void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t>& outUserIds) {
     outUserIds.clear();
     if (!box.IsValid()) return;
-    // Branch-free filter: write every candidate, advance only on a hit. The buffer is sized up front so
-    // this never reallocates once the caller's vector has warmed up.
+    // Branch-free filter: write every candidate, advance only on a hit. Hits gather in hits_, which never
+    // shrinks, so the writes need no per-query clearing; the caller's vector then gets a plain copy.
     size_t count = 0;
 #if defined(__SSE2__)
     const __m128 qMinZ = _mm_set1_ps(box.min.z), qMaxZ = _mm_set1_ps(box.max.z);
@@ -323,8 +323,8 @@ void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t
 #endif
     const auto testAll = [&](const Cell& cell) {
         const size_t blockCount = cell.blocks.size();
-        if (outUserIds.size() < count + 4 * blockCount) outUserIds.resize(count + 4 * blockCount);
-        uint32_t* out = outUserIds.data();
+        if (hits_.size() < count + 4 * blockCount) hits_.resize(std::max(2 * hits_.size(), count + 4 * blockCount));
+        uint32_t* out = hits_.data();
         for (const Block& b : cell.blocks) {
 #if defined(__SSE2__)
             __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b.minZ), qMaxZ), _mm_cmpge_ps(_mm_load_ps(b.maxZ), qMinZ));
@@ -381,21 +381,21 @@ void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t
             testAll(cells_[static_cast<size_t>(hugeCell_[layer])]);
         }
     }
-    outUserIds.resize(count);
     if (scan) {
         for (const Proxy& p : proxies_) {
             if (p.live && p.level < kLevelCount && ((scanLevels[p.layer] >> p.level) & 1u) && p.box.Overlaps(box)) {
-                outUserIds.push_back(p.userId);
+                if (hits_.size() == count) hits_.resize(std::max<size_t>(2 * count, 64));
+                hits_[count++] = p.userId;
             }
         }
     }
-    const size_t n = outUserIds.size();
-    if (n <= kRankSortLimit) {
+    if (count <= kRankSortLimit) {
         uint32_t scratch[kRankSortLimit + 3];
-        RankSortSmall(outUserIds.data(), n, scratch);
+        RankSortSmall(hits_.data(), count, scratch);
     } else {
-        std::sort(outUserIds.begin(), outUserIds.end());
+        std::sort(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(count));
     }
+    outUserIds.assign(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 }  // namespace engine

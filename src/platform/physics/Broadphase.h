@@ -36,7 +36,8 @@ public:
 
     // Appends, after clearing, the userId of every proxy on a layer in layerMask whose box overlaps `box`
     // (touching counts), once per proxy, sorted ascending. An invalid query box finds nothing.
-    void Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t>& outUserIds) const;
+    // Not const: it gathers into an internal buffer it reuses.
+    void Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t>& outUserIds);
 
     size_t Count() const { return liveCount_; }
     bool Contains(ProxyId id) const;
@@ -103,6 +104,7 @@ private:
     std::array<int32_t, kLayerCount> hugeCell_;
     std::array<std::array<int32_t, kLevelCount + 1>, kLayerCount> levelCount_{};
     std::array<int32_t, kLayerCount> layerCount_{};
+    std::vector<uint32_t> hits_;
 };
 
 }  // namespace engine
