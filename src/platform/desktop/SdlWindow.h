@@ -1,0 +1,47 @@
+// The desktop window: SDL2 with an OpenGL 3.3 core context (GLES 3.0 where only that exists).
+// It turns window, mouse, touch and key events into the engine's input model.
+#pragma once
+#include <string>
+
+struct SDL_Window;
+
+namespace engine {
+
+class SdlWindow {
+public:
+    struct Options {
+        int width = 720;
+        int height = 1280;
+        std::string title = "Tumbleguard";
+        bool vsync = true;
+        bool hidden = false;  // for offscreen screenshots
+    };
+
+    // Returns false (and logs why) when no display or no GL context can be had.
+    bool Open(const Options& options);
+    void Close();
+    ~SdlWindow() { Close(); }
+
+    // Handles pending events; false once the window was asked to close.
+    bool PumpEvents();
+    void Present();
+    void ToggleFullscreen();
+    int drawableWidth() const { return drawableWidth_; }
+    int drawableHeight() const { return drawableHeight_; }
+    bool isGles() const { return gles_; }
+    // Seconds since the previous call, from the real clock.
+    float FrameSeconds();
+
+private:
+    void RefreshSize();
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    int drawableWidth_ = 0, drawableHeight_ = 0;
+    bool gles_ = false;
+    bool fullscreen_ = false;
+    unsigned long long lastCounter_ = 0;
+    long long activeFinger_ = -1;
+};
+
+}  // namespace engine
