@@ -1,6 +1,7 @@
 // A gate across the road: a left and a right door, each with a bonus; touching either door
 // switches both off, so a gate yields runners exactly once.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "level/Bonus.h"
@@ -9,6 +10,8 @@
 
 namespace engine {
 class Collider;
+class Material;
+class MeshRenderer;
 class Text3D;
 }  // namespace engine
 
@@ -21,13 +24,26 @@ public:
     std::vector<engine::Ref<engine::Collider>> doorsColliders;
     engine::Ref<engine::Text3D> rightDoorText;
     engine::Ref<engine::Text3D> leftDoorText;
+    // Optional look: each panel gets the shared material of its door's bonus type once the
+    // bonuses are known (random gates only know them at start). Missing pieces are skipped.
+    engine::Ref<engine::MeshRenderer> rightDoorPanel;
+    engine::Ref<engine::MeshRenderer> leftDoorPanel;
+    std::shared_ptr<engine::Material> addDoorMaterial;
+    std::shared_ptr<engine::Material> multiplyDoorMaterial;
 
     void Start() override;
 
     void SetRandomBonuses();
     void ConfigureBonusTexts();
+    void ConfigurePanelMaterials();
     // Called by the squad with the door collider it touched and its runner count. Switches
-    // both doors off first; a collider at world x > 0 is the right door, anything else the left.
+    // the doors off first; a collider whose object stands at world x > 0 is the right door,
+    // anything else the left. A gate pays out once: later calls yield 0.
     int GetRunnersAmountToAdd(engine::Collider* collidedDoor, int currentRunnersAmount);
     void DisableDoors();
+
+    bool used() const { return used_; }
+
+private:
+    bool used_ = false;
 };
