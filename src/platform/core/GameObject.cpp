@@ -30,7 +30,10 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     raw->transform_ = transform_;
     raw->serial_ = World::nextSerial_++;
     components_.push_back(std::move(c));
-    if (!prototype_) World::RegisterComponent(raw);
+    if (destroying_)
+        raw->destroyed_ = true;  // added while its object is being torn down: no lifecycle at all
+    else if (!prototype_)
+        World::RegisterComponent(raw);
 }
 
 void GameObject::SetLayer(int layer) {
@@ -44,22 +47,28 @@ void GameObject::SetActive(bool active) {
     activeSelf_ = active;
     Transform* p = transform_->parent();
     RefreshActiveInHierarchy(p ? p->gameObject()->activeInHierarchy_ : true);
-    if (!active) RoutineScheduler::StopInactive();
+    if (!active) RoutineScheduler::StopInactive();  // `this` may be gone by now; no member access
 }
 
 void GameObject::RefreshActiveInHierarchy(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    // Handles, not pointers: any callback below may destroy this object or one of its children.
+    Ref<GameObject> self(this);
     if (!prototype_ && !destroying_) {
         if (now)
             World::ActivateTree(this);
         else
             World::DeactivateTree(this);
+        if (!self) return;
     }
-    std::vector<Transform*> kids = transform_->children();
-    for (Transform* child : kids)
-        if (child->parent() == transform_) child->gameObject()->RefreshActiveInHierarchy(activeInHierarchy_);
+    std::vector<Ref<Transform>> kids(transform_->children().begin(), transform_->children().end());
+    for (const Ref<Transform>& ref : kids) {
+        Transform* child = ref.Get();
+        if (child && child->parent() == transform_) child->gameObject()->RefreshActiveInHierarchy(activeInHierarchy_);
+        if (!self) return;
+    }
 }
 
 }  // namespace engine

@@ -33,8 +33,9 @@ public:
     T* AddComponent(A&&... args) {
         auto owned = std::make_unique<T>(std::forward<A>(args)...);
         T* c = owned.get();
+        Ref<Component> alive(static_cast<Component*>(c));
         Attach(std::move(owned));
-        return c;
+        return alive ? c : nullptr;  // its Awake may have destroyed it, or its object
     }
 
     template <class T>

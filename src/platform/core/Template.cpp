@@ -50,8 +50,9 @@ GameObject* Instantiate(const Template* t, const glm::vec3& position, const glm:
         if (parent) go->transform()->SetParent(parent, false);
         go->transform()->SetPositionAndRotation(position, rotation);
     }
+    Ref<GameObject> made(go);
     World::EndConstruction();
-    return go;
+    return made.Get();  // an Awake may have destroyed it
 }
 
 GameObject* Instantiate(const Template* t, Transform* parent) {
@@ -62,8 +63,9 @@ GameObject* Instantiate(const Template* t, Transform* parent) {
     World::BeginConstruction();
     GameObject* go = t->Build();
     if (go && parent) go->transform()->SetParent(parent, false);
+    Ref<GameObject> made(go);
     World::EndConstruction();
-    return go;
+    return made.Get();
 }
 
 }  // namespace engine

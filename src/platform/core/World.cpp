@@ -18,17 +18,22 @@ void World::Register(GameObject* go, std::unique_ptr<GameObject> owned) {
 }
 
 void World::RegisterComponent(Component* c) {
-    c->updateIndex_ = static_cast<int>(updateList_.size());
-    updateList_.push_back(c);
+    // A transform has no per-frame work; keeping it out of the update list halves the pass.
+    if (c != c->gameObject_->transform_) {
+        c->updateIndex_ = static_cast<int>(updateList_.size());
+        updateList_.push_back(c);
+    }
     if (constructionDepth_ > 0) {
         deferred_.push_back(c);
         return;
     }
     GameObject* go = c->gameObject_;
     if (!go->activeInHierarchy()) return;  // created when its object first becomes active
+    Ref<Component> alive(c);
     c->awoken_ = true;
     c->Awake();
-    if (c->enabled_ && !c->live_ && !c->destroyed_ && go->activeInHierarchy()) GoLive(c);
+    // Awake may have destroyed the component or its whole object.
+    if (alive && c->enabled_ && !c->live_ && !c->destroyed_ && go->activeInHierarchy()) GoLive(c);
 }
 
 void World::EndConstruction() {
@@ -58,9 +63,22 @@ void World::GoDormant(Component* c) {
     c->OnDisable();
 }
 
+namespace {
+// Callbacks may add, destroy or reorder components while a pass walks them, so passes walk a
+// snapshot of handles.
+std::vector<Ref<Component>> SnapshotComponents(const GameObject* go) {
+    std::vector<Ref<Component>> list;
+    list.reserve(go->components().size());
+    for (const auto& c : go->components()) list.emplace_back(c.get());
+    return list;
+}
+}  // namespace
+
 void World::ActivateTree(GameObject* go) {
-    for (size_t i = 0; i < go->components_.size(); ++i) {
-        Component* c = go->components_[i].get();
+    Ref<GameObject> self(go);
+    for (const Ref<Component>& ref : SnapshotComponents(go)) {
+        Component* c = ref.Get();
+        if (!c || c->destroyed_) continue;
         if (!c->awoken_) {
             if (constructionDepth_ > 0) {
                 deferred_.push_back(c);
@@ -68,58 +86,85 @@ void World::ActivateTree(GameObject* go) {
             }
             c->awoken_ = true;
             c->Awake();
-            if (!go->activeInHierarchy()) return;
+            if (!self || !go->activeInHierarchy()) return;
+            if (!ref) continue;
         }
         if (c->enabled_ && !c->live_ && !c->destroyed_) GoLive(c);
-        if (!go->activeInHierarchy()) return;
+        if (!self || !go->activeInHierarchy()) return;
     }
 }
 
 void World::DeactivateTree(GameObject* go) {
-    for (size_t i = 0; i < go->components_.size(); ++i) {
-        Component* c = go->components_[i].get();
-        if (c->live_) GoDormant(c);
+    Ref<GameObject> self(go);
+    for (const Ref<Component>& ref : SnapshotComponents(go)) {
+        Component* c = ref.Get();
+        if (c && c->live_) GoDormant(c);
+        if (!self || go->activeInHierarchy()) return;  // destroyed, or switched back on, by a callback
     }
 }
 
 void World::RunPendingStarts() {
-    std::vector<Ref<Component>> batch;
-    batch.swap(pendingStarts_);
-    for (const Ref<Component>& ref : batch) {
-        Component* c = ref.Get();
-        if (!c || c->started_) continue;
-        if (!c->live_) {  // disabled before its first frame: starts when it goes live again
-            pendingStarts_.push_back(ref);
-            continue;
+    if (pendingStarts_.empty()) return;
+    std::vector<Ref<Component>> waiting;
+    // Components created by a Start join the pass: they too start before their first Update.
+    while (!pendingStarts_.empty()) {
+        std::vector<std::pair<uint64_t, Ref<Component>>> batch;
+        batch.reserve(pendingStarts_.size());
+        for (const Ref<Component>& ref : pendingStarts_)
+            if (Component* c = ref.Get()) batch.emplace_back(c->serial_, ref);
+        pendingStarts_.clear();
+        // Queued in go-live order; a component created during another's Awake goes live first
+        // but was created later.
+        std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [serial, ref] : batch) {
+            Component* c = ref.Get();
+            if (!c || c->started_) continue;
+            if (!c->live_) {  // disabled before its first frame: starts when it goes live again
+                waiting.push_back(ref);
+                continue;
+            }
+            c->started_ = true;
+            c->startQueued_ = false;
+            c->Start();
         }
-        c->started_ = true;
-        c->startQueued_ = false;
-        c->Start();
     }
+    pendingStarts_.swap(waiting);
 }
 
 void World::RunUpdate() {
+    // Entries are only appended or nulled during the pass (compaction waits for its end), so
+    // components created now wait for the next frame.
+    ++passDepth_;
+    Component* const* list = updateList_.data();
     const size_t n = updateList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i];
-        if (c && c->live_ && c->started_) c->Update();
+        Component* c = list[i];
+        if (c && c->live_ && c->started_) {
+            c->Update();
+            list = updateList_.data();  // an Update may have grown the list
+        }
     }
+    --passDepth_;
 }
 
 void World::RunLateUpdate() {
+    ++passDepth_;
     const size_t n = updateList_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = updateList_[i];
         if (c && c->live_ && c->started_) c->LateUpdate();
     }
+    --passDepth_;
 }
 
 void World::BroadcastApplicationPause(bool paused) {
+    ++passDepth_;
     const size_t n = updateList_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = updateList_[i];
         if (c && c->live_) c->OnApplicationPause(paused);
     }
+    --passDepth_;
 }
 
 void World::QueueDestroy(GameObject* go, double delaySeconds) {
@@ -155,7 +200,7 @@ void World::RunEndOfFrame() {
     for (size_t i = 0; i < componentDestroyQueue_.size(); ++i) DestroyNow(componentDestroyQueue_[i].target.Get());
     componentDestroyQueue_.clear();
     SceneManager::ProcessPendingLoad();
-    if (needsCompact_) Compact();
+    if (needsCompact_ && passDepth_ == 0) Compact();
 }
 
 void World::DestroyNow(GameObject* go) {
@@ -172,6 +217,8 @@ void World::DestroyNow(GameObject* go) {
 }
 
 void World::DestroyTree(GameObject* root) {
+    // Members are marked first, so nothing a callback does can free one of them early; the
+    // component lists may still grow, hence index loops.
     std::vector<GameObject*> tree;
     tree.push_back(root);
     for (size_t i = 0; i < tree.size(); ++i) {
@@ -179,14 +226,34 @@ void World::DestroyTree(GameObject* root) {
         for (Transform* child : tree[i]->transform_->children_) tree.push_back(child->gameObject());
     }
     for (GameObject* go : tree)
-        for (auto& c : go->components_)
-            if (c->live_) GoDormant(c.get());
+        for (size_t i = 0; i < go->components_.size(); ++i) {
+            Component* c = go->components_[i].get();
+            if (c->live_) GoDormant(c);
+        }
     for (GameObject* go : tree)
-        for (auto& c : go->components_) {
+        for (size_t i = 0; i < go->components_.size(); ++i) {
+            Component* c = go->components_[i].get();
+            if (c->destroyed_) continue;
             c->destroyed_ = true;
             if (c->awoken_) c->OnDestroy();
         }
     RoutineScheduler::StopInactive();
+    // The callbacks may have moved a member under a surviving parent, or hung new objects under a
+    // member: unlink both, and destroy the newcomers once the tree is gone.
+    std::vector<Ref<GameObject>> strays;
+    for (GameObject* go : tree) {
+        Transform* t = go->transform_;
+        if (Transform* p = t->parent_; p && !p->gameObject()->destroying_) {
+            for (Transform* a = p; a; a = a->parent_) a->collidersInSubtree_ -= t->collidersInSubtree_;
+            p->RemoveChild(t);
+            t->parent_ = nullptr;
+        }
+        for (Transform* kid : t->children_)
+            if (!kid->gameObject()->destroying_) {
+                kid->parent_ = nullptr;
+                strays.emplace_back(kid->gameObject());
+            }
+    }
     // Children before parents, so no transform outlives the one it points at.
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         GameObject* go = *it;
@@ -197,11 +264,14 @@ void World::DestroyTree(GameObject* root) {
         objects_[go->ownerIndex_].reset();
     }
     needsCompact_ = true;
+    for (const Ref<GameObject>& stray : strays) DestroyNow(stray.Get());
 }
 
 void World::DestroyNow(Component* c) {
     if (!c || c->destroyed_) return;
     GameObject* go = c->gameObject_;
+    // Its object is being torn down and is walking its component list: the component goes with it.
+    if (go->destroying_) return;
     if (c == go->transform_) {
         DestroyNow(go);  // an object without a transform is meaningless
         return;
@@ -218,12 +288,20 @@ void World::DestroyNow(Component* c) {
 }
 
 void World::DestroyAll(bool includePersistent) {
-    std::vector<Ref<GameObject>> roots;
-    for (const auto& go : objects_)
-        if (go && !go->destroying_ && !go->transform_->parent_ && (includePersistent || !go->dontDestroyOnLoad))
-            roots.push_back(go.get());
-    for (const Ref<GameObject>& r : roots) DestroyNow(r.Get());
-    Compact();
+    // Objects created by OnDestroy handlers while the scene goes belong to the old scene too:
+    // repeat until none is left (bounded, against handlers that always create more).
+    for (int pass = 0; pass < 16; ++pass) {
+        std::vector<Ref<GameObject>> roots;
+        for (const auto& go : objects_)
+            if (go && !go->destroying_ && !go->transform_->parent_ && (includePersistent || !go->dontDestroyOnLoad))
+                roots.push_back(go.get());
+        if (roots.empty()) break;
+        for (const Ref<GameObject>& r : roots) DestroyNow(r.Get());
+    }
+    if (passDepth_ == 0)
+        Compact();
+    else
+        needsCompact_ = true;
 }
 
 void World::Compact() {

@@ -85,6 +85,7 @@ private:
     static inline int prototypeDepth_ = 0;
     static inline uint64_t nextSerial_ = 0;
     static inline bool needsCompact_ = false;
+    static inline int passDepth_ = 0;  // inside an update pass: the list must not be compacted
 
     friend class GameObject;
     friend class Component;
