@@ -2,6 +2,7 @@
 // Invocation runs over a snapshot in subscription order, so handlers may add or remove
 // handlers while it runs; a handler removed during an invocation is not called afterwards
 // (its object may be about to go away), and one added during it waits for the next one.
+// Destroying the event counts as removing every handler. Copies have their own handler lists.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,27 @@ template <class... Args>
 class Event {
 public:
     using Fn = std::function<void(Args...)>;
+
+    Event() = default;
+    // Handlers carry their own liveness flag, so a copy must not share them with the original.
+    Event(const Event& o) { CopyFrom(o); }
+    Event& operator=(const Event& o) {
+        if (this != &o) {
+            Clear();
+            CopyFrom(o);
+        }
+        return *this;
+    }
+    Event(Event&& o) noexcept : handlers_(std::move(o.handlers_)) { o.handlers_.clear(); }
+    Event& operator=(Event&& o) noexcept {
+        if (this != &o) {
+            Clear();
+            handlers_ = std::move(o.handlers_);
+            o.handlers_.clear();
+        }
+        return *this;
+    }
+    ~Event() { Clear(); }
 
     template <class T, class U>
     void Add(T* object, void (U::*method)(Args...)) {
@@ -99,14 +121,27 @@ private:
         bool live = true;
     };
 
-    template <class T, class M>
-    static Identity MakeIdentity(T* object, M method) {
+    // The object is taken as the method's class: a derived pointer and a base pointer to the same
+    // listener differ in value when that base is not the first one.
+    template <class T, class U>
+    static Identity MakeIdentity(T* object, void (U::*method)(Args...)) {
+        using M = void (U::*)(Args...);
         static_assert(sizeof(M) <= sizeof(Identity::method), "member pointer too large");
         Identity id;
-        id.object = static_cast<const void*>(object);
+        id.object = static_cast<const void*>(static_cast<U*>(object));
         id.methodSize = sizeof(M);
         std::memcpy(id.method, &method, sizeof(M));
         return id;
+    }
+
+    void CopyFrom(const Event& o) {
+        for (const auto& h : o.handlers_) {
+            auto c = std::make_shared<Handler>();
+            c->identity = h->identity;
+            c->token = h->token;
+            c->fn = h->fn;
+            handlers_.push_back(std::move(c));
+        }
     }
 
     void Drop(size_t i) {
