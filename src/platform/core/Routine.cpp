@@ -3,6 +3,7 @@
 #include "platform/core/Routine.h"
 
 #include <map>
+#include <vector>
 #include <unordered_set>
 
 #include "platform/core/Component.h"
@@ -14,6 +15,7 @@ namespace {
 
 struct Entry {
     Routine::Handle handle;
+    uint64_t parent = 0;  // the routine that started this one by awaiting it, if any
     bool cancelled = false;
     bool finished = false;
     bool executing = false;
@@ -23,6 +25,7 @@ struct Entry {
 std::map<uint64_t, Entry> entries;
 std::unordered_set<uint64_t> running;  // lookups only, never iterated
 uint64_t nextId = 1;
+bool ticking = false;
 constexpr double kTimeSlack = 1e-7;  // float frame times must not push a wait a frame late
 
 bool IsReady(Routine::promise_type& p) {
@@ -37,12 +40,45 @@ bool IsReady(Routine::promise_type& p) {
     return true;
 }
 
+bool ObjectActive(const Component* owner) {
+    return owner && owner->gameObject() && owner->gameObject()->activeInHierarchy() &&
+           !owner->gameObject()->isDestroying();
+}
+
+bool OwnerActive(Routine::promise_type& p) { return ObjectActive(p.owner.Get()); }
+
 void Finish(uint64_t id, Entry& e, bool cancelled) {
     if (cancelled)
         e.cancelled = true;
     else
         e.finished = true;
     running.erase(id);
+    if (!cancelled) return;
+    // A routine being awaited inline is part of the one awaiting it.
+    for (auto& [childId, child] : entries)
+        if (child.parent == id && !child.cancelled && !child.finished) Finish(childId, child, true);
+}
+
+void Resume(uint64_t id);
+
+// Routines waiting for `id` go on in the frame it ended in, whichever of them started first.
+void ResumeWaiters(uint64_t id) {
+    std::vector<uint64_t> waiters;
+    for (auto& [wid, w] : entries) {
+        if (w.cancelled || w.finished || w.executing) continue;
+        Routine::promise_type& p = w.handle.promise();
+        if (p.wait.kind == WaitSpec::Kind::Routine && p.wait.routineId == id && p.suspendedFrame < Time::frameCount)
+            waiters.push_back(wid);
+    }
+    for (uint64_t wid : waiters) {
+        auto it = entries.find(wid);
+        if (it == entries.end() || it->second.cancelled || it->second.finished) continue;
+        if (!OwnerActive(it->second.handle.promise())) {
+            Finish(wid, it->second, true);
+            continue;
+        }
+        Resume(wid);
+    }
 }
 
 void Resume(uint64_t id) {
@@ -53,7 +89,25 @@ void Resume(uint64_t id) {
     e.handle.resume();
     // std::map nodes are stable, so `e` survives routines started during the resume.
     e.executing = false;
-    if (e.handle.done() && !e.cancelled) Finish(id, e, false);
+    if (e.handle.done() && !e.cancelled) {
+        Finish(id, e, false);
+        if (ticking) ResumeWaiters(id);
+    }
+}
+
+RoutineHandle StartEntry(Component* owner, Routine routine, uint64_t parent) {
+    Routine::Handle h = routine.Release();
+    if (!h || !ObjectActive(owner)) {
+        if (h) h.destroy();
+        return {};
+    }
+    h.promise().owner = owner;
+    uint64_t id = nextId++;
+    h.promise().id = id;
+    entries.emplace(id, Entry{h, parent});
+    running.insert(id);
+    Resume(id);
+    return RoutineHandle{id};
 }
 
 void Cleanup() {
@@ -69,12 +123,6 @@ void Cleanup() {
     }
 }
 
-bool OwnerActive(Routine::promise_type& p) {
-    Component* owner = p.owner.Get();
-    return owner && owner->gameObject() && owner->gameObject()->activeInHierarchy() &&
-           !owner->gameObject()->isDestroying();
-}
-
 }  // namespace
 
 void Routine::WaitAwaiter::await_suspend(Handle) noexcept {
@@ -87,11 +135,16 @@ void Routine::WaitAwaiter::await_suspend(Handle) noexcept {
 }
 
 Routine::ChildAwaiter Routine::promise_type::await_transform(Routine child) {
-    RoutineHandle h = RoutineScheduler::Start(owner.Get(), std::move(child));
+    // A routine stopped (or whose owner went) during this step starts nothing more.
+    if (running.count(id) == 0) return ChildAwaiter{this, 0};
+    RoutineHandle h = StartEntry(owner.Get(), std::move(child), id);
     return ChildAwaiter{this, h.id};
 }
 
-bool Routine::ChildAwaiter::await_ready() const noexcept { return running.count(childId) == 0; }
+// A stopped routine suspends at its next wait of any kind and is never resumed.
+bool Routine::ChildAwaiter::await_ready() const noexcept {
+    return running.count(childId) == 0 && running.count(promise->id) != 0;
+}
 
 void Routine::ChildAwaiter::await_suspend(Handle) noexcept {
     promise->wait = WaitSpec{WaitSpec::Kind::Routine, 0.0, {}, childId};
@@ -99,17 +152,7 @@ void Routine::ChildAwaiter::await_suspend(Handle) noexcept {
 }
 
 RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
-    Routine::Handle h = routine.Release();
-    if (!h || !owner) {
-        if (h) h.destroy();
-        return {};
-    }
-    h.promise().owner = owner;
-    uint64_t id = nextId++;
-    entries.emplace(id, Entry{h});
-    running.insert(id);
-    Resume(id);
-    return RoutineHandle{id};
+    return StartEntry(owner, std::move(routine), 0);
 }
 
 void RoutineScheduler::Stop(RoutineHandle h) {
@@ -134,6 +177,7 @@ bool RoutineScheduler::IsRunning(RoutineHandle h) { return running.count(h.id) >
 size_t RoutineScheduler::RunningCount() { return running.size(); }
 
 void RoutineScheduler::Tick() {
+    ticking = true;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         const uint64_t id = it->first;
         Entry& e = it->second;
@@ -145,6 +189,7 @@ void RoutineScheduler::Tick() {
         }
         if (IsReady(p)) Resume(id);
     }
+    ticking = false;
     Cleanup();
 }
 

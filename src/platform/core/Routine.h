@@ -65,6 +65,7 @@ public:
         double wakeAt = 0.0;    // absolute time for timed waits
         int suspendedFrame = 0;  // never resumed in the frame it suspended in
         Ref<Component> owner;
+        uint64_t id = 0;  // the scheduler's id, so routines it awaits can be tied to it
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -73,7 +74,8 @@ public:
         void unhandled_exception() { std::terminate(); }
 
         WaitAwaiter await_transform(WaitSpec spec) { return WaitAwaiter{this, std::move(spec)}; }
-        // Awaiting a routine starts it on the same owner and waits for it to end.
+        // Awaiting a routine starts it on the same owner and waits for it to end; stopping the
+        // awaiting routine stops it too.
         ChildAwaiter await_transform(Routine child);
         // Awaiting an already started routine waits for it to end.
         ChildAwaiter await_transform(RoutineHandle started) { return ChildAwaiter{this, started.id}; }
