@@ -1,0 +1,70 @@
+// Skin choice, run animation and the saved skin of one runner.
+#include "squad/RunnerSkinManager.h"
+
+#include "game_flow/ShopManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Animator.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/storage/PlayerPrefs.h"
+
+void RunnerSkinManager::Awake() {
+    Quillo::ShopManager::onItemSelected.Add(this, &RunnerSkinManager::SetSkin);
+    LoadData();
+}
+
+void RunnerSkinManager::OnDestroy() {
+    Quillo::ShopManager::onItemSelected.Remove(this, &RunnerSkinManager::SetSkin);
+}
+
+void RunnerSkinManager::Start() { SetSkin(currentSkinIndex); }
+
+int RunnerSkinManager::skinCount() const {
+    const engine::GameObject* parent = skinsParent.Get();
+    return parent ? parent->transform()->childCount() : 0;
+}
+
+int RunnerSkinManager::ValidSkin(int skinIndex) const {
+    return skinIndex >= 0 && skinIndex < skinCount() ? skinIndex : 0;
+}
+
+void RunnerSkinManager::SetSkin(int skinIndex) {
+    currentSkinIndex = ValidSkin(skinIndex);
+    if (engine::GameObject* parent = skinsParent.Get()) {
+        engine::Transform* skins = parent->transform();
+        for (int k = 0; k < skins->childCount(); ++k)
+            skins->GetChild(k)->gameObject()->SetActive(k == currentSkinIndex);
+    }
+    SaveData();
+}
+
+void RunnerSkinManager::SetAnimationState(int state) {
+    engine::GameObject* parent = skinsParent.Get();
+    if (!parent || currentSkinIndex >= parent->transform()->childCount()) return;
+    engine::GameObject* skin = parent->transform()->GetChild(currentSkinIndex)->gameObject();
+    if (engine::Animator* animator = skin->GetComponentInChildren<engine::Animator>(true))
+        animator->SetInteger("State", state);
+}
+
+void RunnerSkinManager::StartRunning() { SetAnimationState(1); }
+
+void RunnerSkinManager::StopRunning() { SetAnimationState(0); }
+
+void RunnerSkinManager::DisableRenderer() {
+    for (const auto& r : skinsRenderers)
+        if (engine::MeshRenderer* renderer = r.Get()) renderer->SetEnabled(false);
+}
+
+glm::vec4 RunnerSkinManager::GetColor() const {
+    // Read through the shared material: asking for the renderer's own copy would split it off
+    // the squad colour the colouriser writes.
+    const engine::MeshRenderer* first = skinsRenderers.empty() ? nullptr : skinsRenderers.front().Get();
+    if (!first || !first->sharedMaterial) return glm::vec4(1.f);
+    return first->sharedMaterial->GetColor(engine::Material::kBaseColor);
+}
+
+void RunnerSkinManager::SaveData() { engine::PlayerPrefs::SetInt(kSkinKey, currentSkinIndex); }
+
+// Kept as stored: the skins may not be wired yet when this runs, so the index is checked where
+// it is used.
+void RunnerSkinManager::LoadData() { currentSkinIndex = engine::PlayerPrefs::GetInt(kSkinKey, 0); }
