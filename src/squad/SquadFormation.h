@@ -1,0 +1,65 @@
+// Owns the crowd: creates runners, steers each toward its Fermat-spiral slot around the squad
+// centre, shows the runner count and hands the runners to the bonus pyramid at the finish.
+#pragma once
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+namespace engine {
+class GameObject;
+class Rigidbody;
+class Template;
+class Text3D;
+}  // namespace engine
+
+class BonusRunnersParent;
+
+class SquadFormation : public engine::Component {
+public:
+    // Scene settings.
+    engine::Ref<engine::GameObject> groupAmountBubble;
+    engine::Ref<engine::Text3D> squadAmountText;
+    engine::Ref<BonusRunnersParent> bonusRunnersParent;
+    float radiusFactor = 0.f;  // slot n lies at radiusFactor * sqrt(n) from the centre
+    float angleFactor = 0.f;   // multiplies the 137.5 degree step between slots
+    const engine::Template* runnerPrefab = nullptr;
+
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    float GetSquadRadius() const;
+    glm::vec3 GetFermatPosition(int index) const;
+    // Amounts below 1 add nothing.
+    void AddRunners(int amount);
+    // The same, standing idle until the squad starts running.
+    void AddInitialRunners(int amount);
+    void FermatSpiralPlacement();
+    void EnableBonusParentScript();
+
+    // Slot `index` in the squad's own frame.
+    glm::vec3 GetLocalFermatPosition(int index) const;
+
+    static constexpr float kGoldenAngleDegrees = 137.5f;
+    static constexpr float kDegToRad = 0.017453292f;
+    static constexpr float kSteering = 0.1f;
+
+private:
+    void Add(int amount, bool running);
+    void RefreshCount();
+    // Slots and bodies are cached by child index so a frame stays linear in the runner count.
+    const glm::vec3& CachedSlot(size_t index);
+
+    struct ChildBody {
+        engine::Ref<engine::Transform> child;
+        engine::Ref<engine::Rigidbody> body;
+    };
+    std::vector<glm::vec3> slots_;
+    float slotsRadius_ = 0.f;
+    float slotsAngle_ = 0.f;
+    std::vector<ChildBody> bodies_;
+    int shownCount_ = -1;
+};
