@@ -1,0 +1,41 @@
+// The vibration setting: a static flag every haptic call site reads, saved as "Vibration"
+// (0 or absent = on), and the settings button that fades between its on and off colours.
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include <glm/glm.hpp>
+
+namespace engine {
+class Image;
+}
+
+class VibrationManager : public engine::Component {
+public:
+    // False until a manager has been created; outlives scene reloads.
+    static inline bool canVibrate = false;
+
+    // Scene settings.
+    engine::Ref<engine::Image> image;
+    glm::vec4 onColor{1.f};
+    glm::vec4 offColor{1.f};
+
+    void Awake() override;
+
+    void SwitchVibrationState();  // the button's press handler
+    void SaveState();
+    void TurnOnVibration();
+    void TurnOffVibration();
+    static bool CanVibrate() { return canVibrate; }
+    void QuitGame();
+
+    // One light haptic impact, only when the setting allows it.
+    static void LightImpact();
+
+    static constexpr const char* kVibrationKey = "Vibration";
+    static constexpr float kFadeSeconds = 0.3f;
+
+private:
+    void RestartFade();
+    engine::Routine Fade();
+};
