@@ -30,27 +30,38 @@ struct Active {
     bool dead = false;
 };
 
-std::vector<Active> tweens;
+// Boxed, so a setter or callback that starts a tween cannot move the one that is running.
+std::vector<std::unique_ptr<Active>> tweens;
 uint64_t nextTweenId = 1;
 
 Active* FindTween(uint64_t id) {
-    for (Active& a : tweens)
-        if (a.id == id && !a.dead) return &a;
+    for (auto& a : tweens)
+        if (a->id == id && !a->dead) return a.get();
     return nullptr;
 }
 
+// Exact at both ends (from + (to - from) * 1 is not always `to` in floating point), so a finished
+// tween leaves its target exactly where it was sent.
+template <class V>
+V Lerp(const V& from, const V& to, float k) {
+    if (k == 0.f) return from;
+    if (k == 1.f) return to;
+    return from + (to - from) * k;
+}
+
 TweenHandle AddTween(Object* target, float duration, std::function<void()> begin, std::function<void(float)> apply) {
-    Active a;
-    a.id = nextTweenId++;
-    a.target = target;
-    a.duration = std::max(0.f, duration);
-    a.createdFrame = Time::frameCount;
-    a.begin = std::move(begin);
-    a.apply = std::move(apply);
-    a.begin();
-    a.started = true;
+    auto a = std::make_unique<Active>();
+    a->id = nextTweenId++;
+    a->target = target;
+    a->duration = std::max(0.f, duration);
+    a->createdFrame = Time::frameCount;
+    a->begin = std::move(begin);
+    a->apply = std::move(apply);
+    a->begin();
+    a->started = true;
+    const uint64_t id = a->id;
     tweens.push_back(std::move(a));
-    return TweenHandle(tweens.back().id);
+    return TweenHandle(id);
 }
 
 }  // namespace
@@ -105,7 +116,7 @@ TweenHandle Tween::Move(Transform* t, glm::vec3 to, float duration) {
     Ref<Transform> ref(t);
     return AddTween(
         t, duration, [ref, from] { *from = ref->position(); },
-        [ref, from, to](float k) { ref->SetPosition(*from + (to - *from) * k); });
+        [ref, from, to](float k) { ref->SetPosition(Lerp(*from, to, k)); });
 }
 
 TweenHandle Tween::MoveLocal(Transform* t, glm::vec3 to, float duration) {
@@ -113,7 +124,7 @@ TweenHandle Tween::MoveLocal(Transform* t, glm::vec3 to, float duration) {
     Ref<Transform> ref(t);
     return AddTween(
         t, duration, [ref, from] { *from = ref->localPosition(); },
-        [ref, from, to](float k) { ref->SetLocalPosition(*from + (to - *from) * k); });
+        [ref, from, to](float k) { ref->SetLocalPosition(Lerp(*from, to, k)); });
 }
 
 TweenHandle Tween::RotateAround(Transform* t, glm::vec3 axis, float degrees, float duration) {
@@ -132,7 +143,7 @@ TweenHandle Tween::Scale(Transform* t, glm::vec3 to, float duration) {
     Ref<Transform> ref(t);
     return AddTween(
         t, duration, [ref, from] { *from = ref->localScale(); },
-        [ref, from, to](float k) { ref->SetLocalScale(*from + (to - *from) * k); });
+        [ref, from, to](float k) { ref->SetLocalScale(Lerp(*from, to, k)); });
 }
 
 TweenHandle Tween::MoveAnchored(RectTransform* rt, glm::vec2 to, float duration) {
@@ -140,61 +151,63 @@ TweenHandle Tween::MoveAnchored(RectTransform* rt, glm::vec2 to, float duration)
     Ref<RectTransform> ref(rt);
     return AddTween(
         rt, duration, [ref, from] { *from = ref->anchoredPosition; },
-        [ref, from, to](float k) { ref->anchoredPosition = *from + (to - *from) * k; });
+        [ref, from, to](float k) { ref->anchoredPosition = Lerp(*from, to, k); });
 }
 
 TweenHandle Tween::Value(Object* owner, float from, float to, float duration, std::function<void(float)> setter) {
     return AddTween(
-        owner, duration, [] {}, [from, to, setter = std::move(setter)](float k) { setter(from + (to - from) * k); });
+        owner, duration, [] {}, [from, to, setter = std::move(setter)](float k) { setter(Lerp(from, to, k)); });
 }
 
 void Tween::CancelAll(const Object* target) {
-    for (Active& a : tweens)
-        if (a.target.Get() == target) a.dead = true;
+    for (auto& a : tweens)
+        if (a->target.Get() == target) a->dead = true;
 }
 
 bool Tween::IsTweening(const Object* target) {
-    for (const Active& a : tweens)
-        if (!a.dead && a.target.Get() == target) return true;
+    for (const auto& a : tweens)
+        if (!a->dead && a->target.Get() == target) return true;
     return false;
 }
 
 size_t Tween::ActiveCount() {
     size_t n = 0;
-    for (const Active& a : tweens) n += a.dead ? 0 : 1;
+    for (const auto& a : tweens) n += (a->dead || !a->target) ? 0 : 1;
     return n;
 }
 
 void Tween::Tick() {
-    // Index loop: a completion callback may start new tweens.
+    // Index loop over stable boxes: callbacks may start new tweens (they wait for the next frame).
     for (size_t i = 0; i < tweens.size(); ++i) {
-        if (tweens[i].dead) continue;
-        if (!tweens[i].target) {
-            tweens[i].dead = true;
+        Active& a = *tweens[i];
+        if (a.dead) continue;
+        if (!a.target) {
+            a.dead = true;
             continue;
         }
-        if (tweens[i].createdFrame >= Time::frameCount) continue;
-        float dt = tweens[i].unscaled ? Time::unscaledDeltaTime : Time::deltaTime;
-        if (tweens[i].delay > 0.f) {
-            tweens[i].delay -= dt;
-            if (tweens[i].delay > 0.f) continue;
-            dt = -tweens[i].delay;
-            tweens[i].delay = 0.f;
+        if (a.createdFrame >= Time::frameCount) continue;
+        float dt = a.unscaled ? Time::unscaledDeltaTime : Time::deltaTime;
+        if (a.delay > 0.f) {
+            a.delay -= dt;
+            if (a.delay > 0.f) continue;
+            dt = -a.delay;
+            a.delay = 0.f;
         }
-        if (!tweens[i].started) {
-            tweens[i].started = true;
-            tweens[i].begin();
+        if (!a.started) {
+            a.started = true;
+            a.begin();
         }
-        tweens[i].elapsed += dt;
-        bool done = tweens[i].elapsed >= tweens[i].duration;
-        float t = done ? 1.f : tweens[i].elapsed / tweens[i].duration;
-        tweens[i].apply(Evaluate(tweens[i].ease, t));
-        if (done) {
-            tweens[i].dead = true;
-            if (auto fn = std::move(tweens[i].complete)) fn();
+        a.elapsed += dt;
+        bool done = a.elapsed >= a.duration;
+        float t = done ? 1.f : a.elapsed / a.duration;
+        a.apply(Evaluate(a.ease, t));
+        if (done && !a.dead) {
+            a.dead = true;
+            // A setter may have destroyed the target: it died with it, silently.
+            if (auto fn = std::move(a.complete); fn && a.target) fn();
         }
     }
-    tweens.erase(std::remove_if(tweens.begin(), tweens.end(), [](const Active& a) { return a.dead; }), tweens.end());
+    tweens.erase(std::remove_if(tweens.begin(), tweens.end(), [](const auto& a) { return a->dead; }), tweens.end());
 }
 
 void Tween::Reset() {
