@@ -1,4 +1,4 @@
-// Hierarchical hash grid behind Broadphase; see Broadphase.h for the placement rule that keeps it exact.
+// Bucketed z index behind Broadphase; see Broadphase.h for the placement rule that keeps it exact.
 #include "platform/physics/Broadphase.h"
 
 #include <algorithm>
@@ -14,44 +14,25 @@
 namespace engine {
 namespace {
 
-// Cell indices are clamped to +-2^26 so that index - 1 and the key offset never overflow; 2^26 is exactly
-// representable, and beyond 2^24 every float is an integer, so truncation equals floor there.
-constexpr float kCellLimit = 67108864.0f;
-constexpr int64_t kKeyOffset = int64_t{1} << 27;
-constexpr int kLevelStep = 1;  // each level's cells are twice as wide: proxies land near their own size
-// 16 cells per brick, centred on x = 0 so a road around the origin is one brick wide.
-constexpr int kBrickShift = 4;
-constexpr int64_t kBrickOffset = 8;
-constexpr int64_t kBrickKeyOffset = int64_t{1} << 26;
-constexpr size_t kInitialTableSize = 64;
-
-}  // namespace
-
-Broadphase::Broadphase(float baseCellSize) {
-    if (!(baseCellSize > 0.0f) || !std::isfinite(baseCellSize)) baseCellSize = 1.0f;
-    int exponent = 0;
-    std::frexp(baseCellSize, &exponent);  // baseCellSize = m * 2^exponent, m in [0.5, 1)
-    const int baseExp = std::clamp(exponent - 1, -20, 20);
-    for (int level = 0; level < kLevelCount; ++level) {
-        // Power-of-two cell sizes make v * inv exact, so cell indices are monotone in v with no rounding.
-        invCell_[level] = std::ldexp(1.0f, -(baseExp + level * kLevelStep));
-    }
-    table_.assign(kInitialTableSize, Slot{0, -1});
-    tableShift_ = 64 - std::countr_zero(kInitialTableSize);
-    hugeCell_.fill(-1);
-}
-
-namespace {
+// Bucket indices are clamped to +-2^26 so that index arithmetic never overflows; 2^26 is exactly
+// representable, and beyond 2^24 every float is an integer, so truncation equals floor there. Proxies on a
+// clamped index are far outside any playable range and go to the overflow list.
+constexpr float kBucketLimit = 67108864.0f;
+constexpr int32_t kBucketLimitIndex = 67108864;
+constexpr int kLevelStep = 2;  // each level's buckets are four times as long
+// A level's bucket window never grows past this, so a stray far-away proxy cannot make it huge.
+constexpr int64_t kMaxWindow = int64_t{1} << 16;
+constexpr int32_t kInitialWindow = 64;
 
 // Sorts small result sets by rank counting: every element's final index is the number of elements that
 // must precede it. Branch-free, where a comparison sort would mispredict on almost every step for the
-// random id order a grid walk produces. `scratch` holds n + 3 slots; ties keep their input order.
-void RankSortSmall(uint32_t* ids, size_t n, uint32_t* scratch) {
+// random id order a bucket walk produces. Ties keep their input order.
+void RankSortSmall(uint32_t* ids, size_t n) {
 #if defined(__SSE2__)
     // Bias to signed so SSE2's signed compare orders unsigned ids; pad to whole vectors with the maximum,
     // which never ranks below a real id and is never counted as an earlier equal (its index is past n).
+    alignas(16) int32_t keys[64 + 3];
     const size_t padded = (n + 3) & ~size_t{3};
-    auto* keys = reinterpret_cast<int32_t*>(scratch);
     for (size_t i = 0; i < n; ++i) keys[i] = static_cast<int32_t>(ids[i] ^ 0x80000000u);
     for (size_t i = n; i < padded; ++i) keys[i] = std::numeric_limits<int32_t>::max();
     uint32_t ranked[64];
@@ -61,7 +42,7 @@ void RankSortSmall(uint32_t* ids, size_t n, uint32_t* scratch) {
         __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
         __m128i acc = _mm_setzero_si128();
         for (size_t j = 0; j < padded; j += 4) {
-            const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + j));
+            const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + j));
             const __m128i before = _mm_or_si128(_mm_cmpgt_epi32(v, k),
                                                 _mm_and_si128(_mm_cmpeq_epi32(v, k), _mm_cmpgt_epi32(index, lane)));
             acc = _mm_sub_epi32(acc, before);
@@ -73,7 +54,6 @@ void RankSortSmall(uint32_t* ids, size_t n, uint32_t* scratch) {
     }
     std::copy(ranked, ranked + n, ids);
 #else
-    (void)scratch;
     std::sort(ids, ids + n);
 #endif
 }
@@ -82,31 +62,67 @@ constexpr size_t kRankSortLimit = 64;
 
 }  // namespace
 
-int32_t Broadphase::CellIndex(float v, int level) const {
-    float s = v * invCell_[level];
-    if (!(s > -kCellLimit)) s = -kCellLimit;  // also catches NaN
-    if (s > kCellLimit) s = kCellLimit;
+Broadphase::Bucket::Bucket() : maxZ(-std::numeric_limits<float>::infinity()) {}
+
+Broadphase::Broadphase(float baseCellSize) {
+    if (!(baseCellSize > 0.0f) || !std::isfinite(baseCellSize)) baseCellSize = 1.0f;
+    int exponent = 0;
+    std::frexp(baseCellSize, &exponent);  // baseCellSize = m * 2^exponent, m in [0.5, 1)
+    const int baseExp = std::clamp(exponent - 1, -20, 20);
+    for (int level = 0; level < kLevelCount; ++level) {
+        // Power-of-two bucket lengths: z * inv is monotone in z, so a query never misses a bucket.
+        invCell_[level] = std::ldexp(1.0f, -(baseExp + level * kLevelStep));
+    }
+}
+
+int32_t Broadphase::CellIndex(float z, int level) const {
+    float s = z * invCell_[level];
+    if (!(s > -kBucketLimit)) s = -kBucketLimit;  // also catches NaN
+    if (s > kBucketLimit) s = kBucketLimit;
     const auto i = static_cast<int32_t>(s);
     return i - (s < static_cast<float>(i) ? 1 : 0);
 }
 
-uint64_t Broadphase::Key(int layer, int level, int32_t cx, int32_t cz) {
-    // x is bucketed into bricks of several cells: the road is narrow, so one lookup covers its whole
-    // width at the finest levels instead of one lookup per cell.
-    const int64_t brick = (int64_t{cx} + kBrickOffset) >> kBrickShift;
-    return (static_cast<uint64_t>(layer) << 59) | (static_cast<uint64_t>(level) << 55) |
-           (static_cast<uint64_t>(brick + kBrickKeyOffset) << 28) | static_cast<uint64_t>(cz + kKeyOffset);
+Broadphase::Placement Broadphase::Place(int layer, const Aabb& box) {
+    for (int level = 0; level < kLevelCount; ++level) {
+        const int32_t cell = CellIndex(box.min.z, level);
+        const int32_t span = CellIndex(box.max.z, level) - cell;
+        if (span > kMaxSpan) continue;
+        if (cell <= -kBucketLimitIndex || cell + span >= kBucketLimitIndex) break;
+        Level& lv = layers_[static_cast<size_t>(layer)].levels[static_cast<size_t>(level)];
+        const int64_t size = static_cast<int64_t>(lv.buckets.size());
+        if (lv.buckets.empty()) {
+            lv.buckets.resize(kInitialWindow);
+            lv.base = cell - kInitialWindow / 2;
+        } else if (cell < lv.base || cell >= lv.base + size) {
+            if (lv.count == 0) {
+                // Every bucket is empty, so the window can simply be re-centred.
+                lv.base = static_cast<int32_t>(cell - size / 2);
+            } else {
+                const int64_t end = int64_t{lv.base} + size;
+                const int64_t need = std::max<int64_t>(end, cell + 1) - std::min<int64_t>(lv.base, cell);
+                if (need > kMaxWindow) break;
+                // Grow by at least the current size so a proxy streaming along z costs amortised O(1).
+                const int64_t newSize = std::min(kMaxWindow, std::max(need, 2 * size));
+                if (cell < lv.base) {
+                    const int64_t grow = newSize - size;
+                    lv.buckets.insert(lv.buckets.begin(), static_cast<size_t>(grow), Bucket());
+                    lv.base = static_cast<int32_t>(lv.base - grow);
+                } else {
+                    lv.buckets.resize(static_cast<size_t>(newSize));
+                }
+            }
+        }
+        return {static_cast<uint8_t>(level), static_cast<uint8_t>(span), cell};
+    }
+    return {kOverflowLevel, 0, 0};
 }
 
-Broadphase::Placement Broadphase::Place(const Aabb& box) const {
-    for (int level = 0; level < kLevelCount; ++level) {
-        const int32_t cx = CellIndex(box.min.x, level);
-        if (CellIndex(box.max.x, level) - cx > 1) continue;
-        const int32_t cz = CellIndex(box.min.z, level);
-        if (CellIndex(box.max.z, level) - cz > 1) continue;
-        return {static_cast<uint8_t>(level), cx, cz};
-    }
-    return {kHugeLevel, 0, 0};
+Broadphase::Bucket& Broadphase::BucketOf(const Proxy& p) {
+    Layer& layer = layers_[p.layer];
+    if (p.level == kOverflowLevel) return layer.overflow;
+    Level& lv = layer.levels[p.level];
+    return lv.buckets[static_cast<size_t>(p.cell - lv.base)];
 }
 
 void Broadphase::SetLane(Block& b, int lane, const Aabb& box, uint32_t userId, ProxyId id) {
@@ -147,7 +163,7 @@ Broadphase::ProxyId Broadphase::Insert(uint32_t userId, int layer, const Aabb& b
     p.layer = static_cast<uint8_t>(layer);
     p.live = true;
     ++liveCount_;
-    Attach(id, box.IsValid() ? Place(box) : Placement{kNoLevel, 0, 0});
+    Attach(id, box.IsValid() ? Place(layer, box) : Placement{kNoLevel, 0, 0});
     return id;
 }
 
@@ -155,13 +171,22 @@ void Broadphase::Move(ProxyId id, const Aabb& box) {
     if (!Contains(id)) return;
     Proxy& p = proxies_[static_cast<size_t>(id)];
     p.box = box;
-    const Placement where = box.IsValid() ? Place(box) : Placement{kNoLevel, 0, 0};
+    const Placement where = box.IsValid() ? Place(p.layer, box) : Placement{kNoLevel, 0, 0};
     if (where.level == p.level) {
         if (where.level == kNoLevel) return;
-        // Still in the same cell: only the stored bounds change, the common case for a runner each frame.
-        if (where.level == kHugeLevel || Key(p.layer, where.level, where.cx, where.cz) == cells_[p.cell].key) {
-            SetLane(cells_[static_cast<size_t>(p.cell)].blocks[static_cast<size_t>(p.slot) >> 2], p.slot & 3, box,
-                    p.userId, id);
+        // Still in the same bucket: only the stored bounds change, the common case for a runner each frame.
+        if (where.level == kOverflowLevel || where.cell == p.cell) {
+            Bucket& b = BucketOf(p);
+            SetLane(b.blocks[static_cast<size_t>(p.slot) >> 2], p.slot & 3, box, p.userId, id);
+            b.maxZ = std::max(b.maxZ, box.max.z);
+            if (where.level != kOverflowLevel && where.span != p.span) {
+                Level& lv = layers_[p.layer].levels[p.level];
+                --lv.spanCount[p.span];
+                ++lv.spanCount[where.span];
+                p.span = where.span;
+                lv.lookback = std::max<int32_t>(lv.lookback, p.span);
+                while (lv.lookback > 0 && lv.spanCount[static_cast<size_t>(lv.lookback)] == 0) --lv.lookback;
+            }
             return;
         }
     }
@@ -176,7 +201,7 @@ void Broadphase::SetLayer(ProxyId id, int layer) {
     if (p.layer == layer) return;
     Detach(id);
     p.layer = static_cast<uint8_t>(layer);
-    Attach(id, p.box.IsValid() ? Place(p.box) : Placement{kNoLevel, 0, 0});
+    Attach(id, p.box.IsValid() ? Place(layer, p.box) : Placement{kNoLevel, 0, 0});
 }
 
 void Broadphase::Remove(ProxyId id) {
@@ -192,140 +217,77 @@ void Broadphase::Remove(ProxyId id) {
 void Broadphase::Attach(ProxyId id, const Placement& where) {
     Proxy& p = proxies_[static_cast<size_t>(id)];
     p.level = where.level;
-    p.cell = -1;
+    p.span = where.span;
+    p.cell = where.cell;
+    p.slot = -1;
     if (where.level == kNoLevel) return;
-    int32_t cell;
-    if (where.level == kHugeLevel) {
-        if (hugeCell_[p.layer] < 0) {
-            if (!freeCells_.empty()) {
-                hugeCell_[p.layer] = freeCells_.back();
-                freeCells_.pop_back();
-            } else {
-                hugeCell_[p.layer] = static_cast<int32_t>(cells_.size());
-                cells_.emplace_back();
-            }
-        }
-        cell = hugeCell_[p.layer];
-    } else {
-        cell = FindOrAddCell(Key(p.layer, where.level, where.cx, where.cz));
+    Layer& layer = layers_[p.layer];
+    if (where.level != kOverflowLevel) {
+        Level& lv = layer.levels[where.level];
+        ++lv.count;
+        ++lv.spanCount[where.span];
+        lv.lookback = std::max<int32_t>(lv.lookback, where.span);
+        layer.levelMask |= 1u << where.level;
     }
-    Cell& c = cells_[static_cast<size_t>(cell)];
-    if ((c.count & 3u) == 0) {
-        c.blocks.emplace_back();
-        for (int lane = 0; lane < 4; ++lane) ClearLane(c.blocks.back(), lane);
+    ++layer.count;
+    Bucket& b = BucketOf(p);
+    if ((b.count & 3u) == 0) {
+        b.blocks.emplace_back();
+        for (int lane = 0; lane < 4; ++lane) ClearLane(b.blocks.back(), lane);
     }
-    const uint32_t slot = c.count++;
-    SetLane(c.blocks[slot >> 2], static_cast<int>(slot & 3u), p.box, p.userId, id);
-    p.cell = cell;
+    const uint32_t slot = b.count++;
+    SetLane(b.blocks[slot >> 2], static_cast<int>(slot & 3u), p.box, p.userId, id);
+    b.maxZ = std::max(b.maxZ, p.box.max.z);
     p.slot = static_cast<int32_t>(slot);
-    ++levelCount_[p.layer][p.level];
-    ++layerCount_[p.layer];
 }
 
 void Broadphase::Detach(ProxyId id) {
     Proxy& p = proxies_[static_cast<size_t>(id)];
-    if (p.cell < 0) return;
-    Cell& cell = cells_[static_cast<size_t>(p.cell)];
+    if (p.level == kNoLevel) return;
+    Bucket& b = BucketOf(p);
     // Swap-remove: the last lane fills the hole so lanes stay packed.
-    const uint32_t last = cell.count - 1;
-    Block& lastBlock = cell.blocks[last >> 2];
+    const uint32_t last = b.count - 1;
+    Block& lastBlock = b.blocks[last >> 2];
     const int lastLane = static_cast<int>(last & 3u);
     if (static_cast<uint32_t>(p.slot) != last) {
         const ProxyId moved = lastBlock.proxy[lastLane];
-        const Aabb movedBox{{lastBlock.minX[lastLane], lastBlock.minY[lastLane], lastBlock.minZ[lastLane]},
-                            {lastBlock.maxX[lastLane], lastBlock.maxY[lastLane], lastBlock.maxZ[lastLane]}};
-        SetLane(cell.blocks[static_cast<size_t>(p.slot) >> 2], p.slot & 3, movedBox, lastBlock.userId[lastLane], moved);
+        SetLane(b.blocks[static_cast<size_t>(p.slot) >> 2], p.slot & 3, proxies_[static_cast<size_t>(moved)].box,
+                lastBlock.userId[lastLane], moved);
         proxies_[static_cast<size_t>(moved)].slot = p.slot;
     }
     ClearLane(lastBlock, lastLane);
-    cell.count = last;
-    if (lastLane == 0) cell.blocks.pop_back();
-    if (cell.count == 0 && p.level < kLevelCount) {
-        EraseCell(cell.key);
-        freeCells_.push_back(p.cell);
+    b.count = last;
+    if (lastLane == 0) b.blocks.pop_back();
+    if (b.count == 0) b.maxZ = -std::numeric_limits<float>::infinity();
+    Layer& layer = layers_[p.layer];
+    --layer.count;
+    if (p.level != kOverflowLevel) {
+        Level& lv = layer.levels[p.level];
+        --lv.count;
+        --lv.spanCount[p.span];
+        while (lv.lookback > 0 && lv.spanCount[static_cast<size_t>(lv.lookback)] == 0) --lv.lookback;
+        if (lv.count == 0) layer.levelMask &= ~(1u << p.level);
     }
-    --levelCount_[p.layer][p.level];
-    --layerCount_[p.layer];
-    p.cell = -1;
+    p.level = kNoLevel;
     p.slot = -1;
 }
 
-int32_t Broadphase::FindCell(uint64_t key) const {
-    const size_t mask = table_.size() - 1;
-    for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> tableShift_;; i = (i + 1) & mask) {
-        const Slot& s = table_[i];
-        if (s.cell < 0) return -1;
-        if (s.key == key) return s.cell;
-    }
-}
-
-int32_t Broadphase::FindOrAddCell(uint64_t key) {
-    if (const int32_t found = FindCell(key); found >= 0) return found;
-    if ((tableUsed_ + 1) * 2 > table_.size()) GrowTable();
-    int32_t cell;
-    if (!freeCells_.empty()) {
-        cell = freeCells_.back();
-        freeCells_.pop_back();
-    } else {
-        cell = static_cast<int32_t>(cells_.size());
-        cells_.emplace_back();
-    }
-    cells_[static_cast<size_t>(cell)].key = key;
-    const size_t mask = table_.size() - 1;
-    size_t i = (key * 0x9E3779B97F4A7C15ull) >> tableShift_;
-    while (table_[i].cell >= 0) i = (i + 1) & mask;
-    table_[i] = Slot{key, cell};
-    ++tableUsed_;
-    return cell;
-}
-
-void Broadphase::EraseCell(uint64_t key) {
-    const size_t mask = table_.size() - 1;
-    size_t i = (key * 0x9E3779B97F4A7C15ull) >> tableShift_;
-    while (table_[i].key != key || table_[i].cell < 0) i = (i + 1) & mask;
-    // Backward-shift deletion keeps probe chains intact without tombstones, so churn never degrades lookups.
-    for (size_t j = (i + 1) & mask; table_[j].cell >= 0; j = (j + 1) & mask) {
-        const size_t home = (table_[j].key * 0x9E3779B97F4A7C15ull) >> tableShift_;
-        // Entry j may fill hole i only if its home is not cyclically within (i, j].
-        const bool homeInRange = (i <= j) ? (home > i && home <= j) : (home > i || home <= j);
-        if (!homeInRange) {
-            table_[i] = table_[j];
-            i = j;
-        }
-    }
-    table_[i].cell = -1;
-    --tableUsed_;
-}
-
-void Broadphase::GrowTable() {
-    std::vector<Slot> old(table_.size() * 2, Slot{0, -1});
-    old.swap(table_);
-    tableShift_ -= 1;
-    const size_t mask = table_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.cell < 0) continue;
-        size_t i = (s.key * 0x9E3779B97F4A7C15ull) >> tableShift_;
-        while (table_[i].cell >= 0) i = (i + 1) & mask;
-        table_[i] = s;
-    }
-}
-
-void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t>& outUserIds) {
-    outUserIds.clear();
+void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
+    hitCount_ = 0;
     if (!box.IsValid()) return;
-    // Branch-free filter: write every candidate, advance only on a hit. Hits gather in hits_, which never
-    // shrinks, so the writes need no per-query clearing; the caller's vector then gets a plain copy.
+    // Branch-free filter: write every candidate, advance only on a hit. hits_ never shrinks, so the writes
+    // need no per-query clearing.
     size_t count = 0;
 #if defined(__SSE2__)
     const __m128 qMinZ = _mm_set1_ps(box.min.z), qMaxZ = _mm_set1_ps(box.max.z);
     const __m128 qMinX = _mm_set1_ps(box.min.x), qMaxX = _mm_set1_ps(box.max.x);
     const __m128 qMinY = _mm_set1_ps(box.min.y), qMaxY = _mm_set1_ps(box.max.y);
 #endif
-    const auto testAll = [&](const Cell& cell) {
-        const size_t blockCount = cell.blocks.size();
+    const auto testAll = [&](const Bucket& bucket) {
+        const size_t blockCount = bucket.blocks.size();
         if (hits_.size() < count + 4 * blockCount) hits_.resize(std::max(2 * hits_.size(), count + 4 * blockCount));
         uint32_t* out = hits_.data();
-        for (const Block& b : cell.blocks) {
+        for (const Block& b : bucket.blocks) {
 #if defined(__SSE2__)
             __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b.minZ), qMaxZ), _mm_cmpge_ps(_mm_load_ps(b.maxZ), qMinZ));
             m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b.minX), qMaxX),
@@ -352,34 +314,31 @@ void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t
     std::array<uint32_t, kLayerCount> scanLevels{};
     bool scan = false;
     for (uint32_t mask = layerMask; mask != 0; mask &= mask - 1) {
-        const int layer = std::countr_zero(mask);
-        if (layerCount_[layer] == 0) continue;
-        for (int level = 0; level < kLevelCount; ++level) {
-            if (levelCount_[layer][level] == 0) continue;
-            // One extra cell on the min side: a proxy's min corner may lie one cell before the query.
-            const int32_t x0 = CellIndex(box.min.x, level) - 1, x1 = CellIndex(box.max.x, level);
-            const int32_t z0 = CellIndex(box.min.z, level) - 1, z1 = CellIndex(box.max.z, level);
-            const int64_t cellCount =
-                (((int64_t{x1} + kBrickOffset) >> kBrickShift) - ((int64_t{x0} + kBrickOffset) >> kBrickShift) + 1) *
-                int64_t{z1 - z0 + 1};
-            // A query wider than the scene would probe more empty cells than there are proxies.
-            if (cellCount > static_cast<int64_t>(proxies_.size())) {
-                scanLevels[layer] |= 1u << level;
+        const int layerIndex = std::countr_zero(mask);
+        const Layer& layer = layers_[static_cast<size_t>(layerIndex)];
+        if (layer.count == 0) continue;
+        for (uint32_t levels = layer.levelMask; levels != 0; levels &= levels - 1) {
+            const int level = std::countr_zero(levels);
+            const Level& lv = layer.levels[static_cast<size_t>(level)];
+            // A proxy overlapping the query starts at most `lookback` buckets before the query's first one.
+            const int64_t first = std::max<int64_t>(int64_t{CellIndex(box.min.z, level)} - lv.lookback, lv.base);
+            const int64_t last = std::min<int64_t>(CellIndex(box.max.z, level),
+                                                   int64_t{lv.base} + static_cast<int64_t>(lv.buckets.size()) - 1);
+            if (first > last) continue;
+            // A query longer than the scene would walk more empty buckets than there are proxies.
+            if (last - first >= static_cast<int64_t>(proxies_.size())) {
+                scanLevels[static_cast<size_t>(layerIndex)] |= 1u << level;
                 scan = true;
                 continue;
             }
-            const int32_t b0 = static_cast<int32_t>((int64_t{x0} + kBrickOffset) >> kBrickShift);
-            const int32_t b1 = static_cast<int32_t>((int64_t{x1} + kBrickOffset) >> kBrickShift);
-            for (int32_t cz = z0; cz <= z1; ++cz) {
-                for (int32_t b = b0; b <= b1; ++b) {
-                    const int32_t cell = FindCell(Key(layer, level, b << kBrickShift, cz));
-                    if (cell >= 0) testAll(cells_[static_cast<size_t>(cell)]);
-                }
+            const Bucket* bucket = lv.buckets.data() + (first - lv.base);
+            const Bucket* end = bucket + (last - first + 1);
+            for (; bucket != end; ++bucket) {
+                // Empty buckets hold -inf, so this one compare skips them too.
+                if (bucket->maxZ >= box.min.z) testAll(*bucket);
             }
         }
-        if (hugeCell_[layer] >= 0) {
-            testAll(cells_[static_cast<size_t>(hugeCell_[layer])]);
-        }
+        if (layer.overflow.count != 0) testAll(layer.overflow);
     }
     if (scan) {
         for (const Proxy& p : proxies_) {
@@ -389,13 +348,22 @@ void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t
             }
         }
     }
-    if (count <= kRankSortLimit) {
-        uint32_t scratch[kRankSortLimit + 3];
-        RankSortSmall(hits_.data(), count, scratch);
+    hitCount_ = count;
+}
+
+std::span<const uint32_t> Broadphase::QueryUnordered(const Aabb& box, uint32_t layerMask) {
+    Gather(box, layerMask);
+    return {hits_.data(), hitCount_};
+}
+
+void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t>& outUserIds) {
+    Gather(box, layerMask);
+    if (hitCount_ <= kRankSortLimit) {
+        RankSortSmall(hits_.data(), hitCount_);
     } else {
-        std::sort(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(count));
+        std::sort(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(hitCount_));
     }
-    outUserIds.assign(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(count));
+    outUserIds.assign(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(hitCount_));
 }
 
 }  // namespace engine

@@ -1,27 +1,30 @@
-// Layered broadphase for the road: a hierarchical hash grid over (x, z) that answers AABB queries exactly
-// (same set as testing every proxy) with no heap traffic per Query or per Move once warmed up.
+// Layered broadphase for the road: per layer, direct-indexed buckets along z that answer AABB queries
+// exactly (same set as testing every proxy) with no heap traffic per Query, and per Move once warmed up.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/physics/Aabb.h"
 
 namespace engine {
 
-// Each proxy lives in exactly one cell: the cell of its min corner on the finest level whose cells are at
-// least as large as the proxy (it then spans at most two cells per axis there). A query therefore looks at
-// its own cells plus one more row and column on the min side, per level in use, and never sees a proxy
-// twice. Cells are powers of two so cell indices are exact, and indices are clamped so any float
-// (huge, infinite) maps to a valid cell. Proxies too large for the coarsest level go to a per-layer list.
+// The road is long along z and narrow in x, so only z is indexed. Each proxy lives in exactly one bucket:
+// the bucket of its min z on the finest level where it spans at most kMaxSpan further buckets. A level
+// remembers the largest span among its proxies, so a query looks back only that many buckets before its own
+// range and never sees a proxy twice. Cell sizes are powers of two so bucket indices are monotone in z, and
+// indices are clamped so any float maps to one. A proxy longer than every level, or outside the bounded
+// bucket window of its level (far-away or huge coordinates), goes to a per-layer overflow list that every
+// query of that layer tests.
 class Broadphase {
 public:
     using ProxyId = int32_t;
     static constexpr ProxyId kNullProxy = -1;
     static constexpr int kLayerCount = 32;
-    static constexpr int kLevelCount = 16;
+    static constexpr int kLevelCount = 8;
 
     // baseCellSize is rounded down to a power of two; about the diameter of the smallest common collider.
     explicit Broadphase(float baseCellSize = 1.0f);
@@ -38,6 +41,9 @@ public:
     // (touching counts), once per proxy, sorted ascending. An invalid query box finds nothing.
     // Not const: it gathers into an internal buffer it reuses.
     void Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t>& outUserIds);
+    // The same set in no particular order, as a view of the internal buffer valid until the next query or
+    // change. For callers that run an exact test first and then sort only the few that pass.
+    std::span<const uint32_t> QueryUnordered(const Aabb& box, uint32_t layerMask);
 
     size_t Count() const { return liveCount_; }
     bool Contains(ProxyId id) const;
@@ -46,6 +52,7 @@ public:
     uint32_t GetUserId(ProxyId id) const { return proxies_[static_cast<size_t>(id)].userId; }
 
 private:
+    static constexpr int kMaxSpan = 3;
     // Four proxies side by side so one SIMD compare per axis tests them all; z first, as along the road
     // it rejects most. Unused lanes hold NaN, which fails every comparison, so they never match.
     struct Block {
@@ -54,41 +61,49 @@ private:
         uint32_t userId[4];
         ProxyId proxy[4];
     };
-    struct Cell {
-        uint64_t key = 0;
+    struct Bucket {
+        float maxZ;  // at least the largest max z of its proxies, so queries past it skip the bucket
         uint32_t count = 0;
-        std::vector<Block> blocks;  // count proxies in lanes 0..count-1
+        std::vector<Block> blocks;  // count proxies in lanes 0..count-1; capacity kept when emptied
+        Bucket();
     };
-    struct Slot {
-        uint64_t key;
-        int32_t cell;  // -1 = empty
+    struct Level {
+        int32_t base = 0;  // bucket index of buckets[0]
+        std::vector<Bucket> buckets;
+        std::array<int32_t, kMaxSpan + 1> spanCount{};
+        int32_t count = 0;
+        int32_t lookback = 0;  // largest span with a proxy
     };
-    // Levels 0..kLevelCount-1 are grid levels; these two are not in the grid.
-    static constexpr uint8_t kHugeLevel = kLevelCount;
+    struct Layer {
+        std::array<Level, kLevelCount> levels;
+        uint32_t levelMask = 0;  // levels holding proxies
+        int32_t count = 0;
+        Bucket overflow;
+    };
+    static constexpr uint8_t kOverflowLevel = kLevelCount;
     static constexpr uint8_t kNoLevel = kLevelCount + 1;
     struct Proxy {
         Aabb box;
         uint32_t userId = 0;
-        int32_t cell = -1;  // index into cells_, -1 when not stored (invalid box or free)
-        int32_t slot = -1;  // lane within the cell; next free proxy while free
+        int32_t cell = 0;   // bucket index on its level
+        int32_t slot = -1;  // lane within the bucket; next free proxy while free
         uint8_t layer = 0;
         uint8_t level = kNoLevel;
+        uint8_t span = 0;
         bool live = false;
     };
     struct Placement {
         uint8_t level;
-        int32_t cx, cz;
+        uint8_t span;
+        int32_t cell;
     };
 
-    Placement Place(const Aabb& box) const;
-    int32_t CellIndex(float v, int level) const;
-    static uint64_t Key(int layer, int level, int32_t cx, int32_t cz);
+    Placement Place(int layer, const Aabb& box);
+    int32_t CellIndex(float z, int level) const;
+    Bucket& BucketOf(const Proxy& p);
     void Attach(ProxyId id, const Placement& where);
     void Detach(ProxyId id);
-    int32_t FindCell(uint64_t key) const;
-    int32_t FindOrAddCell(uint64_t key);
-    void EraseCell(uint64_t key);
-    void GrowTable();
+    void Gather(const Aabb& box, uint32_t layerMask);
     static void SetLane(Block& block, int lane, const Aabb& box, uint32_t userId, ProxyId id);
     static void ClearLane(Block& block, int lane);
 
@@ -96,15 +111,9 @@ private:
     std::vector<Proxy> proxies_;
     ProxyId freeProxy_ = kNullProxy;
     size_t liveCount_ = 0;
-    std::vector<Cell> cells_;
-    std::vector<int32_t> freeCells_;  // emptied cells keep their entry capacity for reuse
-    std::vector<Slot> table_;         // open addressing, linear probing, power-of-two size
-    size_t tableUsed_ = 0;
-    int tableShift_ = 64;
-    std::array<int32_t, kLayerCount> hugeCell_;
-    std::array<std::array<int32_t, kLevelCount + 1>, kLayerCount> levelCount_{};
-    std::array<int32_t, kLayerCount> layerCount_{};
+    std::array<Layer, kLayerCount> layers_;
     std::vector<uint32_t> hits_;
+    size_t hitCount_ = 0;
 };
 
 }  // namespace engine
