@@ -39,41 +39,39 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRunnerLayer = 8;
 constexpr int kObstacleLayer = 9;
 
-struct Collider {
-    bool isBox;
-    glm::vec3 center;
-    glm::vec3 half;  // radius in x for spheres
-    glm::quat rot;
-    Aabb box;
+// Road obstacles: bounds for the broadphases and the shape the exact test reads, prepared once as the
+// engine's colliders would; kept apart so the exact test's lookups touch one dense array.
+struct Colliders {
+    std::vector<Aabb> boxes;
+    std::vector<engine::RoundedBox> shapes;
+    size_t size() const { return boxes.size(); }
 };
 
-bool Hits(const Collider& c, const glm::vec3& p, float r) {
-    return c.isBox ? engine::SphereOverlapsBox(p, r, c.center, c.half, c.rot)
-                   : engine::SphereOverlapsSphere(p, r, c.center, c.half.x);
+// The one exact test every side runs on its candidates: ours, brute force and Bullet.
+bool Hits(const Colliders& c, size_t id, const glm::vec3& p, float r) {
+    return engine::SphereOverlapsRoundedBox(p, r, c.shapes[id]);
 }
 
-// Road obstacles: half spheres, half boxes with a random yaw, some tilted; all lying on the road surface.
-std::vector<Collider> MakeColliders(std::mt19937& rng, int n, float zMin, float zMax) {
+// Half spheres, half boxes with a random yaw, some tilted; all lying on the road surface.
+Colliders MakeColliders(std::mt19937& rng, int n, float zMin, float zMax) {
     std::uniform_real_distribution<float> x(-5, 5), z(zMin, zMax), u(0, 1);
-    std::vector<Collider> out;
-    out.reserve(static_cast<size_t>(n));
+    Colliders out;
+    out.boxes.reserve(static_cast<size_t>(n));
+    out.shapes.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        Collider c;
-        c.isBox = (i % 2) == 1;
-        if (c.isBox) {
-            c.half = glm::vec3(0.2f + 0.6f * u(rng), 0.2f + 0.6f * u(rng), 0.2f + 0.6f * u(rng));
-            c.rot = glm::angleAxis(6.2831853f * u(rng), glm::vec3(0, 1, 0));
-            if (i % 10 == 1) c.rot = c.rot * glm::angleAxis(0.5f * u(rng), glm::vec3(1, 0, 0));
-            c.center = glm::vec3(x(rng), c.half.y, z(rng));
-            c.box = engine::BoxAabb(c.center, c.half, c.rot);
+        if ((i % 2) == 1) {
+            const glm::vec3 half(0.2f + 0.6f * u(rng), 0.2f + 0.6f * u(rng), 0.2f + 0.6f * u(rng));
+            glm::quat rot = glm::angleAxis(6.2831853f * u(rng), glm::vec3(0, 1, 0));
+            if (i % 10 == 1) rot = rot * glm::angleAxis(0.5f * u(rng), glm::vec3(1, 0, 0));
+            const glm::vec3 center(x(rng), half.y, z(rng));
+            out.boxes.push_back(engine::BoxAabb(center, half, rot));
+            out.shapes.push_back(engine::RoundedBox::Box(center, half, rot));
         } else {
             const float r = 0.2f + 0.4f * u(rng);
-            c.half = glm::vec3(r);
-            c.rot = glm::quat(1, 0, 0, 0);
-            c.center = glm::vec3(x(rng), r, z(rng));
-            c.box = engine::SphereAabb(c.center, r);
+            const glm::vec3 center(x(rng), r, z(rng));
+            out.boxes.push_back(engine::SphereAabb(center, r));
+            out.shapes.push_back(engine::RoundedBox::Sphere(center, r));
         }
-        out.push_back(c);
     }
     return out;
 }
@@ -118,7 +116,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 void StaticCase(int n) {
     std::mt19937 rng(1234u + static_cast<unsigned>(n));
     const float roadLength = n / 10.0f;
-    const std::vector<Collider> colliders = MakeColliders(rng, n, 0, roadLength);
+    const Colliders colliders = MakeColliders(rng, n, 0, roadLength);
 
     struct QuerySphere {
         glm::vec3 p;
@@ -130,9 +128,9 @@ void StaticCase(int n) {
     for (int i = 0; i < queryCount; ++i) queries.push_back({{qx(rng), qy(rng), qz(rng)}, qr(rng)});
 
     Broadphase ours;
-    for (size_t i = 0; i < colliders.size(); ++i) ours.Insert(static_cast<uint32_t>(i), kObstacleLayer, colliders[i].box);
+    for (size_t i = 0; i < colliders.size(); ++i) ours.Insert(static_cast<uint32_t>(i), kObstacleLayer, colliders.boxes[i]);
     BulletWorld bullet;
-    for (size_t i = 0; i < colliders.size(); ++i) bullet.Add(colliders[i].box, i);
+    for (size_t i = 0; i < colliders.size(); ++i) bullet.Add(colliders.boxes[i], i);
     bullet.broadphase.optimize();
 
     std::vector<uint32_t> found;
@@ -140,7 +138,7 @@ void StaticCase(int n) {
     auto oursQuery = [&](const QuerySphere& q) {
         ours.Query(Aabb::FromSphere(q.p, q.r), mask, found);
         long hits = 0;
-        for (uint32_t id : found) hits += Hits(colliders[id], q.p, q.r);
+        for (uint32_t id : found) hits += Hits(colliders, id, q.p, q.r);
         return hits;
     };
     for (const QuerySphere& q : queries) oursQuery(q);  // warm-up pass: buffers reach their final size
@@ -155,7 +153,7 @@ void StaticCase(int n) {
 
     long bulletHits = 0;
     const QuerySphere* current = nullptr;
-    BulletVisitor visitor([&](size_t id) { bulletHits += Hits(colliders[id], current->p, current->r); });
+    BulletVisitor visitor([&](size_t id) { bulletHits += Hits(colliders, id, current->p, current->r); });
     t0 = Clock::now();
     for (const QuerySphere& q : queries) {
         current = &q;
@@ -171,7 +169,7 @@ void StaticCase(int n) {
     t0 = Clock::now();
     for (int i = 0; i < bruteCount; ++i) {
         const QuerySphere& q = queries[static_cast<size_t>(i)];
-        for (const Collider& c : colliders) bruteHits += Hits(c, q.p, q.r);
+        for (size_t id = 0; id < colliders.size(); ++id) bruteHits += Hits(colliders, id, q.p, q.r);
     }
     t1 = Clock::now();
     const double bruteNs = Seconds(t0, t1) * 1e9 / bruteCount;
@@ -187,7 +185,7 @@ void StaticCase(int n) {
 // runners. Both engines replay the same random steps from the same start.
 struct Crowd {
     std::vector<glm::vec3> runners;
-    std::vector<Collider> obstacles;
+    Colliders obstacles;
     std::vector<glm::vec3> enemies;
 };
 
@@ -211,7 +209,7 @@ double OursCrowd(Crowd crowd, long& hits) {
     for (size_t i = 0; i < crowd.runners.size(); ++i) {
         ids.push_back(bp.Insert(static_cast<uint32_t>(i), kRunnerLayer, engine::SphereAabb(crowd.runners[i], kRunnerRadius)));
     }
-    for (size_t i = 0; i < crowd.obstacles.size(); ++i) bp.Insert(static_cast<uint32_t>(i), kObstacleLayer, crowd.obstacles[i].box);
+    for (size_t i = 0; i < crowd.obstacles.size(); ++i) bp.Insert(static_cast<uint32_t>(i), kObstacleLayer, crowd.obstacles.boxes[i]);
     std::mt19937 rng(99);
     std::vector<uint32_t> found;
     hits = 0;
@@ -224,7 +222,7 @@ double OursCrowd(Crowd crowd, long& hits) {
         long frameHits = 0;
         for (const glm::vec3& p : crowd.runners) {
             bp.Query(Aabb::FromSphere(p, kRunnerProbe), 1u << kObstacleLayer, found);
-            for (uint32_t id : found) frameHits += Hits(crowd.obstacles[id], p, kRunnerProbe);
+            for (uint32_t id : found) frameHits += Hits(crowd.obstacles, id, p, kRunnerProbe);
         }
         for (const glm::vec3& e : crowd.enemies) {
             bp.Query(Aabb::FromSphere(e, kEnemyProbe), 1u << kRunnerLayer, found);
@@ -245,13 +243,13 @@ double BulletCrowd(Crowd crowd, long& hits) {
     for (size_t i = 0; i < crowd.runners.size(); ++i) {
         runners.Add(engine::SphereAabb(crowd.runners[i], kRunnerRadius), i);
     }
-    for (size_t i = 0; i < crowd.obstacles.size(); ++i) obstacles.Add(crowd.obstacles[i].box, i);
+    for (size_t i = 0; i < crowd.obstacles.size(); ++i) obstacles.Add(crowd.obstacles.boxes[i], i);
     obstacles.broadphase.optimize();
     std::mt19937 rng(99);
     hits = 0;
     long frameHits = 0;
     const glm::vec3* probe = nullptr;
-    BulletVisitor obstacleVisitor([&](size_t id) { frameHits += Hits(crowd.obstacles[id], *probe, kRunnerProbe); });
+    BulletVisitor obstacleVisitor([&](size_t id) { frameHits += Hits(crowd.obstacles, id, *probe, kRunnerProbe); });
     BulletVisitor runnerVisitor([&](size_t id) {
         frameHits += engine::SphereOverlapsSphere(*probe, kEnemyProbe, crowd.runners[id], kRunnerRadius);
     });

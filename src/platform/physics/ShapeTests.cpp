@@ -81,6 +81,46 @@ Aabb BoxAabb(const glm::vec3& boxCenter, const glm::vec3& halfExtents, const glm
     return Padded(boxCenter, world);
 }
 
+RoundedBox RoundedBox::Sphere(const glm::vec3& center, float radius) {
+    RoundedBox s;
+    s.center = center;
+    s.radius = radius;
+    return s;
+}
+
+RoundedBox RoundedBox::Box(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation) {
+    // Columns of the box-to-world rotation are the box axes in world space, so they are the rows of its
+    // inverse.
+    const glm::mat3 r = glm::mat3_cast(SafeUnit(rotation));
+    RoundedBox s;
+    s.center = center;
+    s.half = glm::abs(halfExtents);
+    s.axisX = r[0];
+    s.axisY = r[1];
+    s.axisZ = r[2];
+    return s;
+}
+
+RoundedBox RoundedBox::Capsule(const glm::vec3& p0, const glm::vec3& p1, float capsuleRadius) {
+    RoundedBox s;
+    s.center = (p0 + p1) * 0.5f;
+    s.radius = capsuleRadius;
+    const glm::vec3 axis = p1 - p0;
+    const float len = std::sqrt(glm::dot(axis, axis));
+    // A zero-length segment keeps the identity frame and zero half extents: a sphere.
+    if (!(len > 0.0f) || !std::isfinite(len)) return s;
+    const glm::vec3 z = axis / len;
+    // Any two unit axes perpendicular to z (branch-light orthonormal basis, stable for every direction).
+    const float sign = std::copysign(1.0f, z.z);
+    const float a = -1.0f / (sign + z.z);
+    const float b = z.x * z.y * a;
+    s.axisX = glm::vec3(1.0f + sign * z.x * z.x * a, sign * b, -sign * z.x);
+    s.axisY = glm::vec3(b, sign + z.y * z.y * a, -z.y);
+    s.axisZ = z;
+    s.half = glm::vec3(0.0f, 0.0f, len * 0.5f);
+    return s;
+}
+
 Aabb CapsuleAabb(const glm::vec3& p0, const glm::vec3& p1, float capsuleRadius) {
     const glm::vec3 r(std::fabs(capsuleRadius));
     const glm::vec3 lo = glm::min(p0, p1) - r;
