@@ -36,7 +36,7 @@ public:
     }
     static void HideAllCGs(const std::vector<engine::Ref<engine::PanelGroup>>& panels, engine::PanelGroup* toShow);
 
-    // Closest by world distance; null for an empty list. Ties go to the earlier entry.
+    // Closest by world distance; null (or -1) for an empty list. Ties go to the earlier entry.
     static engine::Transform* GetClosestTransform(const glm::vec3& from, const std::vector<engine::Transform*>& list);
     static int GetClosestPointIndex(const glm::vec3& from, const std::vector<glm::vec3>& points);
     static std::vector<engine::Transform*> CollidersToTransforms(const std::vector<engine::Collider*>& colliders);
