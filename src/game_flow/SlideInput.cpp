@@ -19,6 +19,9 @@ void SlideInput::Update() {
         pressed = true;
         slidePressedPos = slideReleasedPos = CenteredPointer();
         onMouseDown.Invoke();
+        // Pressed and released within one frame: finish the slide now, or it would stay
+        // pressed and the next press would be measured from this one.
+        if (engine::Input::GetMouseButtonUp(0) && !engine::Input::GetMouseButton(0)) Release();
     } else if (engine::Input::GetMouseButton(0) && pressed) {
         slideReleasedPos = CenteredPointer();
         moveMagnitudeX = (slideReleasedPos.x - slidePressedPos.x) * slideCoefficient.x /
@@ -27,10 +30,14 @@ void SlideInput::Update() {
                          static_cast<float>(engine::Screen::height());
         onMouseDrag.Invoke(glm::vec2(moveMagnitudeX, moveMagnitudeY));
     } else if (engine::Input::GetMouseButtonUp(0) && pressed) {
-        pressed = false;
-        moveMagnitudeX = moveMagnitudeY = 0.f;
-        onMouseUp.Invoke();
+        Release();
     }
+}
+
+void SlideInput::Release() {
+    pressed = false;
+    moveMagnitudeX = moveMagnitudeY = 0.f;
+    onMouseUp.Invoke();
 }
 
 }  // namespace Quillo

@@ -28,6 +28,9 @@ public:
 
     // Pointer position minus the integer half screen size.
     static glm::vec3 CenteredPointer();
+
+private:
+    void Release();
 };
 
 }  // namespace Quillo
