@@ -9,12 +9,40 @@
 #include "platform/storage/PlayerPrefs.h"
 
 void RunnerSkinManager::Awake() {
-    Quillo::ShopManager::onItemSelected.Add(this, &RunnerSkinManager::SetSkin);
+    Register();
     LoadData();
 }
 
-void RunnerSkinManager::OnDestroy() {
-    Quillo::ShopManager::onItemSelected.Remove(this, &RunnerSkinManager::SetSkin);
+void RunnerSkinManager::OnDestroy() { Unregister(); }
+
+// One handler per runner would make every subscription scan all the others: a gate that
+// multiplies a large squad would stall the frame. The list is swap-removed, so its order is
+// not creation order; nothing depends on the order in which runners are re-skinned.
+void RunnerSkinManager::Register() {
+    if (liveIndex_ >= 0) return;
+    liveIndex_ = static_cast<int>(live_.size());
+    live_.push_back(this);
+    if (!shopConnection_.IsValid())
+        shopConnection_ = Quillo::ShopManager::onItemSelected.Connect(&RunnerSkinManager::OnShopItemSelected);
+}
+
+void RunnerSkinManager::Unregister() {
+    if (liveIndex_ < 0) return;
+    RunnerSkinManager* last = live_.back();
+    live_[static_cast<size_t>(liveIndex_)] = last;
+    last->liveIndex_ = liveIndex_;
+    live_.pop_back();
+    liveIndex_ = -1;
+    if (live_.empty()) {
+        Quillo::ShopManager::onItemSelected.Disconnect(shopConnection_);
+        shopConnection_ = engine::EventConnection();
+    }
+}
+
+void RunnerSkinManager::OnShopItemSelected(int itemIndex) {
+    // By index, re-reading the size: a skin change may wake components that create or
+    // destroy runners, and no pointer is held across that.
+    for (size_t i = 0; i < live_.size(); ++i) live_[i]->SetSkin(itemIndex);
 }
 
 void RunnerSkinManager::Start() { SetSkin(currentSkinIndex); }

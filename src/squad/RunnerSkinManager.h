@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Event.h"
 #include "platform/core/Ref.h"
 #include <glm/glm.hpp>
 
@@ -39,7 +40,18 @@ public:
 
     static constexpr const char* kSkinKey = "LastSkin";
 
+    // Live skin managers: the shop's selection reaches all of them through one subscription,
+    // so creating or destroying a runner costs the same in a crowd of ten or ten thousand.
+    static size_t liveCount() { return live_.size(); }
+    static void OnShopItemSelected(int itemIndex);
+
 private:
     int ValidSkin(int skinIndex) const;
+    void Register();
+    void Unregister();
+
+    static inline std::vector<RunnerSkinManager*> live_;
+    static inline engine::EventConnection shopConnection_;
+    int liveIndex_ = -1;
     void SetAnimationState(int state);
 };

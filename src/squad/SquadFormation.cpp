@@ -64,19 +64,27 @@ void SquadFormation::FermatSpiralPlacement() {
     // Offsets are differences of two points in the squad's frame, so only its rotation and
     // scale apply; one matrix per frame instead of a parent walk per runner.
     const glm::mat3 toWorld(squad->localToWorldMatrix());
-    if (bodies_.size() < static_cast<size_t>(squad->childCount())) bodies_.resize(squad->childCount());
-    for (int i = 0; i < squad->childCount(); ++i) {
-        engine::Transform* child = squad->GetChild(i);
-        ChildBody& entry = bodies_[static_cast<size_t>(i)];
+    const std::vector<engine::Transform*>& children = squad->children();
+    if (bodies_.size() < children.size()) bodies_.resize(children.size());
+    for (size_t i = 0; i < children.size(); ++i) {
+        // A big crowd does not fit the caches: fetch a few runners ahead.
+        if (i + kPrefetchAhead < children.size()) {
+            __builtin_prefetch(children[i + kPrefetchAhead]);
+            __builtin_prefetch(bodies_[i + kPrefetchAhead].hint);
+        }
+        engine::Transform* child = children[i];
+        ChildBody& entry = bodies_[i];
         // After a runner leaves, the ones behind it shift one index: their entries are looked
         // up again once, so the cost stays one lookup per moved runner.
-        if (!(entry.child == engine::Ref<engine::Transform>(child)) || !entry.body) {
+        engine::Rigidbody* body = entry.child == engine::Ref<engine::Transform>(child) ? entry.body.Get() : nullptr;
+        if (!body) {
+            body = child->gameObject()->GetComponent<engine::Rigidbody>();
             entry.child = child;
-            entry.body = child->gameObject()->GetComponent<engine::Rigidbody>();
+            entry.body = body;
+            entry.hint = body;
+            if (!body) continue;
         }
-        engine::Rigidbody* body = entry.body.Get();
-        if (!body) continue;
-        const glm::vec3 offset = toWorld * (CachedSlot(static_cast<size_t>(i)) - child->localPosition());
+        const glm::vec3 offset = toWorld * (CachedSlot(i) - child->localPosition());
         const glm::vec3 v = body->velocity;
         const glm::vec3 w = v + (offset - v) * kSteering;
         body->velocity = glm::vec3(w.x, body->velocity.y, w.z);

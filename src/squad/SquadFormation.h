@@ -56,7 +56,9 @@ private:
     struct ChildBody {
         engine::Ref<engine::Transform> child;
         engine::Ref<engine::Rigidbody> body;
+        const void* hint = nullptr;  // only ever prefetched, never dereferenced
     };
+    static constexpr size_t kPrefetchAhead = 8;
     std::vector<glm::vec3> slots_;
     float slotsRadius_ = 0.f;
     float slotsAngle_ = 0.f;
