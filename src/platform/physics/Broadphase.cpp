@@ -26,31 +26,50 @@ constexpr int32_t kInitialWindow = 64;
 
 // Sorts small result sets by rank counting: every element's final index is the number of elements that
 // must precede it. Branch-free, where a comparison sort would mispredict on almost every step for the
-// random id order a bucket walk produces. Ties keep their input order.
+// random id order a bucket walk produces. n is at most 64.
 void RankSortSmall(uint32_t* ids, size_t n) {
+    if (n < 2) return;
 #if defined(__SSE2__)
-    // Bias to signed so SSE2's signed compare orders unsigned ids; pad to whole vectors with the maximum,
-    // which never ranks below a real id and is never counted as an earlier equal (its index is past n).
     alignas(16) int32_t keys[64 + 3];
-    const size_t padded = (n + 3) & ~size_t{3};
-    for (size_t i = 0; i < n; ++i) keys[i] = static_cast<int32_t>(ids[i] ^ 0x80000000u);
-    for (size_t i = n; i < padded; ++i) keys[i] = std::numeric_limits<int32_t>::max();
     uint32_t ranked[64];
-    for (size_t i = 0; i < n; ++i) {
-        const __m128i v = _mm_set1_epi32(keys[i]);
-        const __m128i index = _mm_set1_epi32(static_cast<int32_t>(i));
-        __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-        __m128i acc = _mm_setzero_si128();
-        for (size_t j = 0; j < padded; j += 4) {
-            const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + j));
-            const __m128i before = _mm_or_si128(_mm_cmpgt_epi32(v, k),
-                                                _mm_and_si128(_mm_cmpeq_epi32(v, k), _mm_cmpgt_epi32(index, lane)));
-            acc = _mm_sub_epi32(acc, before);
-            lane = _mm_add_epi32(lane, _mm_set1_epi32(4));
+    const size_t padded = (n + 3) & ~size_t{3};
+    uint32_t all = 0;
+    for (size_t i = 0; i < n; ++i) all |= ids[i];
+    // Pad to whole vectors with the maximum, which never ranks below a real key.
+    for (size_t i = n; i < padded; ++i) keys[i] = std::numeric_limits<int32_t>::max();
+    if (all < (1u << 25)) {
+        // Small ids (the usual case): append the index so every key is distinct and one compare per
+        // lane decides the order, ties included.
+        for (size_t i = 0; i < n; ++i) keys[i] = static_cast<int32_t>((ids[i] << 6) | static_cast<uint32_t>(i));
+        for (size_t i = 0; i < n; ++i) {
+            const __m128i v = _mm_set1_epi32(keys[i]);
+            __m128i acc = _mm_setzero_si128();
+            for (size_t j = 0; j < padded; j += 4) {
+                acc = _mm_sub_epi32(acc, _mm_cmpgt_epi32(v, _mm_load_si128(reinterpret_cast<const __m128i*>(keys + j))));
+            }
+            acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+            acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+            ranked[_mm_cvtsi128_si32(acc)] = ids[i];
         }
-        acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
-        acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
-        ranked[_mm_cvtsi128_si32(acc)] = ids[i];
+    } else {
+        // Bias to signed so SSE2's signed compare orders unsigned ids; equal ids rank by input index.
+        for (size_t i = 0; i < n; ++i) keys[i] = static_cast<int32_t>(ids[i] ^ 0x80000000u);
+        for (size_t i = 0; i < n; ++i) {
+            const __m128i v = _mm_set1_epi32(keys[i]);
+            const __m128i index = _mm_set1_epi32(static_cast<int32_t>(i));
+            __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+            __m128i acc = _mm_setzero_si128();
+            for (size_t j = 0; j < padded; j += 4) {
+                const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + j));
+                const __m128i before = _mm_or_si128(
+                    _mm_cmpgt_epi32(v, k), _mm_and_si128(_mm_cmpeq_epi32(v, k), _mm_cmpgt_epi32(index, lane)));
+                acc = _mm_sub_epi32(acc, before);
+                lane = _mm_add_epi32(lane, _mm_set1_epi32(4));
+            }
+            acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+            acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+            ranked[_mm_cvtsi128_si32(acc)] = ids[i];
+        }
     }
     std::copy(ranked, ranked + n, ids);
 #else
@@ -294,8 +313,8 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
                                          _mm_cmpge_ps(_mm_load_ps(b.maxX), qMinX)));
             m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b.minY), qMaxY),
                                          _mm_cmpge_ps(_mm_load_ps(b.maxY), qMinY)));
+            // No early skip on an empty mask: hits are too frequent for that branch to predict well.
             const unsigned bits = static_cast<unsigned>(_mm_movemask_ps(m));
-            if (bits == 0) continue;
             for (int lane = 0; lane < 4; ++lane) {
                 out[count] = b.userId[lane];
                 count += (bits >> lane) & 1u;
@@ -311,8 +330,6 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
 #endif
         }
     };
-    std::array<uint32_t, kLayerCount> scanLevels{};
-    bool scan = false;
     for (uint32_t mask = layerMask; mask != 0; mask &= mask - 1) {
         const int layerIndex = std::countr_zero(mask);
         const Layer& layer = layers_[static_cast<size_t>(layerIndex)];
@@ -327,8 +344,12 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
             if (first > last) continue;
             // A query longer than the scene would walk more empty buckets than there are proxies.
             if (last - first >= static_cast<int64_t>(proxies_.size())) {
-                scanLevels[static_cast<size_t>(layerIndex)] |= 1u << level;
-                scan = true;
+                for (const Proxy& p : proxies_) {
+                    if (p.live && p.layer == layerIndex && p.level == level && p.box.Overlaps(box)) {
+                        if (hits_.size() == count) hits_.resize(std::max<size_t>(2 * count, 64));
+                        hits_[count++] = p.userId;
+                    }
+                }
                 continue;
             }
             const Bucket* bucket = lv.buckets.data() + (first - lv.base);
@@ -340,14 +361,6 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
         }
         if (layer.overflow.count != 0) testAll(layer.overflow);
     }
-    if (scan) {
-        for (const Proxy& p : proxies_) {
-            if (p.live && p.level < kLevelCount && ((scanLevels[p.layer] >> p.level) & 1u) && p.box.Overlaps(box)) {
-                if (hits_.size() == count) hits_.resize(std::max<size_t>(2 * count, 64));
-                hits_[count++] = p.userId;
-            }
-        }
-    }
     hitCount_ = count;
 }
 
@@ -358,6 +371,10 @@ std::span<const uint32_t> Broadphase::QueryUnordered(const Aabb& box, uint32_t l
 
 void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t>& outUserIds) {
     Gather(box, layerMask);
+    SortAndCopyHits(outUserIds);
+}
+
+void Broadphase::SortAndCopyHits(std::vector<uint32_t>& outUserIds) {
     if (hitCount_ <= kRankSortLimit) {
         RankSortSmall(hits_.data(), hitCount_);
     } else {

@@ -104,6 +104,7 @@ private:
     void Attach(ProxyId id, const Placement& where);
     void Detach(ProxyId id);
     void Gather(const Aabb& box, uint32_t layerMask);
+    void SortAndCopyHits(std::vector<uint32_t>& outUserIds);
     static void SetLane(Block& block, int lane, const Aabb& box, uint32_t userId, ProxyId id);
     static void ClearLane(Block& block, int lane);
 
