@@ -1,10 +1,16 @@
 // The order of subsystem work inside a frame lives here, next to the list of subsystems.
 #include "platform/Platform.h"
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/device/Device.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/MeshLibrary.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/tween/Tween.h"
 
@@ -18,13 +24,21 @@ void InstallPlatform() {
     Engine::AddHook(Engine::Phase::Input, [] { Input::BeginFrame(); });
     Physics::Install();
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { Tween::Tick(); });
+    Engine::AddHook(Engine::Phase::AfterRoutines, [] { ParticleSystem::TickAll(); });
+    Engine::AddHook(Engine::Phase::AfterRoutines, [] { AudioSystem::Tick(); });
     Engine::AddHook(Engine::Phase::EndOfFrame, [] { PlayerPrefs::SaveIfDirty(); });
+    Engine::AddHook(Engine::Phase::Render, [] { RenderWorld::Render(); });
 
     Engine::AddHook(Engine::Phase::Reset, [] {
         Tween::Reset();
         Input::Reset();
         Application::Reset();
         PlayerPrefs::ResetForTests();
+        RenderWorld::Reset();
+        RenderSettings::Reset();
+        MeshLibrary::Reset();
+        AudioSystem::Reset();
+        Device::Reset();
     });
 }
 

@@ -1,0 +1,26 @@
+// The headless renderer: draws nothing, counts what it would have drawn.
+#pragma once
+#include <cstdint>
+
+#include "platform/render/IRenderBackend.h"
+#include "platform/render/RenderFrame.h"
+
+namespace engine {
+
+class NullRenderBackend final : public IRenderBackend {
+  public:
+    const char* name() const override { return "null"; }
+    void Draw(const RenderFrame& frame) override;
+    void ResetForTests() override;
+
+    int frames() const { return frames_; }
+    int64_t totalBatches() const { return totalBatches_; }  // draw calls it would have issued
+    const RenderStats& lastStats() const { return last_; }
+
+  private:
+    int frames_ = 0;
+    int64_t totalBatches_ = 0;
+    RenderStats last_;
+};
+
+}  // namespace engine
