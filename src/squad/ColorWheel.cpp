@@ -8,6 +8,9 @@
 #include "platform/tween/Tween.h"
 
 void ColorWheel::Update() {
+    // A wheel destroyed mid-turn takes its tween along without completing it; without this the
+    // wheel would count as turning for good.
+    if (isTurning && !colorWheel) isTurning = false;
     if (engine::Input::GetKeyDown(engine::KeyCode::T)) Turn();
 }
 

@@ -142,3 +142,12 @@ TEST_F(SquadLookTest, AWheelWithTooFewColoursPicksNothing) {
     }
     EXPECT_EQ(picks, 2);
 }
+
+TEST_F(SquadLookTest, AWheelDestroyedMidTurnDoesNotStayTurning) {
+    ColorWheel* wheel = MakeWheel();
+    PressT();
+    ASSERT_TRUE(wheel->isTurning);
+    engine::DestroyImmediate(wheel->colorWheel->gameObject());
+    Frames(1);
+    EXPECT_FALSE(wheel->isTurning);
+}
