@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tumbleguard {
@@ -26,6 +27,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--data-dir", o.dataDir, "Folder for saved progress and the log");
     app.add_flag("--dev", o.dev, "Developer mode: enables shortcuts that change progress");
 
+    std::string window;
+    app.add_option("--window", window, "Window size WxH (default 720x1280)");
+    app.add_option("--screenshot", o.screenshot, "Render in a window, write the last frame to this PNG and exit");
+    app.add_flag("--autoplay", o.autoplay, "Let the bot play, through the same input a player uses");
+    app.add_option("--levels", o.autoplayLevels, "Levels the autoplay bot plays")->check(CLI::Range(1, 100000));
+
     ParseOutcome out;
     try {
         app.parse(argc, argv);
@@ -41,6 +48,23 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         return out;
     }
     if (*seedOpt) o.seed = seed;
+    if (!window.empty()) {
+        int w = 0, h = 0;
+        char tail = 0;
+        if (std::sscanf(window.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 16384 || h > 16384) {
+            out.exitCode = 2;
+            out.message = "tumbleguard: --window: expected WxH with sides 64 to 16384, found '" + window + "' (see --help)\n";
+            return out;
+        }
+        o.windowWidth = w;
+        o.windowHeight = h;
+    }
+    if (!o.screenshot.empty() && o.headless) {
+        out.exitCode = 2;
+        out.message = "tumbleguard: --screenshot needs a window; drop --headless (see --help)\n";
+        return out;
+    }
+    if (!o.screenshot.empty() && o.frames == 0) o.frames = 30;
     if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
     out.options = o;
     return out;

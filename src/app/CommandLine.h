@@ -14,6 +14,11 @@ struct Options {
     std::optional<uint64_t> seed;
     std::string dataDir;  // empty: the XDG data folder
     bool dev = false;
+    int windowWidth = 720;
+    int windowHeight = 1280;
+    std::string screenshot;  // write the last frame here and exit
+    bool autoplay = false;
+    int autoplayLevels = 3;
 };
 
 struct ParseOutcome {

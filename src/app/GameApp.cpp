@@ -2,7 +2,12 @@
 // as fast as they can with a fixed frame time.
 #include "app/GameApp.h"
 
+#include "app/AutoplayBot.h"
+
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -27,10 +32,32 @@ bool PrepareDataDir(const std::filesystem::path& dir) {
     return true;
 }
 
+std::unique_ptr<AutoplayBot> MakeBot(const Options& options) {
+    if (!options.autoplay) return nullptr;
+    AutoplayBot::Settings settings;
+    settings.levels = options.autoplayLevels;
+    settings.devShortcuts = options.dev;
+    auto bot = std::make_unique<AutoplayBot>(settings);
+    bot->onLevelEnd = [](const LevelOutcome& o) {
+        std::printf("%s\n", FormatOutcome(o).c_str());
+        std::fflush(stdout);
+    };
+    return bot;
+}
+
+// Headless runs never sleep: frames follow each other as fast as the machine allows.
 int RunHeadless(const Options& options) {
+    std::unique_ptr<AutoplayBot> bot = MakeBot(options);
+    auto wallStart = std::chrono::steady_clock::now();
     for (int frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
+        if (bot) bot->BeforeFrame();
         engine::Engine::Tick(options.fixedDt);
-        if (engine::Application::isQuitRequested()) break;
+        if (bot) bot->AfterFrame();
+        if (engine::Application::isQuitRequested() || (bot && bot->IsDone())) break;
+    }
+    if (bot) {
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        std::printf("%s\n", bot->SummaryLine(wall).c_str());
     }
     return 0;
 }

@@ -1,0 +1,270 @@
+// The autoplay bot: a state machine over what the screen shows, acting through input only.
+#include "app/AutoplayBot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "bonus/BonusRunnersParent.h"
+#include "game_flow/PlayerPrefsManager.h"
+#include "game_flow/RoadManager.h"
+#include "game_flow/SlideInput.h"
+#include "game_flow/UIManager.h"
+#include "level/Door.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/UiLayout.h"
+#include "squad/SquadController.h"
+
+namespace tumbleguard {
+namespace {
+
+using Quillo::GameState;
+using Quillo::UIManager;
+
+constexpr float kLookAhead = 45.f;       // world units of road the bot reads ahead
+constexpr int kPanelSettleFrames = 90;   // let a panel's entrance animation finish before clicking
+constexpr int kCoinsStableFrames = 45;   // the coin flight is over when the balance stops moving
+constexpr double kFinishGraceSeconds = 60.0;
+
+SquadController* FindSquad() { return engine::FindObjectOfType<SquadController>(); }
+
+// The screen centre of a live, visible button with this object name.
+std::optional<glm::vec2> ButtonCenter(const std::string& name) {
+    for (engine::Button* b : engine::FindObjectsOfType<engine::Button>()) {
+        if (b->gameObject()->name != name) continue;
+        engine::UiNode node;
+        if (engine::UiLayout::Resolve(b->transform(), node)) return node.screenRect.center();
+    }
+    return std::nullopt;
+}
+
+int SavedLevel() { return Quillo::PlayerPrefsManager::GetLevel(); }
+
+int Amount(const Bonus& b, int runners) {
+    if (b.GetBonusType() == BonusType::Add) return b.GetValue();
+    if (b.GetBonusType() == BonusType::Multiply) return b.GetValue() * runners - runners;
+    return 0;
+}
+
+}  // namespace
+
+std::string FormatOutcome(const LevelOutcome& o) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "autoplay level=%d result=%s runners=%d lines=%d coins=%d seconds=%.2f", o.level,
+                  o.result.c_str(), o.peakRunners, o.lines, o.coins, o.seconds);
+    return buf;
+}
+
+AutoplayBot::AutoplayBot(Settings settings) : settings_(settings) {}
+
+float AutoplayBot::ChooseLaneX(float squadZ, int runners, float currentX) {
+    const Door* best = nullptr;
+    float bestZ = 0.f;
+    for (Door* d : engine::FindObjectsOfType<Door>()) {
+        bool live = false;
+        float z = 0.f;
+        for (const auto& c : d->doorsColliders) {
+            if (!c || !c->isActiveAndEnabled()) continue;
+            live = true;
+            z = c->transform()->position().z;
+        }
+        if (!live || z < squadZ - 0.5f || z > squadZ + kLookAhead) continue;
+        if (!best || z < bestZ) {
+            best = d;
+            bestZ = z;
+        }
+    }
+    if (!best) return currentX;
+    int left = Amount(best->leftBonus, runners);
+    int right = Amount(best->rightBonus, runners);
+    float leftX = 0.f, rightX = 0.f;
+    for (const auto& c : best->doorsColliders) {
+        if (!c) continue;
+        float x = c->transform()->TransformPoint(c->center()).x;
+        (x > 0.f ? rightX : leftX) = x;
+    }
+    if (left == right) return std::abs(currentX - leftX) < std::abs(currentX - rightX) ? leftX : rightX;
+    return left > right ? leftX : rightX;
+}
+
+void AutoplayBot::Click(const std::string& buttonName) {
+    std::optional<glm::vec2> at = ButtonCenter(buttonName);
+    if (!at) return;
+    engine::Input::InjectPointerDown(*at);
+    pendingRelease_ = *at;
+}
+
+void AutoplayBot::BeforeFrame() {
+    if (done_) return;
+    if (pendingRelease_) {
+        engine::Input::InjectPointerUp(*pendingRelease_);
+        pendingRelease_.reset();
+        return;
+    }
+    ++phaseFrames_;
+    switch (phase_) {
+        case Phase::WaitForMenu:
+            if (UIManager::gameState == GameState::MENU && phaseFrames_ > 3) Click("PlayButton");
+            break;
+        case Phase::Playing: Steer(); break;
+        case Phase::AfterFinish:
+            if (fingerDown_) {
+                engine::Input::InjectPointerUp(pressAt_);
+                fingerDown_ = false;
+            }
+            // The bonus has no way to end on its own: in developer mode the shortcut ends it.
+            if (settings_.devShortcuts && engine::Time::timeExact - finishTime_ > 3.0 && phaseFrames_ % 30 == 0)
+                engine::Input::InjectKeyDown(engine::KeyCode::C);
+            break;
+        case Phase::LevelEnded:
+            if (phaseFrames_ > kPanelSettleFrames && coinsStableFrames_ > kCoinsStableFrames) {
+                Click(UIManager::gameState == GameState::GAMEOVER ? "RetryButton" : "NextButton");
+                phase_ = Phase::WaitForReload;
+                phaseFrames_ = 0;
+                sceneLoads_ = engine::SceneManager::loadCount();
+            }
+            break;
+        case Phase::WaitForReload: break;
+    }
+}
+
+void AutoplayBot::Steer() {
+    SquadController* squad = FindSquad();
+    if (!squad) return;
+    glm::vec3 pos = squad->transform()->position();
+    int runners = squad->transform()->childCount();
+    const float width = static_cast<float>(engine::Screen::width());
+    const float height = static_cast<float>(engine::Screen::height());
+    if (!fingerDown_) {
+        pressAt_ = {width * 0.5f, height * 0.3f};
+        engine::Input::InjectPointerDown(pressAt_);
+        fingerDown_ = true;
+        clickedSquadX_ = pos.x;
+        return;
+    }
+    // The slide maps finger travel to squad x through the slide input's and the controller's
+    // coefficients; the bot reads them, as a player learns how far a swipe carries the squad.
+    auto* slide = engine::FindObjectOfType<Quillo::SlideInput>();
+    float unitsPerWidth = (slide ? slide->slideCoefficient.x : 1.f) * squad->moveCoefficient;
+    if (unitsPerWidth <= 0.f) return;
+    float target = ChooseLaneX(pos.z, runners, pos.x);
+    float fingerX = pressAt_.x + (target - clickedSquadX_) / unitsPerWidth * width;
+    fingerX = std::clamp(fingerX, 0.f, width - 1.f);
+    engine::Input::InjectPointerMove({fingerX, pressAt_.y});
+}
+
+void AutoplayBot::StartLevel() {
+    current_ = LevelOutcome{};
+    current_.level = SavedLevel() + 1;
+    startTime_ = engine::Time::timeExact;
+    startCoins_ = lastCoins_ = UIManager::COINS;
+    coinsStableFrames_ = 0;
+    fingerDown_ = false;
+    phase_ = Phase::Playing;
+    phaseFrames_ = 0;
+}
+
+void AutoplayBot::ObserveRunners() {
+    if (SquadController* squad = FindSquad()) current_.peakRunners = std::max(current_.peakRunners, squad->transform()->childCount());
+    if (BonusRunnersParent* bonus = engine::FindObjectOfType<BonusRunnersParent>(true))
+        current_.lines = std::max(current_.lines, bonus->currentStairBonusIndex);
+}
+
+void AutoplayBot::EndLevel(const std::string& result) {
+    current_.result = result;
+    current_.seconds = engine::Time::timeExact - startTime_;
+    phase_ = Phase::LevelEnded;
+    phaseFrames_ = 0;
+    if (fingerDown_) {
+        engine::Input::InjectPointerUp(pressAt_);
+        fingerDown_ = false;
+    }
+}
+
+void AutoplayBot::Record() {
+    outcomes_.push_back(current_);
+    if (onLevelEnd) onLevelEnd(current_);
+}
+
+void AutoplayBot::AfterFrame() {
+    if (done_) return;
+    GameState state = UIManager::gameState;
+    switch (phase_) {
+        case Phase::WaitForMenu:
+            if (state == GameState::GAME) StartLevel();
+            break;
+        case Phase::Playing:
+        case Phase::AfterFinish: {
+            ObserveRunners();
+            if (state == GameState::LEVELCOMPLETE) {
+                EndLevel("complete");
+                break;
+            }
+            if (state == GameState::GAMEOVER) {
+                EndLevel("gameover");
+                break;
+            }
+            double elapsed = engine::Time::timeExact - startTime_;
+            SquadController* squad = FindSquad();
+            if (phase_ == Phase::Playing && squad && !squad->canControl) {
+                phase_ = Phase::AfterFinish;
+                phaseFrames_ = 0;
+                finishTime_ = engine::Time::timeExact;
+            }
+            if (phase_ == Phase::AfterFinish && !settings_.devShortcuts &&
+                engine::Time::timeExact - finishTime_ > kFinishGraceSeconds) {
+                EndLevel("finish");
+                Record();
+                done_ = true;  // nothing ends the level from here without the shortcut
+            } else if (elapsed > settings_.timeoutSeconds) {
+                EndLevel("timeout");
+                Record();
+                done_ = true;
+            }
+            break;
+        }
+        case Phase::LevelEnded: {
+            int coins = UIManager::COINS;
+            coinsStableFrames_ = coins == lastCoins_ ? coinsStableFrames_ + 1 : 0;
+            lastCoins_ = coins;
+            current_.coins = coins - startCoins_;
+            break;
+        }
+        case Phase::WaitForReload:
+            if (engine::SceneManager::loadCount() != sceneLoads_) {
+                Record();
+                if (static_cast<int>(outcomes_.size()) >= settings_.levels) done_ = true;
+                phase_ = Phase::WaitForMenu;
+                phaseFrames_ = 0;
+            } else if (phaseFrames_ > 600) {
+                Record();
+                done_ = true;  // the button never reloaded the scene
+            }
+            ++phaseFrames_;
+            break;
+    }
+}
+
+std::string AutoplayBot::SummaryLine(double wallSeconds) const {
+    int complete = 0, gameover = 0, finish = 0, timeout = 0;
+    double game = 0.0;
+    for (const LevelOutcome& o : outcomes_) {
+        complete += o.result == "complete";
+        gameover += o.result == "gameover";
+        finish += o.result == "finish";
+        timeout += o.result == "timeout";
+        game += o.seconds;
+    }
+    char buf[256];
+    double speedup = wallSeconds > 0.0 ? game / wallSeconds : 0.0;
+    std::snprintf(buf, sizeof buf,
+                  "autoplay levels=%d complete=%d gameover=%d finish=%d timeout=%d game_seconds=%.1f wall_seconds=%.2f "
+                  "speedup=%.0f",
+                  static_cast<int>(outcomes_.size()), complete, gameover, finish, timeout, game, wallSeconds, speedup);
+    return buf;
+}
+
+}  // namespace tumbleguard

@@ -1,0 +1,76 @@
+// Plays the game as a player would: it looks at the scene (the squad, the gates ahead, the
+// state shown on screen) and acts only through injected pointer and key input — clicking
+// buttons at their screen positions and sliding a finger to steer. One line per level.
+#pragma once
+#include <functional>
+#include <glm/glm.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tumbleguard {
+
+struct LevelOutcome {
+    int level = 0;  // 1-based, as the HUD shows it
+    std::string result;  // complete, gameover, finish, timeout
+    int peakRunners = 0;
+    int lines = 0;
+    int coins = 0;
+    double seconds = 0.0;  // game seconds from play to the end
+};
+
+std::string FormatOutcome(const LevelOutcome& o);
+
+class AutoplayBot {
+public:
+    struct Settings {
+        int levels = 3;
+        double timeoutSeconds = 300.0;
+        bool devShortcuts = false;  // may press the level-complete key when the bonus cannot finish
+    };
+    explicit AutoplayBot(Settings settings);
+
+    // Before each engine frame: queue the input of that frame.
+    void BeforeFrame();
+    // After each engine frame: watch what happened.
+    void AfterFrame();
+    bool IsDone() const { return done_; }
+    const std::vector<LevelOutcome>& outcomes() const { return outcomes_; }
+    std::string SummaryLine(double wallSeconds) const;
+    // Called with each finished level's line.
+    std::function<void(const LevelOutcome&)> onLevelEnd;
+
+    // Where the bot wants the squad: the door of the nearest gate ahead that yields more.
+    static float ChooseLaneX(float squadZ, int runners, float currentX);
+
+private:
+    enum class Phase { WaitForMenu, Playing, AfterFinish, LevelEnded, WaitForReload };
+
+    void Click(const std::string& buttonName);
+    void StartLevel();
+    void Steer();
+    void EndLevel(const std::string& result);
+    void ObserveRunners();
+    void Record();
+
+    Settings settings_;
+    Phase phase_ = Phase::WaitForMenu;
+    int phaseFrames_ = 0;
+    bool done_ = false;
+    std::vector<LevelOutcome> outcomes_;
+    LevelOutcome current_;
+    double startTime_ = 0.0;
+    double finishTime_ = 0.0;
+    int startCoins_ = 0;
+    int lastCoins_ = 0;
+    int coinsStableFrames_ = 0;
+    int sceneLoads_ = 0;
+
+    // Pointer state of the bot's one finger.
+    bool fingerDown_ = false;
+    glm::vec2 pressAt_{0.f};
+    float clickedSquadX_ = 0.f;
+    std::optional<glm::vec2> pendingRelease_;
+};
+
+}  // namespace tumbleguard
