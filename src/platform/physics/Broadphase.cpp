@@ -26,21 +26,21 @@ constexpr int32_t kInitialWindow = 64;
 
 // Sorts small result sets by rank counting: every element's final index is the number of elements that
 // must precede it. Branch-free, where a comparison sort would mispredict on almost every step for the
-// random id order a bucket walk produces. n is at most 64.
+// random id order a bucket walk produces. n is at most 128.
 void RankSortSmall(uint32_t* ids, size_t n) {
     if (n < 2) return;
 #if defined(__SSE2__)
-    alignas(16) int32_t keys[64 + 3];
-    uint32_t ranked[64];
+    alignas(16) int32_t keys[128 + 3];
+    uint32_t ranked[128];
     const size_t padded = (n + 3) & ~size_t{3};
     uint32_t all = 0;
     for (size_t i = 0; i < n; ++i) all |= ids[i];
     // Pad to whole vectors with the maximum, which never ranks below a real key.
     for (size_t i = n; i < padded; ++i) keys[i] = std::numeric_limits<int32_t>::max();
-    if (all < (1u << 25)) {
+    if (all < (1u << 24)) {
         // Small ids (the usual case): append the index so every key is distinct and one compare per
         // lane decides the order, ties included.
-        for (size_t i = 0; i < n; ++i) keys[i] = static_cast<int32_t>((ids[i] << 6) | static_cast<uint32_t>(i));
+        for (size_t i = 0; i < n; ++i) keys[i] = static_cast<int32_t>((ids[i] << 7) | static_cast<uint32_t>(i));
         for (size_t i = 0; i < n; ++i) {
             const __m128i v = _mm_set1_epi32(keys[i]);
             __m128i acc = _mm_setzero_si128();
@@ -77,7 +77,7 @@ void RankSortSmall(uint32_t* ids, size_t n) {
 #endif
 }
 
-constexpr size_t kRankSortLimit = 64;
+constexpr size_t kRankSortLimit = 128;
 
 }  // namespace
 
@@ -352,11 +352,20 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
                 }
                 continue;
             }
+            // Pick the buckets that reach the query branch-free, a chunk at a time, then test only those:
+            // whether a bucket reaches is close to a coin flip for small queries, too random to branch on.
+            // Empty buckets hold -inf, so the same compare drops them.
             const Bucket* bucket = lv.buckets.data() + (first - lv.base);
-            const Bucket* end = bucket + (last - first + 1);
-            for (; bucket != end; ++bucket) {
-                // Empty buckets hold -inf, so this one compare skips them too.
-                if (bucket->maxZ >= box.min.z) testAll(*bucket);
+            const Bucket* const end = bucket + (last - first + 1);
+            while (bucket != end) {
+                const Bucket* picked[16];
+                const Bucket* const chunkEnd = bucket + std::min<ptrdiff_t>(16, end - bucket);
+                size_t n = 0;
+                for (; bucket != chunkEnd; ++bucket) {
+                    picked[n] = bucket;
+                    n += bucket->maxZ >= box.min.z ? 1 : 0;
+                }
+                for (size_t i = 0; i < n; ++i) testAll(*picked[i]);
             }
         }
         if (layer.overflow.count != 0) testAll(layer.overflow);

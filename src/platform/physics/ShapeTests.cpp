@@ -19,8 +19,7 @@ glm::quat SafeUnit(const glm::quat& q) {
     return glm::quat(q.w * inv, q.x * inv, q.y * inv, q.z * inv);
 }
 
-// Shape bounds are padded by a few ulps of their magnitude so that rounding in the exact tests can never
-// accept a touch that the broadphase already rejected on the AABB.
+// Same padding as SphereAabb, see there.
 Aabb Padded(const glm::vec3& center, const glm::vec3& half) {
     const glm::vec3 pad = (glm::abs(center) + half) * 4e-7f;
     return Aabb::FromCenterHalf(center, half + pad);
@@ -66,8 +65,6 @@ bool SphereOverlapsCapsule(const glm::vec3& center, float radius, const glm::vec
     if (radius < 0.0f || capsuleRadius < 0.0f) return false;
     return WithinRadius(SquaredDistancePointSegment(center, p0, p1), radius + capsuleRadius);
 }
-
-Aabb SphereAabb(const glm::vec3& center, float radius) { return Padded(center, glm::vec3(std::fabs(radius))); }
 
 Aabb BoxAabb(const glm::vec3& boxCenter, const glm::vec3& halfExtents, const glm::quat& rotation) {
     // World half extent along each axis = |R| * half, the tight bound of the rotated box.

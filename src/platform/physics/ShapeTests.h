@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
@@ -58,8 +59,17 @@ inline bool SphereOverlapsRoundedBox(const glm::vec3& center, float radius, cons
     return (radius >= 0.0f) & (s.radius >= 0.0f) & (ex * ex + ey * ey + ez * ez <= reach * reach);
 }
 
-// World bounds, padded by a few ulps so they always contain what the exact tests accept.
-Aabb SphereAabb(const glm::vec3& center, float radius);
+// World bounds, padded by a few ulps of their magnitude so they always contain what the exact tests accept
+// (rounding in an exact test can then never accept a touch the broadphase rejected on the AABB).
+// Scalar per axis: built from vector temporaries it stalled on store forwarding, and runners call it
+// every frame.
+inline Aabb SphereAabb(const glm::vec3& center, float radius) {
+    const float r = std::fabs(radius);
+    const float hx = r + (std::fabs(center.x) + r) * 4e-7f;
+    const float hy = r + (std::fabs(center.y) + r) * 4e-7f;
+    const float hz = r + (std::fabs(center.z) + r) * 4e-7f;
+    return {{center.x - hx, center.y - hy, center.z - hz}, {center.x + hx, center.y + hy, center.z + hz}};
+}
 Aabb BoxAabb(const glm::vec3& boxCenter, const glm::vec3& halfExtents, const glm::quat& rotation);
 Aabb CapsuleAabb(const glm::vec3& p0, const glm::vec3& p1, float capsuleRadius);
 
