@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -261,6 +262,139 @@ TEST(Broadphase, CrowdFramesReuseCellsAndStayExact) {
     }
 }
 
+// Scenes aimed at the z buckets: boxes on exact bucket edges, boxes long enough to need coarser levels,
+// proxies far outside a level's bucket window, and a crowd streaming further than the window reaches.
+struct ZScene {
+    const char* name;
+    float baseCell;
+    float zLo, zHi;    // where the boxes start
+    float lenLo, lenHi;  // their length along z
+    bool snapToEdges;  // min and max z on whole multiples of the base cell
+    float farZ;        // if non-zero, every fifth box is moved out here
+};
+
+TEST(Broadphase, ZBucketScenesMatchBruteForce) {
+    const ZScene scenes[] = {
+        {"edges of unit buckets", 1.0f, -20, 20, 0, 4, true, 0},
+        {"edges of quarter buckets", 0.25f, -5, 5, 0, 1, true, 0},
+        {"every length up to coarse levels", 1.0f, -100, 100, 0, 3000, false, 0},
+        {"negative z only", 0.5f, -5000, -4000, 0, 2, false, 0},
+        {"far proxies beyond the window", 1.0f, 0, 50, 0, 2, false, 3e6f},
+        {"far negative proxies", 1.0f, 0, 50, 0, 2, false, -3e6f},
+        {"huge coordinates", 1.0f, -1e9f, 1e9f, 0, 1e8f, false, 1e30f},
+    };
+    std::vector<uint32_t> got;
+    for (const ZScene& sc : scenes) {
+        std::mt19937 rng(42);
+        std::uniform_real_distribution<float> z(sc.zLo, sc.zHi), len(sc.lenLo, sc.lenHi), x(-5, 5), u(0, 1);
+        Broadphase bp(sc.baseCell);
+        std::vector<RefProxy> ref;
+        const auto makeBox = [&] {
+            float z0 = z(rng), z1 = z0 + len(rng);
+            if (sc.snapToEdges) {
+                z0 = std::round(z0 / sc.baseCell) * sc.baseCell;
+                z1 = std::round(z1 / sc.baseCell) * sc.baseCell;
+            }
+            const float x0 = x(rng);
+            return Aabb{{x0, 0, z0}, {x0 + u(rng), 1, z1}};
+        };
+        for (uint32_t i = 0; i < 400; ++i) {
+            Aabb box = makeBox();
+            if (sc.farZ != 0 && i % 5 == 0) box = {{box.min.x, 0, sc.farZ}, {box.max.x, 1, sc.farZ + 1}};
+            ASSERT_EQ(bp.Insert(i, static_cast<int>(i % 3), box), static_cast<Broadphase::ProxyId>(i));
+            ref.push_back({true, i, static_cast<int>(i % 3), box});
+        }
+        const auto check = [&](int round) {
+            for (int q = 0; q < 200; ++q) {
+                Aabb box = makeBox();
+                if (q % 7 == 0) box = ref[rng() % ref.size()].box;  // exactly touching a stored box
+                if (q % 11 == 0) box = {{-10, -10, -1e38f}, {10, 10, 1e38f}};
+                const uint32_t mask = q % 2 ? ~0u : 1u << (q % 3);
+                bp.Query(box, mask, got);
+                const std::vector<uint32_t> want = BruteQuery(ref, box, mask);
+                ASSERT_EQ(got, want) << sc.name << " round " << round << " q " << q;
+                const std::span<const uint32_t> unordered = bp.QueryUnordered(box, mask);
+                std::vector<uint32_t> sorted(unordered.begin(), unordered.end());
+                std::sort(sorted.begin(), sorted.end());
+                ASSERT_EQ(sorted, want) << sc.name << " unordered, round " << round << " q " << q;
+            }
+        };
+        check(0);
+        for (int round = 1; round <= 4; ++round) {
+            for (uint32_t i = 0; i < ref.size(); ++i) {
+                RefProxy& r = ref[i];
+                switch ((i + static_cast<uint32_t>(round)) % 5) {
+                    case 0: r.box = makeBox(); bp.Move(static_cast<Broadphase::ProxyId>(i), r.box); break;
+                    case 1: {  // a small step: mostly stays in its bucket, sometimes crosses an edge
+                        const glm::vec3 d(0, 0, sc.baseCell * 0.3f);
+                        r.box = {r.box.min + d, r.box.max + d};
+                        bp.Move(static_cast<Broadphase::ProxyId>(i), r.box);
+                        break;
+                    }
+                    case 2: r.layer = (r.layer + 1) % 3; bp.SetLayer(static_cast<Broadphase::ProxyId>(i), r.layer); break;
+                    case 3:  // remove and insert again: the freed id comes straight back
+                        bp.Remove(static_cast<Broadphase::ProxyId>(i));
+                        r.box = makeBox();
+                        ASSERT_EQ(bp.Insert(r.userId, r.layer, r.box), static_cast<Broadphase::ProxyId>(i));
+                        break;
+                    default: break;
+                }
+            }
+            check(round);
+        }
+    }
+}
+
+TEST(Broadphase, CrowdStreamingPastTheBucketWindowStaysExact) {
+    // Runners stream far enough along z that the base level's bucket window cannot follow; they then live in
+    // the overflow list until the level empties and its window re-centres on them.
+    Broadphase bp(1.0f);
+    std::vector<RefProxy> ref;
+    for (uint32_t i = 0; i < 20; ++i) {
+        ref.push_back({true, i, 0, Aabb::FromSphere({0.4f * i - 4, 0, 0.5f * i}, 0.3f)});
+        bp.Insert(i, 0, ref.back().box);
+    }
+    std::vector<uint32_t> got;
+    float z = 0;
+    for (int step = 0; step < 12; ++step) {
+        z += 20000.0f;  // 12 steps cover 240000 buckets, far beyond the window
+        for (uint32_t i = 0; i < 20; ++i) {
+            // Half the runners stay behind for a while so the level never empties until they leave too.
+            const float zi = (i % 2 == 0 || step > 8) ? z : 0.0f;
+            ref[i].box = Aabb::FromSphere({0.4f * i - 4, 0, zi + 0.5f * i}, 0.3f);
+            bp.Move(static_cast<Broadphase::ProxyId>(i), ref[i].box);
+        }
+        for (const float qz : {0.0f, z, z + 5.0f}) {
+            const Aabb q{{-5, -1, qz - 1}, {5, 1, qz + 6}};
+            bp.Query(q, 1u, got);
+            ASSERT_EQ(got, BruteQuery(ref, q, 1u)) << "step " << step << " z " << qz;
+        }
+    }
+}
+
+TEST(Broadphase, ManyHitsAndLargeOrRepeatedIdsComeBackSorted) {
+    // Result sizes around the small-sort limits, ids past the range that fits the packed sort keys,
+    // and repeated ids (two colliders of one entity) must all come back sorted and complete.
+    const uint32_t bases[] = {0u, (1u << 24) - 70u, 0xFFFFFF00u, 0x80000000u};
+    for (uint32_t base : bases) {
+        for (int n : {1, 2, 63, 64, 65, 127, 128, 129, 300}) {
+            Broadphase bp;
+            std::vector<RefProxy> ref;
+            std::mt19937 rng(static_cast<uint32_t>(n));
+            for (int i = 0; i < n; ++i) {
+                const uint32_t user = base + static_cast<uint32_t>(rng() % static_cast<uint32_t>(n));
+                const Aabb box = Aabb::FromSphere({0.01f * i, 0, 0.3f * (i % 7)}, 0.5f);
+                bp.Insert(user, 0, box);
+                ref.push_back({true, user, 0, box});
+            }
+            std::vector<uint32_t> got;
+            const Aabb q{{-10, -10, -10}, {10, 10, 10}};
+            bp.Query(q, 1u, got);
+            ASSERT_EQ(got, BruteQuery(ref, q, 1u)) << "base " << base << " n " << n;
+        }
+    }
+}
+
 // ---- exact shape tests ----
 
 struct SphereCase {
@@ -288,6 +422,7 @@ TEST(ShapeTests, SphereOverlapsSphereTable) {
     for (const SphereCase& c : cases) {
         EXPECT_EQ(SphereOverlapsSphere(c.c0, c.r0, c.c1, c.r1), c.overlap) << c.name;
         EXPECT_EQ(SphereOverlapsSphere(c.c1, c.r1, c.c0, c.r0), c.overlap) << c.name << " (swapped)";
+        EXPECT_EQ(SphereOverlapsRoundedBox(c.c0, c.r0, RoundedBox::Sphere(c.c1, c.r1)), c.overlap) << c.name << " (prepared)";
     }
 }
 
@@ -329,6 +464,8 @@ TEST(ShapeTests, SphereOverlapsBoxTable) {
     const glm::vec3 boxCenter(0);
     for (const BoxCase& c : cases) {
         EXPECT_EQ(SphereOverlapsBox(c.center, c.radius, boxCenter, c.half, c.rot), c.overlap) << c.name;
+        EXPECT_EQ(SphereOverlapsRoundedBox(c.center, c.radius, RoundedBox::Box(boxCenter, c.half, c.rot)), c.overlap)
+            << c.name << " (prepared)";
         // Same case translated far down the road: the test works on offsets, not absolute positions.
         const glm::vec3 shift(0, 0, 4096);
         EXPECT_EQ(SphereOverlapsBox(c.center + shift, c.radius, boxCenter + shift, c.half, c.rot), c.overlap)
@@ -361,6 +498,54 @@ TEST(ShapeTests, SphereOverlapsCapsuleTable) {
     };
     for (const CapsuleCase& c : cases) {
         EXPECT_EQ(SphereOverlapsCapsule(c.center, c.radius, c.p0, c.p1, c.capRadius), c.overlap) << c.name;
+        EXPECT_EQ(SphereOverlapsRoundedBox(c.center, c.radius, RoundedBox::Capsule(c.p0, c.p1, c.capRadius)), c.overlap)
+            << c.name << " (prepared)";
+    }
+}
+
+TEST(ShapeTests, PreparedShapesAgreeWithTheDirectTests) {
+    // The prepared form must give the same answers as the direct tests: bit for bit for spheres (the
+    // broadphase bench and callers may mix them), and for boxes and capsules everywhere except within
+    // float rounding of an exact touch.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1, 1);
+    int boxHits = 0, capsuleHits = 0;
+    for (int i = 0; i < 50000; ++i) {
+        const glm::vec3 base(5 * u(rng), u(rng), 1000 * u(rng));
+        const glm::vec3 q = base + glm::vec3(2 * u(rng), 2 * u(rng), 2 * u(rng));
+        const float r = u(rng) + 0.8f;  // sometimes negative: an empty sphere
+        const float shapeR = i % 9 == 0 ? -0.1f : std::fabs(u(rng));
+        EXPECT_EQ(SphereOverlapsRoundedBox(q, r, RoundedBox::Sphere(base, shapeR)), SphereOverlapsSphere(q, r, base, shapeR))
+            << i;
+
+        const glm::vec3 half(u(rng), u(rng), u(rng));  // signs ignored
+        const glm::quat rot = i % 5 == 0 ? glm::quat(0, 0, 0, 0) : glm::quat(u(rng), u(rng), u(rng), u(rng));
+        const bool box = SphereOverlapsRoundedBox(q, r, RoundedBox::Box(base, half, rot));
+        if (box != SphereOverlapsBox(q, r, base, half, rot)) {
+            // Only a graze can differ: the sphere grown or shrunk by a hair must agree with both.
+            EXPECT_TRUE(SphereOverlapsBox(q, r + 1e-4f, base, half, rot)) << i;
+            EXPECT_FALSE(SphereOverlapsBox(q, r - 1e-4f, base, half, rot)) << i;
+        }
+        boxHits += box;
+
+        const glm::vec3 p1 = i % 7 == 0 ? base : base + glm::vec3(u(rng), u(rng), u(rng));
+        const bool capsule = SphereOverlapsRoundedBox(q, r, RoundedBox::Capsule(base, p1, shapeR));
+        if (capsule != SphereOverlapsCapsule(q, r, base, p1, shapeR)) {
+            EXPECT_TRUE(SphereOverlapsCapsule(q, r + 1e-4f, base, p1, shapeR)) << i;
+            EXPECT_FALSE(SphereOverlapsCapsule(q, r - 1e-4f, base, p1, shapeR)) << i;
+        }
+        capsuleHits += capsule;
+    }
+    EXPECT_GT(boxHits, 5000);
+    EXPECT_GT(capsuleHits, 5000);
+    // Capsules along each axis direction, both signs: the frame built around the axis must stay orthonormal.
+    for (const glm::vec3 axis : {glm::vec3(0, 0, 1), glm::vec3(0, 0, -1), glm::vec3(1, 0, 0), glm::vec3(0, -1, 0)}) {
+        const RoundedBox cap = RoundedBox::Capsule(-axis, axis, 0.5f);
+        EXPECT_TRUE(SphereOverlapsRoundedBox(axis * 1.49f, 0.0f, cap));
+        EXPECT_FALSE(SphereOverlapsRoundedBox(axis * 1.51f, 0.0f, cap));
+        const glm::vec3 side = glm::abs(axis.x) > 0 ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+        EXPECT_TRUE(SphereOverlapsRoundedBox(side * 0.49f + axis * 0.9f, 0.0f, cap));
+        EXPECT_FALSE(SphereOverlapsRoundedBox(side * 0.51f + axis * 0.9f, 0.0f, cap));
     }
 }
 
@@ -387,6 +572,12 @@ TEST(ShapeTests, WorldAabbsBoundEveryAcceptedContact) {
         }
         if (SphereOverlapsSphere(q, r, base, half.y)) {
             EXPECT_TRUE(qBox.Overlaps(SphereAabb(base, half.y))) << i;
+        }
+        if (SphereOverlapsRoundedBox(q, r, RoundedBox::Box(base, half, rot))) {
+            EXPECT_TRUE(qBox.Overlaps(BoxAabb(base, half, rot))) << i << " prepared box";
+        }
+        if (SphereOverlapsRoundedBox(q, r, RoundedBox::Capsule(base, p1, half.x))) {
+            EXPECT_TRUE(qBox.Overlaps(CapsuleAabb(base, p1, half.x))) << i << " prepared capsule";
         }
     }
     EXPECT_GT(accepted, 500);
