@@ -1,0 +1,348 @@
+// The shaders: sky gradient, instanced lit meshes with runner limb motion, distance-field text,
+// billboard particles and the UI (rects, rounded rects, procedural icons, text) in one program.
+#include "platform/desktop/GlShaderSource.h"
+
+namespace engine::GlShaderSource {
+
+const char* const kSkyVertex = R"(
+out float vY;
+void main() {
+    // One triangle covering the screen.
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vY = p.y * 0.5 + 0.5;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+in float vY;
+uniform vec4 uTop;
+uniform vec4 uBottom;
+layout(location = 0) out vec4 oColor;
+void main() {
+    oColor = vec4(mix(uBottom.rgb, uTop.rgb, smoothstep(0.0, 1.0, vY)), 1.0);
+}
+)";
+
+const char* const kMeshVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aRig;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iPose;
+uniform mat4 uViewProj;
+uniform vec4 uRig;  // height, floor, -, enabled
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vColor;
+
+mat3 RotX(float a) {
+    float c = cos(a), s = sin(a);
+    return mat3(1.0, 0.0, 0.0, 0.0, c, s, 0.0, -s, c);
+}
+
+void main() {
+    vec3 p = aPos;
+    vec3 n = aNormal;
+    if (uRig.w > 0.5 && iPose.w > 0.5) {
+        float h = uRig.x;
+        int part = int(aRig.w + 0.5);
+        float sgn = aRig.z;
+        float state = iPose.x, t = iPose.y;
+        float ramp = clamp(iPose.z * 4.0, 0.0, 1.0);
+        float swing = 0.0, bob = 0.0, lean = 0.0;
+        if (state > 0.5 && state < 1.5) {  // running
+            float ph = t * 10.0;
+            if (part == 1) swing = sgn * 0.8 * sin(ph);
+            if (part == 2) swing = sgn * 0.9 * sin(ph);
+            swing *= ramp;
+            bob = abs(sin(ph)) * 0.06 * h * ramp;
+            lean = 0.14 * ramp;
+        } else if (state < 0.5) {  // idle: breathing
+            float b = sin(t * 2.5);
+            if (part == 2) swing = sgn * 0.06 * b;
+            if (part != 1) bob = (0.5 + 0.5 * b) * 0.015 * h;
+        } else {  // cheering: arms up, hopping
+            float ph = t * 9.0;
+            if (part == 2) swing = -2.7 + 0.25 * sin(ph + sgn);
+            bob = abs(sin(ph * 0.5)) * 0.12 * h * ramp;
+        }
+        if (part == 1 || part == 2) {
+            vec3 pivot = vec3(p.x, aRig.x, aRig.y);
+            mat3 r = RotX(swing);
+            p = pivot + r * (p - pivot);
+            n = r * n;
+        }
+        p.y += bob;
+        vec3 feet = vec3(0.0, uRig.y, 0.0);
+        mat3 l = RotX(lean);
+        p = feet + l * (p - feet);
+        n = l * n;
+    }
+    mat4 m = mat4(iM0, iM1, iM2, iM3);
+    vec4 w = m * vec4(p, 1.0);
+    vWorld = w.xyz;
+    vNormal = mat3(m) * n;
+    vColor = iColor;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* const kMeshFragment = R"(
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+uniform vec3 uLightDir;    // the way the light travels
+uniform vec3 uLightColor;  // colour times intensity
+uniform vec3 uAmbient;
+uniform vec3 uEye;
+uniform vec4 uFogColor;
+uniform vec3 uFog;         // start, end, on
+uniform vec2 uMode;        // unlit, transparent
+layout(location = 0) out vec4 oColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 c;
+    if (uMode.x > 0.5) {
+        c = vColor.rgb;
+    } else {
+        // Half-Lambert keeps the shadow side soft, as a toy-like look wants.
+        float d = dot(n, -uLightDir) * 0.5 + 0.5;
+        float sky = n.y * 0.5 + 0.5;
+        c = vColor.rgb * (uAmbient * (0.6 + 0.3 * sky) + uLightColor * d * d * 0.6);
+    }
+    if (uFog.z > 0.5) {
+        float f = clamp((length(vWorld - uEye) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+        c = mix(c, uFogColor.rgb, f);
+    }
+    oColor = vec4(c, uMode.y > 0.5 ? vColor.a : 1.0);
+}
+)";
+
+const char* const kTextVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aOutline;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vOutline;
+out vec3 vWorld;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vOutline = aOutline;
+    vWorld = aPos;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kTextFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vOutline;
+in vec3 vWorld;
+uniform sampler2D uFont;
+uniform float uEdge;
+uniform float uOutline;  // in field units
+uniform vec3 uEye;
+uniform vec4 uFogColor;
+uniform vec3 uFog;
+layout(location = 0) out vec4 oColor;
+void main() {
+    float d = texture(uFont, vUv).r;
+    float w = max(fwidth(d) * 0.75, 1e-3);
+    float fill = smoothstep(uEdge - w, uEdge + w, d) * vColor.a;
+    float line = smoothstep(uEdge - uOutline - 2.0 * w, uEdge - uOutline + w, d) * vOutline.a;
+    float a = fill + line * (1.0 - fill);
+    if (a < 0.01) discard;
+    vec3 c = (vColor.rgb * fill + vOutline.rgb * line * (1.0 - fill)) / a;
+    if (uFog.z > 0.5) {
+        float f = clamp((length(vWorld - uEye) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+        c = mix(c, uFogColor.rgb, f);
+    }
+    oColor = vec4(c, a);
+}
+)";
+
+const char* const kParticleVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iPosSize;
+layout(location = 2) in vec4 iColor;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+    vec3 w = iPosSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (iPosSize.w * 0.5);
+    vCorner = aCorner;
+    vColor = iColor;
+    vWorld = w;
+    gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+const char* const kParticleFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+in vec3 vWorld;
+uniform vec3 uEye;
+uniform vec4 uFogColor;
+uniform vec3 uFog;
+layout(location = 0) out vec4 oColor;
+void main() {
+    float r = length(vCorner);
+    float a = (1.0 - smoothstep(0.75, 1.0, r)) * vColor.a;
+    if (a < 0.01) discard;
+    vec3 c = vColor.rgb * (1.05 - 0.2 * r);
+    if (uFog.z > 0.5) {
+        float f = clamp((length(vWorld - uEye) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+        c = mix(c, uFogColor.rgb, f);
+    }
+    oColor = vec4(c, a);
+}
+)";
+
+const char* const kUiVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec2 aHalf;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 aColor2;
+layout(location = 5) in vec4 aParams;
+layout(location = 6) in vec4 aClip;
+layout(location = 7) in vec2 aUv;
+uniform vec2 uScreen;
+out vec2 vPos;
+out vec2 vLocal;
+out vec2 vHalf;
+out vec4 vColor;
+out vec4 vColor2;
+out vec4 vParams;
+out vec4 vClip;
+out vec2 vUv;
+void main() {
+    vPos = aPos;
+    vLocal = aLocal;
+    vHalf = aHalf;
+    vColor = aColor;
+    vColor2 = aColor2;
+    vParams = aParams;
+    vClip = aClip;
+    vUv = aUv;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(
+in vec2 vPos;
+in vec2 vLocal;
+in vec2 vHalf;
+in vec4 vColor;
+in vec4 vColor2;
+in vec4 vParams;  // mode, shape parameter, fill amount, fill method
+in vec4 vClip;
+in vec2 vUv;
+uniform sampler2D uFont;
+uniform float uEdge;
+layout(location = 0) out vec4 oColor;
+
+float Cover(float d) {  // d: signed distance in pixels, negative inside
+    float w = max(fwidth(d), 1e-4);
+    return clamp(0.5 - d / w, 0.0, 1.0);
+}
+float RoundBox(vec2 p, vec2 b, float r) {
+    vec2 q = abs(p) - b + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+float Star5(vec2 p, float r, float rf) {
+    const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+    const vec2 k2 = vec2(-k1.x, k1.y);
+    p.x = abs(p.x);
+    p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+    p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+    p.x = abs(p.x);
+    p.y -= r;
+    vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+    float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+    return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+
+void main() {
+    if (vPos.x < vClip.x || vPos.y < vClip.y || vPos.x > vClip.z || vPos.y > vClip.w) discard;
+    int fill = int(vParams.w + 0.5);
+    if (fill == 1 && (vLocal.x + vHalf.x) > vParams.z * 2.0 * vHalf.x) discard;
+    if (fill >= 2) {
+        float t = atan(vLocal.x, vLocal.y) / 6.28318530718;
+        if (t < 0.0) t += 1.0;
+        if (fill == 3) t = 1.0 - t;
+        if (t > vParams.z) discard;
+    }
+    int mode = int(vParams.x + 0.5);
+    vec4 c = vColor;
+    float R = min(vHalf.x, vHalf.y);
+    vec2 p = vLocal;
+    if (mode == 1) {
+        c.a *= Cover(RoundBox(p, vHalf, vParams.y));
+    } else if (mode == 3) {  // coin: gold face, darker rim, raised inner ring, light from the top left
+        float r = length(p);
+        float cov = Cover(r - R);
+        vec3 face = vec3(1.0, 0.80, 0.22);
+        vec3 rim = vec3(0.86, 0.55, 0.08);
+        float rimMix = smoothstep(0.80 * R - 1.0, 0.80 * R + 1.0, r);
+        float ring = 1.0 - smoothstep(0.0, 0.05 * R + 1.0, abs(r - 0.62 * R));
+        float shine = clamp(dot(normalize(p + 1e-4), vec2(-0.6, 0.8)), 0.0, 1.0) * (1.0 - r / R);
+        vec3 col = mix(face, rim, rimMix);
+        col = mix(col, rim, ring * 0.7) + vec3(0.25, 0.2, 0.1) * shine;
+        c = vec4(col, 1.0) * vColor;
+        c.a *= cov;
+    } else if (mode == 4) {
+        c.a *= Cover(Star5(p + vec2(0.0, 0.05 * R), 0.95 * R, 0.45) - 0.04 * R);
+    } else if (mode == 5) {  // gear: toothed disc with a hole
+        float a = atan(p.y, p.x);
+        float teeth = clamp(cos(a * 8.0) * 2.5, -1.0, 1.0) * 0.5 + 0.5;
+        float outer = length(p) - R * (0.76 + 0.2 * teeth);
+        float hole = 0.3 * R - length(p);
+        c.a *= Cover(max(outer * 0.8, hole));
+    } else if (mode == 6) {  // bag: rounded body and a handle
+        float body = RoundBox(p - vec2(0.0, -0.2 * R), vec2(0.78 * R, 0.62 * R), 0.22 * R);
+        float handle = abs(length(p - vec2(0.0, 0.42 * R)) - 0.34 * R) - 0.09 * R;
+        c.a *= Cover(min(body, handle));
+    } else if (mode == 7) {  // arrow pointing right
+        float shaft = RoundBox(p - vec2(-0.35 * R, 0.0), vec2(0.45 * R, 0.17 * R), 0.06 * R);
+        vec2 q = vec2(p.x - 0.85 * R, abs(p.y));
+        vec2 nrm = normalize(vec2(0.75, 1.0));
+        float head = max(dot(q, nrm), -(p.x + 0.05 * R));
+        c.a *= Cover(min(shaft, head));
+    } else if (mode == 8 || mode == 9) {  // text from the distance field
+        float d = texture(uFont, vUv).r;
+        float w = max(fwidth(d) * 0.7, 1e-3);
+        if (mode == 9) {  // a soft shadow
+            c.a *= smoothstep(uEdge - vParams.y - w, uEdge + w, d);
+        } else {
+            float fillA = smoothstep(uEdge - w, uEdge + w, d) * vColor.a;
+            float line = vParams.y > 0.0 ? smoothstep(uEdge - vParams.y - 2.0 * w, uEdge - vParams.y + w, d) * vColor2.a : 0.0;
+            float a = fillA + line * (1.0 - fillA);
+            vec3 rgb = vColor.rgb * fillA + vColor2.rgb * line * (1.0 - fillA);
+            oColor = vec4(rgb, a);
+            if (a < 0.003) discard;
+            return;
+        }
+    } else if (mode == 10) {  // a screen particle: a disc with a rim
+        float r = length(p);
+        c.rgb *= mix(1.08, 0.78, smoothstep(0.65 * R, 0.8 * R, r));
+        c.a *= Cover(r - R);
+    }
+    if (c.a < 0.003) discard;
+    oColor = vec4(c.rgb * c.a, c.a);  // premultiplied
+}
+)";
+
+}  // namespace engine::GlShaderSource

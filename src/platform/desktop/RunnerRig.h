@@ -1,0 +1,38 @@
+// Limb data for runner figures, so the vertex shader can swing arms and legs without bones:
+// each vertex learns which part it belongs to (by the connected piece of mesh it lies in) and
+// the joint that part turns about. Also the low-poly runner figure itself.
+#pragma once
+#include <glm/glm.hpp>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/Mesh.h"
+
+namespace engine {
+
+enum class RunnerPart { Body = 0, Leg = 1, Arm = 2, Head = 3 };
+
+struct RunnerRigData {
+    // Per vertex: x = joint height, y = joint depth (mesh space), z = swing phase sign (+1/-1,
+    // 0 for parts that only bob), w = RunnerPart.
+    std::vector<glm::vec4> perVertex;
+    float height = 1.f;  // mesh bounds, which the motion is scaled to
+    float floor = 0.f;
+    int legs = 0, arms = 0;
+};
+
+class RunnerRig {
+  public:
+    // Meshes named "Runner…" (any case) are posed as figures.
+    static bool IsRunnerName(std::string_view name);
+    // Parts of a figure, found from its connected pieces: two lower pieces left and right of
+    // the middle are legs, pieces out at the sides are arms, the top one the head. False when
+    // the mesh has no limbs to swing (then it is drawn unposed).
+    static bool Build(const Mesh& mesh, RunnerRigData& out);
+    // A small rounded figure, 1 unit tall, feet at the origin, facing +z; under 100 triangles,
+    // so a thousand of them stay cheap even on a software rasteriser.
+    static std::shared_ptr<Mesh> MakeRunnerMesh();
+};
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+// Turns the frame's UI draw list (and screen-space particles) into one vertex stream for the UI
+// program: every rectangle, icon and glyph is a quad with its shape parameters, in draw order,
+// so the whole UI is a single draw and the canvases' order is kept exactly.
+#pragma once
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/desktop/FontAtlas.h"
+#include "platform/render/ParticleSystem.h"
+
+namespace engine {
+
+// Only the .cpp sees the UI's headers: the UI's and the 3D text's alignment enums share a name.
+struct UiDrawItem;
+
+enum class UiQuadMode { Solid = 0, Rounded = 1, Coin = 3, Star = 4, Gear = 5, Bag = 6, Arrow = 7, Text = 8, TextShadow = 9, Disc = 10 };
+
+struct UiVertex {
+    glm::vec2 position{0.f};  // pixels, bottom-left origin
+    glm::vec2 local{0.f};     // from the shape's centre, pixels
+    glm::vec2 half{0.f};      // the shape's half size, pixels
+    glm::vec4 color{1.f};
+    glm::vec4 color2{0.f};    // text outline
+    glm::vec4 params{0.f};    // mode, shape parameter, fill amount, fill method
+    glm::vec4 clip{-1e9f, -1e9f, 1e9f, 1e9f};
+    glm::vec2 uv{0.f};
+};
+
+class UiGeometry {
+  public:
+    UiGeometry();
+    ~UiGeometry();
+    void Clear();
+    // Clear, then every item of the scene's UI draw list this frame.
+    void AddScene(const FontAtlas& font, float time);
+    // time drives the text caret's blink.
+    void AddItem(const UiDrawItem& item, const FontAtlas& font, float time);
+    // Screen-space particles: positions map to pixels through toPixels.
+    void AddScreenParticles(std::span<const Particle> particles, const glm::mat4& toPixels);
+
+    const std::vector<UiVertex>& vertices() const { return vertices_; }
+    const std::vector<uint32_t>& indices() const { return indices_; }
+    int quadCount() const { return static_cast<int>(vertices_.size() / 4); }
+
+    // The em size a text item is drawn at (its auto size when asked for).
+    static float TextSize(const UiDrawItem& item, const FontAtlas& font);
+    // Distance-field units for an outline of `pixels` at em size `size`; capped at the field's reach.
+    static float OutlineField(float pixels, float size);
+
+  private:
+    void AddQuad(glm::vec2 min, glm::vec2 max, const glm::vec4& color, const glm::vec4& params, const glm::vec4& clip,
+                 glm::vec2 uv0 = glm::vec2(0.f), glm::vec2 uv1 = glm::vec2(0.f), const glm::vec4& color2 = glm::vec4(0.f));
+    void AddImage(const UiDrawItem& item, const glm::vec4& clip);
+    void AddText(const UiDrawItem& item, const FontAtlas& font, const glm::vec4& clip, float time);
+
+    std::vector<UiVertex> vertices_;
+    std::vector<uint32_t> indices_;
+    std::vector<GlyphQuad> glyphs_;
+    std::unique_ptr<std::vector<UiDrawItem>> items_;
+};
+
+}  // namespace engine
