@@ -32,6 +32,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--screenshot", o.screenshot, "Render in a window, write the last frame to this PNG and exit");
     app.add_flag("--autoplay", o.autoplay, "Let the bot play, through the same input a player uses");
     app.add_option("--levels", o.autoplayLevels, "Levels the autoplay bot plays")->check(CLI::Range(1, 100000));
+    // For the screenshot check of the renderer; not for players, so not in --help.
+    app.add_flag("--test-scene", o.testScene)->group("");
 
     ParseOutcome out;
     try {

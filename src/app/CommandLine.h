@@ -19,6 +19,7 @@ struct Options {
     std::string screenshot;  // write the last frame here and exit
     bool autoplay = false;
     int autoplayLevels = 3;
+    bool testScene = false;  // the renderer's check scene instead of the game
 };
 
 struct ParseOutcome {

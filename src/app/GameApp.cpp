@@ -17,7 +17,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/storage/PlayerPrefs.h"
+#include "platform/desktop/DesktopFrontEnd.h"
+#include "platform/desktop/RunnerRig.h"
+#include "platform/render/MeshLibrary.h"
 #include "scene/GameScenes.h"
+#include "scene/TestScene.h"
 
 namespace tumbleguard {
 namespace {
@@ -62,6 +66,30 @@ int RunHeadless(const Options& options) {
     return 0;
 }
 
+// A window with sound: real frame time, one frame per display refresh. With --screenshot the
+// last of --frames frames is written out before it is shown.
+int RunDesktop(const Options& options, engine::DesktopFrontEnd& frontEnd) {
+    std::unique_ptr<AutoplayBot> bot = MakeBot(options);
+    const bool shot = !options.screenshot.empty();
+    auto wallStart = std::chrono::steady_clock::now();
+    frontEnd.FrameSeconds();  // start the clock at the first frame, not at window creation
+    for (int frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
+        if (!frontEnd.PumpEvents()) break;
+        if (bot) bot->BeforeFrame();
+        engine::Engine::Tick(frontEnd.FrameSeconds());
+        if (bot) bot->AfterFrame();
+        const bool last = options.frames != 0 && frame + 1 == options.frames;
+        if (shot && last && !frontEnd.Screenshot(options.screenshot)) return 1;
+        frontEnd.Present();
+        if (engine::Application::isQuitRequested() || (bot && bot->IsDone())) break;
+    }
+    if (bot) {
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        std::printf("%s\n", bot->SummaryLine(wall).c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunGame(const Options& options) {
@@ -79,10 +107,36 @@ int RunGame(const Options& options) {
 
     engine::InstallPlatform();
     RegisterGameScenes();
-    engine::SceneManager::LoadSceneNow(0);
+    RegisterTestScene();
+    const int firstScene = options.testScene ? kTestSceneBuildIndex : 0;
 
-    if (!options.headless) engine::Log::Info("no window front end in this build: running headless");
-    int rc = RunHeadless(options);
+    int rc = 0;
+    if (options.headless) {
+        engine::SceneManager::LoadSceneNow(firstScene);
+        rc = RunHeadless(options);
+    } else {
+        // The window opens before the scene is built, so the scene sees the real screen size.
+        engine::DesktopFrontEnd frontEnd;
+        engine::DesktopFrontEnd::Options window;
+        window.width = options.windowWidth;
+        window.height = options.windowHeight;
+        std::string error;
+        if (!frontEnd.Open(window, error)) {
+            std::fprintf(stderr, "tumbleguard: %s (run with --headless where there is no display)\n", error.c_str());
+            engine::PlayerPrefs::Close();
+            engine::Log::SetFile({});
+            return 1;
+        }
+        engine::Application::isHeadless = false;
+        if (!engine::MeshLibrary::Find("Runner")) engine::MeshLibrary::Register("Runner", engine::RunnerRig::MakeRunnerMesh());
+        engine::SceneManager::LoadSceneNow(firstScene);
+        rc = RunDesktop(options, frontEnd);
+        engine::Application::SetPaused(true);
+        engine::PlayerPrefs::Close();
+        frontEnd.Close();
+        engine::Log::SetFile({});
+        return rc;
+    }
 
     engine::Application::SetPaused(true);
     engine::PlayerPrefs::Close();
