@@ -190,13 +190,34 @@ void Broadphase::Move(ProxyId id, const Aabb& box) {
     if (!Contains(id)) return;
     Proxy& p = proxies_[static_cast<size_t>(id)];
     p.box = box;
-    const Placement where = box.IsValid() ? Place(p.layer, box) : Placement{kNoLevel, 0, 0};
+    const bool valid = box.IsValid();
+    Placement where{kNoLevel, 0, 0};
+    if (valid && p.level == 0) {
+        // Small proxies sit on the finest level, where placement needs no search: if the min z stays in
+        // its bucket and the span fits, nothing else can change (its bucket is inside the window).
+        const int32_t cell = CellIndex(box.min.z, 0);
+        const int32_t span = CellIndex(box.max.z, 0) - cell;
+        if (cell == p.cell && span <= kMaxSpan && cell + span < kBucketLimitIndex) {
+            where = {0, static_cast<uint8_t>(span), cell};
+        } else {
+            where = Place(p.layer, box);
+        }
+    } else if (valid) {
+        where = Place(p.layer, box);
+    }
     if (where.level == p.level) {
         if (where.level == kNoLevel) return;
         // Still in the same bucket: only the stored bounds change, the common case for a runner each frame.
         if (where.level == kOverflowLevel || where.cell == p.cell) {
             Bucket& b = BucketOf(p);
-            SetLane(b.blocks[static_cast<size_t>(p.slot) >> 2], p.slot & 3, box, p.userId, id);
+            Block& block = b.blocks[static_cast<size_t>(p.slot) >> 2];
+            const int lane = p.slot & 3;
+            block.minZ[lane] = box.min.z;
+            block.maxZ[lane] = box.max.z;
+            block.minX[lane] = box.min.x;
+            block.maxX[lane] = box.max.x;
+            block.minY[lane] = box.min.y;
+            block.maxY[lane] = box.max.y;
             b.maxZ = std::max(b.maxZ, box.max.z);
             if (where.level != kOverflowLevel && where.span != p.span) {
                 Level& lv = layers_[p.layer].levels[p.level];
