@@ -331,4 +331,23 @@ TEST_F(DestroyTest, LoadSceneNowFromInsideUpdateDoesNotCorruptTheUpdatePass) {
     EXPECT_EQ(World::ObjectCount(), 8u);
 }
 
+// A process may end with a scene still alive; static destructors then tear it down in an order
+// nobody controls, and that must not crash the exit.
+TEST(DestroyAtExitTest, ExitingWithLiveObjectsIsClean) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            InstallPlatform();
+            Engine::ResetForTests();
+            for (int i = 0; i < 100; ++i) {
+                GameObject* go = GameObject::Create("alive");
+                go->AddComponent<Probe>("P");
+                GameObject::Create("kid", go->transform())->AddComponent<Probe>("K");
+            }
+            Engine::Tick(1.f / 60.f);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

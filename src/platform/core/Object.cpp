@@ -1,23 +1,29 @@
 // Slot bookkeeping for weak handles.
 #include "platform/core/Object.h"
 
-namespace engine {
+#include <cstdlib>
 
-std::vector<ObjectTable::Slot> ObjectTable::slots_(1);
-std::vector<uint32_t> ObjectTable::free_;
-size_t ObjectTable::live_ = 0;
+namespace engine {
 
 Object::Object() { ObjectTable::Register(this, handleIndex_, handleGeneration_); }
 
 Object::~Object() { ObjectTable::Unregister(handleIndex_); }
 
 void ObjectTable::Register(Object* o, uint32_t& index, uint32_t& generation) {
-    if (free_.empty()) {
-        slots_.push_back(Slot{});
-        index = static_cast<uint32_t>(slots_.size() - 1);
+    if (freeHead_ != 0) {
+        index = freeHead_;
+        freeHead_ = slots_[index].nextFree;
     } else {
-        index = free_.back();
-        free_.pop_back();
+        if (count_ + 1 >= capacity_) {
+            uint32_t grown = capacity_ == 0 ? 1024 : capacity_ * 2;
+            auto* bigger = static_cast<Slot*>(std::realloc(slots_, sizeof(Slot) * grown));
+            if (!bigger) std::abort();
+            slots_ = bigger;
+            capacity_ = grown;
+        }
+        if (count_ == 0) slots_[count_++] = Slot{nullptr, 1, 0};  // slot 0 stays empty
+        index = count_++;
+        slots_[index] = Slot{nullptr, 1, 0};
     }
     slots_[index].object = o;
     generation = slots_[index].generation;
@@ -29,7 +35,8 @@ void ObjectTable::Unregister(uint32_t index) {
     s.object = nullptr;
     // Skip 0 on wrap so a stale handle can never match a reused slot by accident of overflow.
     if (++s.generation == 0) s.generation = 1;
-    free_.push_back(index);
+    s.nextFree = freeHead_;
+    freeHead_ = index;
     --live_;
 }
 

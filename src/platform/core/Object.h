@@ -23,10 +23,12 @@ private:
 };
 
 // Slot table behind Ref<T>. Generation 0 never names a live object, so a default Ref is null.
+// The storage is plain and never freed: objects still alive when the process exits are destroyed
+// by static destructors in an order nobody controls, and must still be able to unregister.
 class ObjectTable {
 public:
     static Object* Lookup(uint32_t index, uint32_t generation) {
-        if (index >= slots_.size()) return nullptr;
+        if (index >= count_) return nullptr;
         const Slot& s = slots_[index];
         return s.generation == generation ? s.object : nullptr;
     }
@@ -35,15 +37,18 @@ public:
 private:
     friend class Object;
     struct Slot {
-        Object* object = nullptr;
-        uint32_t generation = 1;
+        Object* object;
+        uint32_t generation;
+        uint32_t nextFree;  // free-list link while the slot is empty
     };
     static void Register(Object* o, uint32_t& index, uint32_t& generation);
     static void Unregister(uint32_t index);
 
-    static std::vector<Slot> slots_;  // slot 0 stays empty
-    static std::vector<uint32_t> free_;
-    static size_t live_;
+    static inline Slot* slots_ = nullptr;  // slot 0 stays empty
+    static inline uint32_t count_ = 0;
+    static inline uint32_t capacity_ = 0;
+    static inline uint32_t freeHead_ = 0;  // 0: no free slot
+    static inline size_t live_ = 0;
 };
 
 }  // namespace engine
