@@ -279,4 +279,37 @@ TEST_F(LifecycleTest, DisableAndDestroyNeverCallOnDisableTwice) {
     EXPECT_THAT(Take(), ElementsAre("P.OnDisable", "P.OnDestroy"));
 }
 
+// The passes skip classes without an Update or LateUpdate of their own; whatever the class
+// shape, every override must still be called.
+struct PassLog : Component {
+    void Note(const char* what) { coretest::CallLog().push_back(what); }
+};
+struct OnlyLate : PassLog {
+    void LateUpdate() override { Note("OnlyLate.LateUpdate"); }
+};
+struct OnlyUpdate : PassLog {
+    void Update() override { Note("OnlyUpdate.Update"); }
+};
+struct InheritsUpdate : OnlyUpdate {};
+struct AddsLate : OnlyUpdate {
+    void LateUpdate() override { Note("AddsLate.LateUpdate"); }
+};
+struct Neither : PassLog {};
+
+TEST_F(LifecycleTest, EveryOverrideIsCalledWhateverTheClassShape) {
+    GameObject* go = GameObject::Create("go");
+    go->AddComponent<Neither>();
+    go->AddComponent<OnlyLate>();
+    go->AddComponent<OnlyUpdate>();
+    go->AddComponent<InheritsUpdate>();
+    go->AddComponent<AddsLate>();
+    Tick();
+    EXPECT_THAT(Take(), ElementsAre("OnlyUpdate.Update", "OnlyUpdate.Update", "OnlyUpdate.Update",
+                                    "OnlyLate.LateUpdate", "AddsLate.LateUpdate"));
+    go->GetComponent<OnlyLate>()->SetEnabled(false);
+    DestroyImmediate(go->GetComponent<AddsLate>());
+    Tick();
+    EXPECT_THAT(Take(), ElementsAre("OnlyUpdate.Update", "OnlyUpdate.Update"));
+}
+
 }  // namespace

@@ -66,6 +66,7 @@ private:
     bool startQueued_ = false;
     bool destroyed_ = false;
     int updateIndex_ = -1;
+    int lateIndex_ = -1;  // in the late-update list, if its class has a LateUpdate
     uint64_t serial_ = 0;
 };
 

@@ -7,6 +7,37 @@
 #include "platform/core/Time.h"
 
 namespace engine {
+namespace {
+
+// Which per-frame calls a component's class overrides, read from its vtable through GCC's bound
+// member-function extension; elsewhere every component is assumed to override both.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+class LifecycleDefaults final : public Component {};
+
+bool Overrides(Component* c, void (Component::*method)()) {
+    using Fn = void (*)(Component*);
+    static LifecycleDefaults defaults;
+    return reinterpret_cast<Fn>(c->*method) != reinterpret_cast<Fn>(static_cast<Component&>(defaults).*method);
+}
+#pragma GCC diagnostic pop
+#else
+bool Overrides(Component*, void (Component::*)()) { return true; }
+#endif
+
+}  // namespace
+
+void World::ForgetInPasses(Component* c) {
+    if (c->updateIndex_ >= 0) updateList_[static_cast<size_t>(c->updateIndex_)] = {nullptr, 0};
+    if (c->lateIndex_ >= 0) lateList_[static_cast<size_t>(c->lateIndex_)] = nullptr;
+}
+
+void World::SyncReady(Component* c) {
+    if (c->updateIndex_ < 0) return;
+    uint8_t& flags = updateList_[static_cast<size_t>(c->updateIndex_)].flags;
+    flags = static_cast<uint8_t>((flags & ~kReady) | (c->live_ && c->started_ ? kReady : 0));
+}
 
 void World::Register(GameObject* go, std::unique_ptr<GameObject> owned) {
     go->serial_ = nextSerial_++;
@@ -21,7 +52,11 @@ void World::RegisterComponent(Component* c) {
     // A transform has no per-frame work; keeping it out of the update list halves the pass.
     if (c != c->gameObject_->transform_) {
         c->updateIndex_ = static_cast<int>(updateList_.size());
-        updateList_.push_back(c);
+        updateList_.push_back({c, static_cast<uint8_t>(Overrides(c, &Component::Update) ? kHasUpdate : 0)});
+        if (Overrides(c, &Component::LateUpdate)) {
+            c->lateIndex_ = static_cast<int>(lateList_.size());
+            lateList_.push_back(c);
+        }
     }
     if (constructionDepth_ > 0) {
         deferred_.push_back(c);
@@ -51,6 +86,7 @@ void World::EndConstruction() {
 
 void World::GoLive(Component* c) {
     c->live_ = true;
+    SyncReady(c);
     if (!c->started_ && !c->startQueued_) {
         c->startQueued_ = true;
         pendingStarts_.push_back(c);
@@ -60,6 +96,7 @@ void World::GoLive(Component* c) {
 
 void World::GoDormant(Component* c) {
     c->live_ = false;
+    SyncReady(c);
     c->OnDisable();
 }
 
@@ -125,6 +162,7 @@ void World::RunPendingStarts() {
             }
             c->started_ = true;
             c->startQueued_ = false;
+            SyncReady(c);
             c->Start();
         }
     }
@@ -132,26 +170,24 @@ void World::RunPendingStarts() {
 }
 
 void World::RunUpdate() {
-    // Entries are only appended or nulled during the pass (compaction waits for its end), so
+    // Slots are only appended or cleared during the pass (compaction waits for its end), so
     // components created now wait for the next frame.
     ++passDepth_;
-    Component* const* list = updateList_.data();
     const size_t n = updateList_.size();
+    constexpr size_t kAhead = 8;  // components are scattered on the heap: fetch a few calls early
     for (size_t i = 0; i < n; ++i) {
-        Component* c = list[i];
-        if (c && c->live_ && c->started_) {
-            c->Update();
-            list = updateList_.data();  // an Update may have grown the list
-        }
+        if (i + kAhead < n) __builtin_prefetch(updateList_[i + kAhead].component);
+        const UpdateSlot& slot = updateList_[i];
+        if ((slot.flags & (kReady | kHasUpdate)) == (kReady | kHasUpdate)) slot.component->Update();
     }
     --passDepth_;
 }
 
 void World::RunLateUpdate() {
     ++passDepth_;
-    const size_t n = updateList_.size();
+    const size_t n = lateList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i];
+        Component* c = lateList_[i];
         if (c && c->live_ && c->started_) c->LateUpdate();
     }
     --passDepth_;
@@ -161,7 +197,7 @@ void World::BroadcastApplicationPause(bool paused) {
     ++passDepth_;
     const size_t n = updateList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i];
+        Component* c = updateList_[i].component;
         if (c && c->live_) c->OnApplicationPause(paused);
     }
     --passDepth_;
@@ -258,7 +294,7 @@ void World::DestroyTree(GameObject* root) {
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         GameObject* go = *it;
         for (auto& c : go->components_)
-            if (c->updateIndex_ >= 0) updateList_[static_cast<size_t>(c->updateIndex_)] = nullptr;
+            ForgetInPasses(c.get());
         go->transform_->children_.clear();
         go->transform_->parent_ = nullptr;
         objects_[go->ownerIndex_].reset();
@@ -280,7 +316,7 @@ void World::DestroyNow(Component* c) {
     c->destroyed_ = true;
     if (c->awoken_) c->OnDestroy();
     RoutineScheduler::StopAll(c);
-    if (c->updateIndex_ >= 0) updateList_[static_cast<size_t>(c->updateIndex_)] = nullptr;
+    ForgetInPasses(c);
     auto& list = go->components_;
     auto found = std::find_if(list.begin(), list.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     if (found != list.end()) list.erase(found);
@@ -309,12 +345,20 @@ void World::Compact() {
     for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->ownerIndex_ = i;
     size_t w = 0;
     for (size_t r = 0; r < updateList_.size(); ++r) {
-        Component* c = updateList_[r];
+        Component* c = updateList_[r].component;
         if (!c) continue;
         c->updateIndex_ = static_cast<int>(w);
-        updateList_[w++] = c;
+        updateList_[w++] = updateList_[r];
     }
     updateList_.resize(w);
+    w = 0;
+    for (size_t r = 0; r < lateList_.size(); ++r) {
+        Component* c = lateList_[r];
+        if (!c) continue;
+        c->lateIndex_ = static_cast<int>(w);
+        lateList_[w++] = c;
+    }
+    lateList_.resize(w);
     needsCompact_ = false;
 }
 
@@ -370,6 +414,7 @@ void World::Reset() {
     prototypes_.clear();
     objects_.clear();
     updateList_.clear();
+    lateList_.clear();
     pendingStarts_.clear();
     deferred_.clear();
     destroyQueue_.clear();

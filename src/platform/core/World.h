@@ -73,7 +73,18 @@ private:
 
     static inline std::vector<std::unique_ptr<GameObject>> objects_;
     static inline std::vector<std::unique_ptr<GameObject>> prototypes_;
-    static inline std::vector<Component*> updateList_;
+    // The update pass reads only this dense list, touching a component only when it has work:
+    // whether it is ready (live and started) and whether its class has an Update sit in its slot.
+    struct UpdateSlot {
+        Component* component;
+        uint8_t flags;
+    };
+    enum : uint8_t { kReady = 1, kHasUpdate = 2 };
+    static void SyncReady(Component* c);
+    static void ForgetInPasses(Component* c);
+    static inline std::vector<UpdateSlot> updateList_;
+    // Only the components whose class has a LateUpdate (cameras, mostly), in creation order.
+    static inline std::vector<Component*> lateList_;
     static inline std::vector<Ref<Component>> pendingStarts_;
     static inline std::vector<Ref<Component>> deferred_;
     static inline std::vector<Ref<GameObject>> destroyQueue_;
