@@ -2,14 +2,10 @@
 #include "scene/GameScenes.h"
 
 #include "platform/core/Engine.h"
+#include "scene/GameScene.h"
 
 namespace tumbleguard {
 
-void RegisterGameScenes() {
-    engine::SceneRegistry::Register(0, [] {
-        // The game scene's content arrives with the gameplay; for now a root keeps it non-empty.
-        engine::GameObject::Create("Game");
-    });
-}
+void RegisterGameScenes() { engine::SceneRegistry::Register(0, [] { BuildGameScene(); }); }
 
 }  // namespace tumbleguard

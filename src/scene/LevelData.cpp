@@ -255,6 +255,11 @@ void ReadTuning(Reader& r, const Json& root, LevelData& out) {
         r.Fail("tuning." + key, "unknown tuning value (misspelt?)");
         return;
     }
+    // Fog that ends before it starts would cover the whole road at once.
+    if (out.tuning["fogEnd"] <= out.tuning["fogStart"]) r.Fail("tuning.fogEnd", "must be greater than fogStart");
+    // Coins are counted in whole numbers.
+    const double coin = out.tuning["coinValue"];
+    if (coin != std::floor(coin)) r.Fail("tuning.coinValue", "expected a whole number of coins");
 }
 
 }  // namespace
@@ -272,6 +277,11 @@ const std::vector<TuningKey>& RequiredTuningKeys() {
         {"cameraDistance", 1.0, 60.0},
         {"cameraHeight", 1.0, 60.0},
         {"cameraLookAhead", 0.0, 60.0},
+        {"cameraFieldOfView", 20.0, 100.0},
+        {"cameraDamping", 0.0, 5.0},
+        {"fogStart", 0.0, 1000.0},
+        {"fogEnd", 1.0, 2000.0},
+        {"coinValue", 0.0, 1000.0},
     };
     return keys;
 }

@@ -1,0 +1,74 @@
+// The game scene's builder: the areas in creation order (so the road exists before the squad
+// starts and the game-state manager enters the menu last), plus the feedback singletons.
+#include "scene/GameScene.h"
+
+#include "feedback/Audio_Manager.h"
+#include "feedback/VibrationManager.h"
+#include "platform/core/Application.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "scene/GameData.h"
+#include "scene/Layers.h"
+#include "scene/SceneBuilders.h"
+#include "scene/SceneSettings.h"
+
+namespace tumbleguard {
+namespace {
+
+// The names the game plays; their clips come with the sound work.
+std::vector<Sound> GameSoundTable() {
+    auto sound = [](const char* name, float volume) {
+        Sound s;
+        s.name = name;
+        s.audioType = AudioType::Sound;
+        s.volume = volume;
+        return s;
+    };
+    return {sound("Play", 0.8f),           sound("Game_Over", 0.9f),     sound("Level_Complete", 0.9f),
+            sound("Runners Added", 0.7f), sound("Runner Died", 0.6f), sound("CoinBag", 0.8f),
+            sound("Coin", 0.5f)};
+}
+
+}  // namespace
+
+void BuildFeedback(const HudParts& hud) {
+    const HudLook look;
+    auto* audio = engine::GameObject::Create("Audio");
+    audio->AddComponent<Audio_Manager>()->sounds = GameSoundTable();
+
+    auto* vibrationGo = engine::GameObject::Create("Vibration");
+    auto* vibration = vibrationGo->AddComponent<VibrationManager>();
+    vibration->image = hud.vibrationIcon;
+    vibration->onColor = look.vibrationOnColor;
+    vibration->offColor = look.vibrationOffColor;
+    if (hud.vibrationButton) hud.vibrationButton->onClick.Add(vibration, &VibrationManager::SwitchVibrationState);
+}
+
+void BuildGameScene() {
+    const LevelData* data = CurrentGameData();
+    if (!data) {
+        std::string error;
+        if (!LoadGameData(&error)) {
+            engine::Log::Error(error);
+            engine::Application::Quit();
+            return;
+        }
+        data = CurrentGameData();
+    }
+    // Only the road holds bodies up: gates, coins and triggers are passed through.
+    engine::Physics::supportMask = layers::Mask(layers::kGround);
+
+    BuildLighting(*data);
+    BuildRoad(*data);
+    const SquadParts squad = BuildSquad(*data);
+    engine::Camera* camera = BuildCameraRig(*data, squad.squad->transform());
+    BuildBackdrop(camera, squad.squad->transform());
+    BuildInput(*data, squad.controller);
+    const HudParts hud = BuildHud(*data);
+    BuildFeedback(hud);
+}
+
+}  // namespace tumbleguard

@@ -1,0 +1,318 @@
+// The interface: one canvas at the 1080x1920 reference with the five state panels and the
+// shop screen, laid out as LOOK.md describes, and every button wired to the game-state manager.
+#include <string>
+
+#include "game_flow/AnimatedElement.h"
+#include "game_flow/PlayerPrefsManager.h"
+#include "game_flow/ShopManager.h"
+#include "game_flow/UIAnimator.h"
+#include "game_flow/UIManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/storage/PlayerPrefs.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/PanelGroup.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "scene/Layers.h"
+#include "scene/SceneBuilders.h"
+#include "scene/SceneSettings.h"
+
+namespace tumbleguard {
+namespace {
+
+// Anchors of the places the layout uses.
+constexpr glm::vec2 kHudTop{0.5f, 1.f};
+constexpr glm::vec2 kHudTopRight{1.f, 1.f};
+constexpr glm::vec2 kHudBottom{0.5f, 0.f};
+constexpr glm::vec2 kHudCenter{0.5f, 0.5f};
+
+engine::GameObject* HudObject(const std::string& name, engine::Transform* parent) {
+    auto* go = engine::GameObject::Create(name, parent);
+    go->SetLayer(layers::kUi);
+    return go;
+}
+
+engine::RectTransform* HudRect(engine::GameObject* go, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size) {
+    auto* rt = go->AddComponent<engine::RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    return rt;
+}
+
+engine::GameObject* HudStretched(const std::string& name, engine::Transform* parent) {
+    auto* go = HudObject(name, parent);
+    go->AddComponent<engine::RectTransform>()->Stretch();
+    return go;
+}
+
+engine::Image* HudImage(engine::GameObject* go, const char* sprite, const glm::vec4& color, bool takesPointer) {
+    auto* img = go->AddComponent<engine::Image>();
+    img->sprite = sprite;
+    img->color = color;
+    img->raycastTarget = takesPointer;
+    return img;
+}
+
+engine::Text* HudLabel(engine::GameObject* go, const std::string& text, float size,
+                       engine::TextAlignment align = engine::TextAlignment::MiddleCenter) {
+    const HudLook look;
+    auto* t = go->AddComponent<engine::Text>();
+    t->text = text;
+    t->fontSize = size;
+    t->alignment = align;
+    t->bold = true;
+    t->color = look.textColor;
+    t->effect = engine::TextEffect::Outline;
+    t->effectColor = look.outlineColor;
+    t->effectDistance = look.outlineDistance;
+    t->raycastTarget = false;  // labels never take the press from their button
+    return t;
+}
+
+engine::Text* HudTextAt(const std::string& name, engine::Transform* parent, const std::string& text, float size,
+                        glm::vec2 anchor, glm::vec2 pos, glm::vec2 box) {
+    auto* go = HudObject(name, parent);
+    HudRect(go, anchor, pos, box);
+    return HudLabel(go, text, size);
+}
+
+// A rounded button with a label and press feedback.
+engine::Button* HudPlainButton(const std::string& name, engine::Transform* parent, const std::string& label,
+                               const glm::vec4& color, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size) {
+    const HudLook look;
+    auto* go = HudObject(name, parent);
+    HudRect(go, anchor, pos, size);
+    HudImage(go, "rounded", color, true);
+    auto* button = go->AddComponent<engine::Button>();
+    auto* press = go->AddComponent<Quillo::AnimatedElement>();
+    press->duration = look.pressDuration;
+    if (!label.empty()) HudLabel(HudStretched("Label", go->transform()), label, look.buttonTextSize);
+    return button;
+}
+
+// The same with its click wired to `handler` of `target`.
+template <class T>
+engine::Button* HudButton(const std::string& name, engine::Transform* parent, const std::string& label,
+                          const glm::vec4& color, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size, T* target,
+                          void (T::*handler)()) {
+    engine::Button* button = HudPlainButton(name, parent, label, color, anchor, pos, size);
+    button->onClick.Add(target, handler);
+    return button;
+}
+
+// A small square button with an icon over a short caption (shop, settings).
+template <class T>
+engine::Button* HudIconButton(const std::string& name, engine::Transform* parent, const char* icon,
+                              const std::string& caption, glm::vec2 pos, T* target, void (T::*handler)()) {
+    const HudLook look;
+    engine::Button* b =
+        HudButton(name, parent, "", look.secondaryColor, kHudBottom, pos, look.smallButton, target, handler);
+    auto* iconGo = HudObject("Icon", b->transform());
+    HudRect(iconGo, kHudCenter, {0.f, look.smallButton.y * 0.12f}, glm::vec2(look.smallButton.y * 0.5f));
+    HudImage(iconGo, icon, look.panelColor, false);
+    HudTextAt("Caption", b->transform(), caption, look.counterSize * 0.7f, kHudBottom, {0.f, look.smallButton.y * 0.18f},
+              {look.smallButton.x, look.counterSize});
+    return b;
+}
+
+// Coin icon and amount on a dark pill, top right unless placed elsewhere.
+engine::Text* HudCoinCounter(const std::string& name, engine::Transform* parent, glm::vec2 anchor, glm::vec2 pos) {
+    const HudLook look;
+    auto* chip = HudObject(name, parent);
+    HudRect(chip, anchor, pos, look.coinChip);
+    HudImage(chip, "pill", look.chipColor, false);
+    auto* icon = HudObject("CoinIcon", chip->transform());
+    const float iconSize = look.coinChip.y * 0.8f;
+    HudRect(icon, {0.f, 0.5f}, {iconSize * 0.5f + look.coinChip.y * 0.1f, 0.f}, glm::vec2(iconSize));
+    HudImage(icon, "coin", glm::vec4(1.f), false);
+    auto* amount = HudObject("Amount", chip->transform());
+    HudRect(amount, {0.5f, 0.5f}, {iconSize * 0.5f, 0.f}, {look.coinChip.x - iconSize * 1.4f, look.coinChip.y});
+    return HudLabel(amount, "0", look.counterSize, engine::TextAlignment::MiddleRight);
+}
+
+glm::vec2 HudTopRightCorner(float below = 0.f) {
+    const HudLook look;
+    return {-look.margin - look.coinChip.x * 0.5f, -look.margin - look.coinChip.y * 0.5f - below};
+}
+
+engine::PanelGroup* HudPanel(const std::string& name, engine::Transform* canvas, bool dimmed) {
+    const HudLook look;
+    auto* go = HudStretched(name, canvas);
+    auto* group = go->AddComponent<engine::PanelGroup>();
+    // A dimmed overlay takes the presses meant for whatever lies underneath.
+    if (dimmed) HudImage(go, "rect", look.overlayColor, true);
+    return group;
+}
+
+int HudShownLevel() { return engine::PlayerPrefs::GetInt(Quillo::PlayerPrefsManager::LEVELKEY, 0) + 1; }
+
+void BuildMenuPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
+    const HudLook look;
+    engine::Transform* p = panel->transform();
+    ui->levelText = HudTextAt("LevelLabel", p, "Level " + std::to_string(HudShownLevel()), look.titleSize, kHudTop,
+                              {0.f, -look.margin - look.titleSize * 1.6f}, {900.f, look.titleSize * 1.5f});
+    ui->menuCoinsText = HudCoinCounter("Coins", p, kHudTopRight, HudTopRightCorner());
+    HudButton("PlayButton", p, "Play", look.playColor, kHudBottom, {0.f, look.playButtonY}, look.mainButton, ui,
+              &Quillo::UIManager::SetGame);
+    const float rowY = look.margin + look.smallButton.y * 0.5f;
+    const float rowX = look.mainButton.x * 0.5f;
+    HudIconButton("ShopButton", p, "bag", "Shop", {-rowX, rowY}, ui, &Quillo::UIManager::SetShop);
+    HudIconButton("SettingsButton", p, "gear", "Settings", {rowX, rowY}, ui, &Quillo::UIManager::SetSettings);
+}
+
+engine::Slider* BuildProgressBar(engine::Transform* parent) {
+    const HudLook look;
+    auto* barGo = HudObject("ProgressBar", parent);
+    HudRect(barGo, kHudTop, {0.f, -look.barTop}, {look.barWidth, look.barHeight});
+    HudImage(barGo, "pill", look.barBackColor, false);
+    auto* fill = HudObject("Fill", barGo->transform());
+    auto* fillRect = fill->AddComponent<engine::RectTransform>();
+    fillRect->Stretch();
+    fillRect->anchorMax = {0.f, 1.f};
+    HudImage(fill, "pill", look.barFillColor, false);
+    auto* slider = barGo->AddComponent<engine::Slider>();
+    slider->minValue = 0.f;
+    slider->maxValue = 1.f;
+    slider->interactable = false;  // shows progress; a finger on it steers, it does not seek
+    slider->fillRect = fillRect;
+    slider->SetValueWithoutNotify(0.f);
+
+    const int level = HudShownLevel();
+    const float end = look.barWidth * 0.5f + look.barHeight * 1.8f;
+    const glm::vec2 disc(look.barHeight * 2.6f);
+    const std::pair<const char*, int> ends[] = {{"LevelFrom", level}, {"LevelTo", level + 1}};
+    for (int i = 0; i < 2; ++i) {
+        auto* d = HudObject(ends[i].first, parent);
+        HudRect(d, kHudTop, {i == 0 ? -end : end, -look.barTop}, disc);
+        HudImage(d, "circle", look.barFillColor, false);
+        HudLabel(HudStretched("Number", d->transform()), std::to_string(ends[i].second), look.counterSize * 0.8f);
+    }
+    return slider;
+}
+
+void BuildGamePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
+    const HudLook look;
+    ui->progressBar = BuildProgressBar(panel->transform());
+    ui->gameCoinsText =
+        HudCoinCounter("Coins", panel->transform(), kHudTopRight, HudTopRightCorner(look.barTop + look.barHeight));
+}
+
+void BuildStars(engine::Transform* parent, engine::RectTransform*& container) {
+    const HudLook look;
+    auto* row = HudObject("Stars", parent);
+    const float star = look.mainButton.y * 0.9f;
+    container = HudRect(row, kHudCenter, {0.f, look.titleSize * 0.6f}, {star * static_cast<float>(look.stars), star});
+    for (int i = 0; i < look.stars; ++i) {
+        auto* slot = HudObject("StarSlot" + std::to_string(i), row->transform());
+        const float x = (static_cast<float>(i) - static_cast<float>(look.stars - 1) * 0.5f) * star;
+        HudRect(slot, kHudCenter, {x, i == 1 ? star * 0.2f : 0.f}, glm::vec2(star));
+        HudImage(slot, "star", look.starOffColor, false);
+        auto* filled = HudStretched("Star", slot->transform());
+        HudImage(filled, "star", look.starOnColor, false);
+    }
+}
+
+void BuildLevelCompletePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
+    const HudLook look;
+    engine::Transform* p = panel->transform();
+    auto* animator = panel->gameObject()->AddComponent<Quillo::UIAnimator>();
+
+    auto* ribbon = HudObject("Ribbon", p);
+    animator->topRibbon = HudRect(ribbon, kHudTop, {0.f, -look.margin * 5.f}, {900.f, look.titleSize * 1.6f});
+    HudImage(ribbon, "rounded", look.ribbonColor, false);
+    HudLabel(HudStretched("Label", ribbon->transform()), "Level " + std::to_string(HudShownLevel()), look.titleSize * 0.8f);
+
+    auto* title = HudObject("Title", p);
+    animator->levelCompleteTextContainer = HudRect(title, kHudCenter, {0.f, look.titleSize * 3.2f}, {1000.f, look.titleSize * 1.5f});
+    HudLabel(HudStretched("Label", title->transform()), "Complete!", look.titleSize);
+
+    engine::RectTransform* stars = nullptr;
+    BuildStars(p, stars);
+    animator->starsContainer = stars;
+
+    HudTextAt("RewardCaption", p, "Coins", look.labelSize, kHudCenter, {0.f, -look.titleSize * 1.3f}, {600.f, look.labelSize * 1.4f});
+    ui->levelCompleteCoinsText = HudCoinCounter("Reward", p, kHudCenter, {0.f, -look.titleSize * 2.3f});
+
+    engine::Button* next = HudButton("NextButton", p, "Next", look.nextColor, kHudBottom, {0.f, look.playButtonY},
+                                     look.mainButton, ui, &Quillo::UIManager::NextLevelButtonCallback);
+    animator->nextButton = next->gameObject()->GetComponent<engine::RectTransform>();
+}
+
+void BuildGameOverPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
+    const HudLook look;
+    engine::Transform* p = panel->transform();
+    HudTextAt("Title", p, "Game Over", look.titleSize, kHudCenter, {0.f, look.titleSize * 2.f}, {1000.f, look.titleSize * 1.5f});
+    HudTextAt("Hint", p, "Level " + std::to_string(HudShownLevel()), look.labelSize, kHudCenter, {0.f, look.titleSize * 0.8f},
+              {800.f, look.labelSize * 1.4f});
+    HudButton("RetryButton", p, "Retry", look.retryColor, kHudBottom, {0.f, look.playButtonY}, look.mainButton, ui,
+              &Quillo::UIManager::RetryButtonCallback);
+}
+
+void BuildSettingsPanel(engine::PanelGroup* panel, Quillo::UIManager* ui, HudParts& parts) {
+    const HudLook look;
+    auto* box = HudObject("Box", panel->transform());
+    HudRect(box, kHudCenter, {0.f, 0.f}, {860.f, 900.f});
+    HudImage(box, "panel", look.panelColor, true);
+    engine::Transform* b = box->transform();
+    HudTextAt("Title", b, "Settings", look.titleSize * 0.8f, kHudTop, {0.f, -look.titleSize}, {800.f, look.titleSize * 1.2f});
+
+    // Wired to the vibration manager once that exists.
+    parts.vibrationButton = HudPlainButton("VibrationButton", b, "", look.secondaryColor, kHudCenter,
+                                           {0.f, look.mainButton.y * 0.4f}, look.mainButton);
+    auto* icon = HudObject("Icon", parts.vibrationButton->transform());
+    HudRect(icon, {0.f, 0.5f}, {look.mainButton.y * 0.55f, 0.f}, glm::vec2(look.mainButton.y * 0.6f));
+    parts.vibrationIcon = HudImage(icon, "circle", look.vibrationOnColor, false);
+    HudTextAt("Caption", parts.vibrationButton->transform(), "Vibration", look.buttonTextSize * 0.8f, kHudCenter,
+              {look.mainButton.y * 0.3f, 0.f}, {look.mainButton.x - look.mainButton.y, look.mainButton.y});
+
+    HudButton("CloseSettingsButton", b, "Close", look.nextColor, kHudBottom, {0.f, look.margin + look.mainButton.y * 0.5f},
+              look.mainButton, ui, &Quillo::UIManager::CloseSettings);
+}
+
+// The shop screen: shown by activation, so it starts inactive and wakes on first opening.
+Quillo::ShopManager* BuildShop(engine::Transform* canvas, Quillo::UIManager* ui) {
+    const HudLook look;
+    auto* go = HudStretched("ShopPanel", canvas);
+    HudImage(go, "rect", look.panelColor, true);
+    auto* shop = go->AddComponent<Quillo::ShopManager>();
+    shop->uiManager = ui;
+    HudTextAt("Title", go->transform(), "Shop", look.titleSize, kHudTop, {0.f, -look.margin - look.titleSize * 1.6f},
+              {900.f, look.titleSize * 1.5f});
+    ui->shopCoinsText = HudCoinCounter("Coins", go->transform(), kHudTopRight, HudTopRightCorner());
+    HudButton("CloseShopButton", go->transform(), "Close", look.nextColor, kHudBottom, {0.f, look.playButtonY * 0.5f},
+              look.mainButton, shop, &Quillo::ShopManager::CloseShop);
+    go->SetActive(false);
+    return shop;
+}
+
+}  // namespace
+
+HudParts BuildHud(const LevelData& data) {
+    HudParts parts;
+    auto* canvasGo = HudObject("Canvas", nullptr);
+    canvasGo->AddComponent<engine::RectTransform>();
+    auto* canvas = canvasGo->AddComponent<engine::Canvas>();
+    canvas->referenceResolution = {1080.f, 1920.f};
+    auto* ui = canvasGo->AddComponent<Quillo::UIManager>();
+    parts.ui = ui;
+
+    engine::Transform* root = canvasGo->transform();
+    ui->GAME = HudPanel("GamePanel", root, false);
+    ui->MENU = HudPanel("MenuPanel", root, false);
+    ui->LEVELCOMPLETE = HudPanel("LevelCompletePanel", root, true);
+    ui->GAMEOVER = HudPanel("GameOverPanel", root, true);
+    ui->SETTINGS = HudPanel("SettingsPanel", root, true);
+    BuildGamePanel(ui->GAME.Get(), ui);
+    BuildMenuPanel(ui->MENU.Get(), ui);
+    BuildLevelCompletePanel(ui->LEVELCOMPLETE.Get(), ui);
+    BuildGameOverPanel(ui->GAMEOVER.Get(), ui);
+    BuildSettingsPanel(ui->SETTINGS.Get(), ui, parts);
+    ui->shopManager = BuildShop(root, ui);
+    return parts;
+}
+
+}  // namespace tumbleguard

@@ -1,0 +1,103 @@
+// The look of the game scene: every colour and size the scene builder uses that is not a
+// gameplay value in levels.json, with its designed default.
+#pragma once
+#include <glm/glm.hpp>
+
+namespace tumbleguard {
+
+struct RoadLook {
+    float slabThickness = 0.4f;  // the road stands this far above the ground plane
+    glm::vec4 surfaceColor{0.80f, 0.85f, 0.93f, 1.f};
+    glm::vec4 stripeColor{0.90f, 0.93f, 0.98f, 1.f};
+    int lanes = 3;
+    float stripeWidth = 0.12f;
+    float stripeLift = 0.005f;
+    float stripeDash = 3.f;  // dash length; the gap is the same
+    float railWidth = 0.25f;
+    float railHeight = 0.35f;
+    glm::vec4 railColor{0.96f, 0.97f, 1.f, 1.f};
+    float finishLineOffset = 1.5f;  // the finish line's distance into the finish chunk
+    // The stairs come later; until then the finish chunk ends with a flat run-out.
+    glm::vec4 runOutColor{0.86f, 0.90f, 0.96f, 1.f};
+};
+
+struct RunnerLook {
+    glm::vec4 squadColor{0.20f, 0.55f, 1.f, 1.f};
+    float colliderRadius = 0.25f;
+    glm::vec3 colliderCenter{0.f, 0.25f, 0.f};  // bottom of the sphere at the feet
+    int burstCount = 14;
+    float burstLifetime = 0.8f;
+    float burstSpeedMin = 1.5f;
+    float burstSpeedMax = 3.5f;
+    float burstSize = 0.14f;
+    float burstGravity = 1.f;
+};
+
+struct SquadLook {
+    float startZ = 3.f;
+    float bubbleHeight = 1.9f;  // the runner count floats above the crowd
+    float bubbleSize = 0.8f;    // capital height of the count
+    glm::vec4 bubbleColor{1.f, 1.f, 1.f, 1.f};
+    glm::vec4 bubbleDiscColor{0.13f, 0.16f, 0.25f, 0.55f};
+    glm::vec3 bubbleDisc{1.3f, 0.9f, 0.05f};  // a flat disc behind the count
+    float bonusLineSpacing = 0.6f;  // neighbours in a pyramid line
+};
+
+struct WorldLook {
+    glm::vec4 bandColorA{0.55f, 0.78f, 0.98f, 1.f};  // levels 1-20
+    glm::vec4 bandColorB{0.98f, 0.72f, 0.62f, 1.f};  // 21-40
+    glm::vec4 bandColorC{0.72f, 0.62f, 0.95f, 1.f};  // 41 on
+    glm::vec4 groundColor{0.70f, 0.90f, 0.72f, 1.f};
+    glm::vec2 groundSize{400.f, 600.f};
+    float groundAhead = 0.3f;  // share of the ground's length ahead of the squad
+    float groundDepth = 1.f;   // of its support collider
+    glm::vec4 ambient{0.55f, 0.57f, 0.62f, 1.f};
+    glm::vec3 sunEuler{50.f, -30.f, 0.f};
+    glm::vec4 sunColor{1.f, 0.97f, 0.92f, 1.f};
+    float sunIntensity = 1.05f;
+    glm::vec4 cloudColor{1.f, 1.f, 1.f, 0.9f};
+    int clouds = 5;
+    float cloudDistance = 140.f;  // ahead of the camera
+    float cloudHeight = 35.f;
+    float cloudSpread = 60.f;
+    glm::vec3 cloudSize{18.f, 5.f, 6.f};
+    float cloudSizeStep = 4.f;  // neighbouring clouds differ in width
+    int bonusCameraPriority = 20;  // above the follow camera once it is switched on
+    float cameraBlendSeconds = 1.2f;
+};
+
+struct HudLook {
+    glm::vec4 textColor{1.f, 1.f, 1.f, 1.f};
+    glm::vec4 outlineColor{0.05f, 0.08f, 0.18f, 0.65f};
+    glm::vec2 outlineDistance{3.f, -3.f};
+    glm::vec4 overlayColor{0.04f, 0.06f, 0.14f, 0.6f};
+    glm::vec4 playColor{0.25f, 0.78f, 0.35f, 1.f};
+    glm::vec4 nextColor{0.25f, 0.62f, 1.f, 1.f};
+    glm::vec4 retryColor{1.f, 0.5f, 0.25f, 1.f};
+    glm::vec4 secondaryColor{1.f, 1.f, 1.f, 0.92f};
+    glm::vec4 panelColor{0.18f, 0.22f, 0.36f, 0.95f};
+    glm::vec4 ribbonColor{1.f, 0.72f, 0.2f, 1.f};
+    glm::vec4 starOnColor{1.f, 0.84f, 0.2f, 1.f};
+    glm::vec4 starOffColor{0.f, 0.f, 0.f, 0.35f};
+    glm::vec4 barBackColor{0.f, 0.f, 0.f, 0.3f};
+    glm::vec4 barFillColor{1.f, 0.85f, 0.25f, 1.f};
+    glm::vec4 vibrationOnColor{0.25f, 0.78f, 0.35f, 1.f};
+    glm::vec4 vibrationOffColor{0.6f, 0.6f, 0.65f, 1.f};
+    glm::vec4 chipColor{0.f, 0.f, 0.f, 0.35f};  // behind coin counters
+    float margin = 48.f;
+    float titleSize = 110.f;
+    float labelSize = 64.f;
+    float buttonTextSize = 72.f;
+    float counterSize = 56.f;
+    glm::vec2 mainButton{560.f, 190.f};
+    glm::vec2 smallButton{220.f, 160.f};  // shop, settings: still above the 120 px minimum
+    glm::vec2 coinChip{300.f, 110.f};
+    float playButtonY = 640.f;  // the lower third of the 1920 reference height
+    float barWidth = 700.f;
+    float barHeight = 34.f;
+    float barTop = 140.f;  // below the top edge
+    int stars = 3;
+    float pressDuration = 0.15f;
+};
+
+}  // namespace tumbleguard

@@ -1,0 +1,210 @@
+// Template factories of the game scene. Each builds its tree from levels.json and the scene's
+// look settings; gates, the finish line and coins come from the level element factory.
+#include "scene/SceneTemplates.h"
+
+#include "game_flow/RoadChunk.h"
+#include "level/LevelElementFactory.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/render/Animator.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshLibrary.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "scene/Layers.h"
+#include "scene/RunnerFigure.h"
+#include "scene/SceneSettings.h"
+#include "squad/Runner.h"
+#include "squad/RunnerSkinManager.h"
+
+namespace tumbleguard {
+namespace {
+
+std::shared_ptr<engine::Material> SceneMaterial(const char* shader, const char* name, const glm::vec4& color) {
+    auto m = std::make_shared<engine::Material>(shader, name);
+    m->SetColor(color);
+    return m;
+}
+
+// A unit mesh scaled to `size` on its own child, so colliders on the parent stay unscaled.
+engine::MeshRenderer* ScenePart(const char* name, const char* mesh, engine::Transform* parent, const glm::vec3& center,
+                                const glm::vec3& size, const std::shared_ptr<engine::Material>& material) {
+    auto* go = engine::GameObject::Create(name, parent);
+    go->transform()->SetLocalPosition(center);
+    go->transform()->SetLocalScale(size);
+    auto* r = go->AddComponent<engine::MeshRenderer>();
+    r->mesh = engine::MeshLibrary::Find(mesh);
+    r->sharedMaterial = material;
+    return r;
+}
+
+// The road under one chunk: slab with its support collider, lane stripes, side rails.
+void BuildRoadSlab(engine::Transform* chunk, float length, float width, const std::shared_ptr<engine::Material>& surface) {
+    const RoadLook look;
+    SceneMaterials& m = SharedSceneMaterials();
+    auto* slab = engine::GameObject::Create("Road", chunk);
+    slab->SetLayer(layers::kGround);
+    slab->transform()->SetLocalPosition({0.f, 0.f, length * 0.5f});
+    auto* box = slab->AddComponent<engine::BoxCollider>();
+    box->SetSize({width, look.slabThickness, length});
+    box->SetCenter({0.f, -look.slabThickness * 0.5f, 0.f});
+    ScenePart("Surface", "Box", slab->transform(), {0.f, -look.slabThickness * 0.5f, 0.f},
+              {width, look.slabThickness, length}, surface);
+    // Continuous stripes: chunks of any length then join without a break in the pattern.
+    for (int k = 1; k < look.lanes; ++k) {
+        const float x = -width * 0.5f + width * static_cast<float>(k) / static_cast<float>(look.lanes);
+        ScenePart("Stripe", "Plane", slab->transform(), {x, look.stripeLift, 0.f}, {look.stripeWidth, 1.f, length},
+                  m.stripe);
+    }
+    const float railX = width * 0.5f + look.railWidth * 0.5f;
+    for (float x : {-railX, railX})
+        ScenePart("Rail", "Box", slab->transform(), {x, look.railHeight * 0.5f - look.slabThickness * 0.5f, 0.f},
+                  {look.railWidth, look.railHeight + look.slabThickness, length}, m.rail);
+}
+
+GateBuildSettings GateSettingsFor(const GateSpec& g) {
+    SceneMaterials& m = SharedSceneMaterials();
+    GateBuildSettings s;
+    s.randomBonuses = g.random;
+    s.leftBonus = Bonus(static_cast<BonusType>(g.left.type), g.left.value);
+    s.rightBonus = Bonus(static_cast<BonusType>(g.right.type), g.right.value);
+    s.gateLayer = layers::kGate;
+    s.addMaterial = m.gateAdd;
+    s.multiplyMaterial = m.gateMultiply;
+    s.postMaterial = m.gatePost;
+    return s;
+}
+
+engine::GameObject* BuildChunk(const ChunkSpec& spec, float roadWidth) {
+    auto* root = engine::GameObject::Create("Chunk_" + spec.name);
+    root->AddComponent<Quillo::RoadChunk>()->length = spec.length;
+    BuildRoadSlab(root->transform(), spec.length, roadWidth, SharedSceneMaterials().road);
+    for (const GateSpec& g : spec.gates) {
+        engine::GameObject* gate = LevelElementFactory::BuildGate(GateSettingsFor(g), root->transform());
+        gate->transform()->SetLocalPosition({0.f, 0.f, g.z});
+    }
+    CoinBuildSettings coin;
+    coin.coinLayer = layers::kCoin;
+    coin.material = SharedSceneMaterials().coin;
+    for (const PropSpec& p : spec.props) {
+        if (p.type != "coin") continue;
+        engine::GameObject* c = LevelElementFactory::BuildCoin(coin, root->transform());
+        c->transform()->SetLocalPosition({p.x, 0.f, p.z});
+    }
+    return root;
+}
+
+engine::GameObject* BuildFinishChunk(const FinishSpec& spec, float roadWidth) {
+    const RoadLook look;
+    SceneMaterials& m = SharedSceneMaterials();
+    auto* root = engine::GameObject::Create("Chunk_Finish");
+    root->AddComponent<Quillo::RoadChunk>()->length = spec.length;
+    BuildRoadSlab(root->transform(), spec.length, roadWidth, m.runOut);
+    FinishLineBuildSettings f;
+    f.finishLayer = layers::kFinish;
+    f.width = roadWidth;
+    f.checkerMaterialA = m.checkerA;
+    f.checkerMaterialB = m.checkerB;
+    f.archMaterial = m.arch;
+    engine::GameObject* line = LevelElementFactory::BuildFinishLine(f, root->transform());
+    line->transform()->SetLocalPosition({0.f, 0.f, look.finishLineOffset});
+    return root;
+}
+
+engine::ParticleSystem* BuildRunnerBurst(engine::GameObject* go, const RunnerLook& look) {
+    auto* ps = go->AddComponent<engine::ParticleSystem>();
+    ps->playOnAwake = false;
+    ps->looping = false;
+    ps->duration = look.burstLifetime;
+    ps->rateOverTime = 0.f;
+    ps->bursts = {engine::ParticleBurst{0.f, look.burstCount}};
+    ps->maxParticles = look.burstCount;
+    ps->startLifetime = engine::ParticleRange(look.burstLifetime);
+    ps->startSpeed = engine::ParticleRange(look.burstSpeedMin, look.burstSpeedMax);
+    ps->startSize = engine::ParticleRange(look.burstSize);
+    ps->gravityModifier = look.burstGravity;
+    ps->startColor = look.squadColor;
+    ps->shape = engine::ParticleShape::Sphere;
+    ps->simulationSpace = engine::ParticleSpace::World;
+    return ps;
+}
+
+engine::GameObject* BuildRunner() {
+    const RunnerLook look;
+    auto* go = engine::GameObject::Create("Runner");
+    go->SetLayer(layers::kRunner);
+    // Gravity on, held up by the road: a runner pushed past the edge falls instead of floating.
+    go->AddComponent<engine::Rigidbody>()->useGravity = true;
+    auto* collider = go->AddComponent<engine::SphereCollider>();
+    collider->SetRadius(look.colliderRadius);
+    collider->SetCenter(look.colliderCenter);
+    engine::ParticleSystem* burst = BuildRunnerBurst(go, look);
+
+    // Skin k is the shop's item k; each has its own animator with the "State" parameter.
+    auto* skinsParent = engine::GameObject::Create("Skins", go->transform());
+    auto* skin = engine::GameObject::Create("Skin_0", skinsParent->transform());
+    skin->AddComponent<engine::Animator>()->SetInteger("State", 0);
+    auto* renderer = skin->AddComponent<engine::MeshRenderer>();
+    renderer->mesh = RunnerFigureMesh();
+    renderer->sharedMaterial = SharedSceneMaterials().runner;
+
+    auto* skins = go->AddComponent<RunnerSkinManager>();
+    skins->skinsParent = skinsParent;
+    skins->skinsRenderers = {renderer};
+    auto* runner = go->AddComponent<Runner>();
+    runner->skinManager = skins;
+    runner->collider = collider;
+    runner->explodeParticles = burst;
+    runner->obstaclesLayer = layers::Mask(layers::kObstacle);
+    return go;
+}
+
+}  // namespace
+
+std::string ChunkTemplateName(const std::string& chunkName) { return "Chunk/" + chunkName; }
+
+SceneMaterials& SharedSceneMaterials() {
+    static SceneMaterials m = [] {
+        const RoadLook road;
+        const RunnerLook runner;
+        const WorldLook world;
+        const SquadLook squad;
+        const GateBuildSettings gate;
+        const FinishLineBuildSettings finish;
+        const CoinBuildSettings coin;
+        SceneMaterials s;
+        s.runner = SceneMaterial("lit", "Soldiers", runner.squadColor);
+        s.road = SceneMaterial("lit", "Road", road.surfaceColor);
+        s.stripe = SceneMaterial("unlit", "RoadStripe", road.stripeColor);
+        s.rail = SceneMaterial("lit", "RoadRail", road.railColor);
+        s.runOut = SceneMaterial("lit", "RoadRunOut", road.runOutColor);
+        s.ground = SceneMaterial("lit", "Ground", world.groundColor);
+        s.cloud = SceneMaterial("unlit", "Cloud", world.cloudColor);
+        s.bubbleDisc = SceneMaterial("transparent", "CountBubble", squad.bubbleDiscColor);
+        s.gateAdd = SceneMaterial("transparent", "GateAdd", gate.addColor);
+        s.gateMultiply = SceneMaterial("transparent", "GateMultiply", gate.multiplyColor);
+        s.gatePost = SceneMaterial("lit", "GatePost", gate.postColor);
+        s.checkerA = SceneMaterial("lit", "FinishCheckerA", finish.checkerColorA);
+        s.checkerB = SceneMaterial("lit", "FinishCheckerB", finish.checkerColorB);
+        s.arch = SceneMaterial("lit", "FinishArch", finish.archColor);
+        s.coin = SceneMaterial("lit", "Coin", coin.color);
+        return s;
+    }();
+    return m;
+}
+
+void RegisterSceneTemplates(const LevelData& data) {
+    const float width = static_cast<float>(data.Tuning("roadWidth"));
+    engine::TemplateRegistry::Register(kRunnerTemplate, [] { return BuildRunner(); });
+    for (const ChunkSpec& chunk : data.chunks) {
+        const ChunkSpec* spec = &chunk;
+        engine::TemplateRegistry::Register(ChunkTemplateName(chunk.name), [spec, width] { return BuildChunk(*spec, width); });
+    }
+    const FinishSpec* finish = &data.finish;
+    engine::TemplateRegistry::Register(kFinishTemplate, [finish, width] { return BuildFinishChunk(*finish, width); });
+}
+
+}  // namespace tumbleguard

@@ -1,0 +1,32 @@
+// The game scene's templates, registered by name: the runner, one per road chunk of
+// levels.json, and the finish chunk. Also the materials they share, so that every copy of a
+// part draws in one batch.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "scene/LevelData.h"
+
+namespace engine {
+class Material;
+}
+
+namespace tumbleguard {
+
+inline constexpr const char* kRunnerTemplate = "Runner";
+inline constexpr const char* kFinishTemplate = "FinishChunk";
+std::string ChunkTemplateName(const std::string& chunkName);
+
+struct SceneMaterials {
+    std::shared_ptr<engine::Material> runner;  // every runner skin: the squad colour
+    std::shared_ptr<engine::Material> road, stripe, rail, runOut, ground, cloud, bubbleDisc;
+    std::shared_ptr<engine::Material> gateAdd, gateMultiply, gatePost;
+    std::shared_ptr<engine::Material> checkerA, checkerB, arch, coin;
+};
+// Made on first use and kept for the process, like material assets.
+SceneMaterials& SharedSceneMaterials();
+
+// Registers (or replaces) the templates for `data`, which must outlive them.
+void RegisterSceneTemplates(const LevelData& data);
+
+}  // namespace tumbleguard

@@ -1,0 +1,142 @@
+// The world around the squad: light, fog, road, cameras, ground and sky.
+#include "game_flow/LevelSequence.h"
+#include "game_flow/RoadManager.h"
+#include "level/Sky.h"
+#include "level/UpdateLevelSolor.h"
+#include "platform/camera/CameraBrain.h"
+#include "platform/camera/CameraTargetGroup.h"
+#include "platform/camera/VirtualCamera.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Template.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshLibrary.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSettings.h"
+#include "scene/Layers.h"
+#include "scene/SceneBuilders.h"
+#include "scene/SceneSettings.h"
+#include "scene/SceneTemplates.h"
+
+namespace tumbleguard {
+namespace {
+
+engine::MeshRenderer* WorldPart(const char* name, const char* mesh, engine::Transform* parent, const glm::vec3& center,
+                                const glm::vec3& size, const std::shared_ptr<engine::Material>& material) {
+    auto* go = engine::GameObject::Create(name, parent);
+    go->transform()->SetLocalPosition(center);
+    go->transform()->SetLocalScale(size);
+    auto* r = go->AddComponent<engine::MeshRenderer>();
+    r->mesh = engine::MeshLibrary::Find(mesh);
+    r->sharedMaterial = material;
+    return r;
+}
+
+float TuningF(const LevelData& data, const char* key) { return static_cast<float>(data.Tuning(key)); }
+
+// The camera's position relative to the squad, and where it looks, from the tuning values.
+void ApplyFollowTuning(engine::VirtualCamera* cam, const LevelData& data) {
+    cam->followOffset = {0.f, TuningF(data, "cameraHeight"), -TuningF(data, "cameraDistance")};
+    cam->lookAtOffset = {0.f, 0.f, TuningF(data, "cameraLookAhead")};
+    cam->damping = TuningF(data, "cameraDamping");
+    cam->fieldOfView = TuningF(data, "cameraFieldOfView");
+}
+
+}  // namespace
+
+void BuildLighting(const LevelData& data) {
+    const WorldLook look;
+    auto* sun = engine::GameObject::Create("Sun");
+    sun->transform()->SetEulerAngles(look.sunEuler);
+    auto* light = sun->AddComponent<engine::Light>();
+    light->color = look.sunColor;
+    light->intensity = look.sunIntensity;
+    engine::RenderSettings::ambientColor = look.ambient;
+    engine::RenderSettings::fog = true;
+    engine::RenderSettings::fogStartDistance = TuningF(data, "fogStart");
+    engine::RenderSettings::fogEndDistance = TuningF(data, "fogEnd");
+    engine::RenderSettings::skyGradient = true;
+}
+
+Quillo::RoadManager* BuildRoad(const LevelData& data) {
+    auto* go = engine::GameObject::Create("Road");
+    auto* road = go->AddComponent<Quillo::RoadManager>();
+    road->finishChunk = engine::TemplateRegistry::Find(kFinishTemplate);
+    for (const LevelSpec& level : data.levels) {
+        Quillo::LevelSequence seq;
+        for (const std::string& chunk : level.chunks) seq.chunks.push_back(engine::TemplateRegistry::Find(ChunkTemplateName(chunk)));
+        road->levelSequences.push_back(std::move(seq));
+    }
+    return road;
+}
+
+engine::Camera* BuildCameraRig(const LevelData& data, engine::Transform* squad) {
+    const WorldLook look;
+    auto* main = engine::GameObject::Create("MainCamera");
+    auto* camera = main->AddComponent<engine::Camera>();
+    camera->fieldOfView = TuningF(data, "cameraFieldOfView");
+    camera->backgroundColor = look.bandColorA;
+    main->AddComponent<engine::CameraBrain>()->blendSeconds = look.cameraBlendSeconds;
+
+    auto* followGo = engine::GameObject::Create("FollowCamera");
+    auto* follow = followGo->AddComponent<engine::VirtualCamera>();
+    follow->follow = squad;
+    follow->lookAt = squad;
+    ApplyFollowTuning(follow, data);
+    // The view follows only half of the sideways steering, so it stays calm.
+    follow->followAxisFactor = {0.5f, 1.f, 1.f};
+    // Start at the follow pose, so the first frame does not sweep in from the origin.
+    main->transform()->SetPosition(squad->position() + follow->followOffset);
+    main->transform()->LookAt(squad->position() + follow->lookAtOffset);
+
+    // The end-of-level rig: switched on by the bonus once it frames the pyramid and stairs.
+    auto* groupGo = engine::GameObject::Create("BonusTargetGroup");
+    auto* group = groupGo->AddComponent<engine::CameraTargetGroup>();
+    group->targets.push_back(engine::CameraTarget{squad, 1.f, 1.f});
+    groupGo->SetActive(false);
+    auto* bonusGo = engine::GameObject::Create("BonusCamera");
+    auto* bonus = bonusGo->AddComponent<engine::VirtualCamera>();
+    bonus->frameGroup = group;
+    bonus->priority = look.bonusCameraPriority;
+    bonus->fieldOfView = TuningF(data, "cameraFieldOfView");
+    bonusGo->SetActive(false);
+    return camera;
+}
+
+void BuildBackdrop(engine::Camera* mainCamera, engine::Transform* squad) {
+    const WorldLook look;
+    const RoadLook road;
+    SceneMaterials& m = SharedSceneMaterials();
+
+    // The ground moves with the squad, so a plane of modest size covers any road length. It
+    // holds runners up too: past the road's end (before the stairs exist) they step down onto it.
+    auto* ground = engine::GameObject::Create("Ground");
+    ground->SetLayer(layers::kGround);
+    ground->AddComponent<Sky>()->target = squad;
+    const glm::vec3 groundCenter{0.f, -road.slabThickness, look.groundSize.y * look.groundAhead};
+    WorldPart("GroundPlane", "Plane", ground->transform(), groundCenter, {look.groundSize.x, 1.f, look.groundSize.y},
+              m.ground);
+    auto* support = ground->AddComponent<engine::BoxCollider>();
+    support->SetSize({look.groundSize.x, look.groundDepth, look.groundSize.y});
+    support->SetCenter(groundCenter - glm::vec3(0.f, look.groundDepth * 0.5f, 0.f));
+
+    auto* sky = engine::GameObject::Create("Sky");
+    sky->AddComponent<Sky>()->target = mainCamera->transform();
+    for (int i = 0; i < look.clouds; ++i) {
+        const float t = look.clouds > 1 ? static_cast<float>(i) / static_cast<float>(look.clouds - 1) : 0.5f;
+        const float x = (t - 0.5f) * 2.f * look.cloudSpread;
+        const float lift = (i % 2) * look.cloudHeight * 0.25f;
+        WorldPart("Cloud", "Sphere", sky->transform(), {x, look.cloudHeight + lift, look.cloudDistance},
+                  look.cloudSize + glm::vec3(look.cloudSizeStep * static_cast<float>(i % 3), 0.f, 0.f), m.cloud);
+    }
+
+    auto* band = engine::GameObject::Create("LevelColor");
+    auto* colour = band->AddComponent<UpdateLevelSolor>();
+    colour->bColorA = look.bandColorA;
+    colour->bColorB = look.bandColorB;
+    colour->bColorC = look.bandColorC;
+    colour->mainCam = mainCamera;
+}
+
+}  // namespace tumbleguard
