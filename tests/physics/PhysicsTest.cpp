@@ -169,3 +169,25 @@ TEST_F(PhysicsTest, KinematicBodiesAreNotMovedAndBodiesOffTheRoadFall) {
     EXPECT_EQ(a->transform()->position(), glm::vec3(0.f));
     EXPECT_LT(b->transform()->position().y, -1.f);
 }
+
+TEST_F(PhysicsTest, BodyCrossesJoinedSlabsAndFallsOffTheEnd) {
+    for (int i = 0; i < 2; ++i) {
+        GameObject* slab = GameObject::Create("slab");
+        slab->transform()->SetPosition({0.f, 0.f, 5.f + 10.f * i});
+        slab->AddComponent<BoxCollider>()->SetSize({10.f, 1.f, 10.f});  // z from 0 to 20, top at 0.5
+    }
+    GameObject* runner = GameObject::Create("runner");
+    runner->transform()->SetPosition({0.f, 0.75f, 1.f});
+    runner->AddComponent<SphereCollider>()->SetRadius(0.25f);
+    auto* body = runner->AddComponent<Rigidbody>();
+    body->velocity = {0.f, 0.f, 6.f};
+    float lowest = 10.f;
+    for (int f = 0; f < 150; ++f) {  // 2.5 s: 15 units, onto the second slab
+        Frames(1);
+        lowest = std::min(lowest, runner->transform()->position().y);
+    }
+    EXPECT_NEAR(lowest, 0.75f, 0.02f) << "no dip at the seam between the slabs";
+    EXPECT_GT(runner->transform()->position().z, 15.f);
+    Frames(90);  // past z = 20: nothing below any more
+    EXPECT_LT(runner->transform()->position().y, 0.f);
+}

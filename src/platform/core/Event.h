@@ -8,7 +8,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <algorithm>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -39,11 +42,20 @@ public:
         }
         return *this;
     }
-    Event(Event&& o) noexcept : handlers_(std::move(o.handlers_)) { o.handlers_.clear(); }
+    Event(Event&& o) noexcept
+        : handlers_(std::move(o.handlers_)),
+          byIdentity_(std::move(o.byIdentity_)),
+          byToken_(std::move(o.byToken_)),
+          liveCount_(std::exchange(o.liveCount_, 0)) {
+        o.handlers_.clear();
+    }
     Event& operator=(Event&& o) noexcept {
         if (this != &o) {
             Clear();
             handlers_ = std::move(o.handlers_);
+            byIdentity_ = std::move(o.byIdentity_);
+            byToken_ = std::move(o.byToken_);
+            liveCount_ = std::exchange(o.liveCount_, 0);
             o.handlers_.clear();
         }
         return *this;
@@ -54,54 +66,48 @@ public:
     void Add(T* object, void (U::*method)(Args...)) {
         static_assert(std::is_base_of_v<U, T>, "method must belong to the object's class");
         Identity key = MakeIdentity(object, method);
-        for (const auto& h : handlers_)
-            if (h->identity == key) return;
+        if (byIdentity_.count(key)) return;
         auto h = std::make_shared<Handler>();
         h->identity = key;
         h->fn = [object, method](Args... args) { (static_cast<U*>(object)->*method)(args...); };
-        handlers_.push_back(std::move(h));
+        Append(std::move(h));
     }
 
     template <class T, class U>
     void Remove(T* object, void (U::*method)(Args...)) {
-        Identity key = MakeIdentity(object, method);
-        for (size_t i = 0; i < handlers_.size(); ++i) {
-            if (handlers_[i]->identity == key) {
-                Drop(i);
-                return;
-            }
-        }
+        auto it = byIdentity_.find(MakeIdentity(object, method));
+        if (it != byIdentity_.end()) Drop(it->second);
     }
 
     EventConnection Connect(Fn fn) {
         auto h = std::make_shared<Handler>();
         h->token = ++nextToken_;
         h->fn = std::move(fn);
-        handlers_.push_back(std::move(h));
-        return EventConnection(handlers_.back()->token);
+        uint64_t token = h->token;
+        Append(std::move(h));
+        return EventConnection(token);
     }
 
     void Disconnect(EventConnection c) {
-        for (size_t i = 0; i < handlers_.size(); ++i) {
-            if (handlers_[i]->token != 0 && handlers_[i]->token == c.id()) {
-                Drop(i);
-                return;
-            }
-        }
+        auto it = byToken_.find(c.id());
+        if (it != byToken_.end()) Drop(it->second);
     }
 
     void Invoke(Args... args) {
-        if (handlers_.empty()) return;
+        if (liveCount_ == 0) return;
         auto snapshot = handlers_;
         for (const auto& h : snapshot)
             if (h->live) h->fn(args...);
     }
 
-    bool HasHandlers() const { return !handlers_.empty(); }
-    size_t HandlerCount() const { return handlers_.size(); }
+    bool HasHandlers() const { return liveCount_ > 0; }
+    size_t HandlerCount() const { return liveCount_; }
     void Clear() {
         for (auto& h : handlers_) h->live = false;
         handlers_.clear();
+        byIdentity_.clear();
+        byToken_.clear();
+        liveCount_ = 0;
     }
 
 private:
@@ -112,6 +118,13 @@ private:
         bool operator==(const Identity& o) const {
             return object == o.object && methodSize == o.methodSize &&
                    std::memcmp(method, o.method, methodSize) == 0;
+        }
+    };
+    struct IdentityHash {
+        size_t operator()(const Identity& id) const {
+            size_t h = std::hash<const void*>()(id.object);
+            for (size_t i = 0; i < id.methodSize; ++i) h = h * 131 + id.method[i];
+            return h;
         }
     };
     struct Handler {
@@ -136,20 +149,43 @@ private:
 
     void CopyFrom(const Event& o) {
         for (const auto& h : o.handlers_) {
+            if (!h->live) continue;
             auto c = std::make_shared<Handler>();
             c->identity = h->identity;
             c->token = h->token;
             c->fn = h->fn;
-            handlers_.push_back(std::move(c));
+            Append(std::move(c));
         }
     }
 
-    void Drop(size_t i) {
-        handlers_[i]->live = false;
-        handlers_.erase(handlers_.begin() + static_cast<std::ptrdiff_t>(i));
+    void Append(std::shared_ptr<Handler> h) {
+        if (h->token != 0)
+            byToken_[h->token] = h.get();
+        else
+            byIdentity_[h->identity] = h.get();
+        handlers_.push_back(std::move(h));
+        ++liveCount_;
+    }
+
+    // Removal only marks the handler; the list is compacted once dead entries dominate, so that
+    // thousands of per-object subscribers can come and go in linear total time.
+    void Drop(Handler* h) {
+        h->live = false;
+        if (h->token != 0)
+            byToken_.erase(h->token);
+        else
+            byIdentity_.erase(h->identity);
+        --liveCount_;
+        size_t dead = handlers_.size() - liveCount_;
+        if (dead > 16 && dead > liveCount_)
+            handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [](const auto& x) { return !x->live; }),
+                            handlers_.end());
     }
 
     std::vector<std::shared_ptr<Handler>> handlers_;
+    std::unordered_map<Identity, Handler*, IdentityHash> byIdentity_;  // lookups only, never iterated
+    std::unordered_map<uint64_t, Handler*> byToken_;
+    size_t liveCount_ = 0;
     static inline uint64_t nextToken_ = 0;
 };
 

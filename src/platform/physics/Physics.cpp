@@ -59,28 +59,53 @@ Collider* FirstCollider(GameObject* go) {
     return found;
 }
 
-// Lifts a falling body onto the top of a static collider it has just reached.
-void Support(PhysicsState& s, Rigidbody* body, float bottomBefore) {
-    Collider* own = FirstCollider(body->gameObject());
-    if (!own) return;
-    Aabb mine = own->WorldBounds();
+// Lifts a falling body onto the top of a static collider it has just reached. Only surfaces it
+// was standing on or above count: a body deep inside a box is not teleported.
+bool LiftOnto(Rigidbody* body, const Aabb& mine, float bottomBefore, const Aabb& ground) {
+    float top = ground.max.y;
+    if (bottomBefore < top - 0.05f || mine.min.y >= top) return false;
+    Transform* t = body->transform();
+    t->SetPosition(t->position() + glm::vec3(0.f, top - mine.min.y, 0.f));
+    if (body->velocity.y < 0.f) body->velocity.y = 0.f;
+    return true;
+}
+
+bool Below(const Aabb& mine, const Aabb& ground) {
+    glm::vec3 c = (mine.min + mine.max) * 0.5f;
+    return c.x >= ground.min.x && c.x <= ground.max.x && c.z >= ground.min.z && c.z <= ground.max.z;
+}
+
+Collider* FindSupport(PhysicsState& s, Collider* own, const Aabb& mine, float bottomBefore) {
     s.broadphase.Query(mine, Physics::supportMask, s.ids);
-    float lift = 0.f;
+    Collider* best = nullptr;
+    float bestTop = -1e30f;
     for (uint32_t id : s.ids) {
         auto it = s.byId.find(id);
         if (it == s.byId.end()) continue;
         Collider* other = it->second;
         if (other == own || other->attachedRigidbody()) continue;
         Aabb b = other->WorldBounds();
-        float top = b.max.y;
-        // Only surfaces it was standing on or above: a body deep inside a box is not teleported.
-        if (bottomBefore >= top - 0.05f && mine.min.y < top) lift = std::max(lift, top - mine.min.y);
+        if (bottomBefore >= b.max.y - 0.05f && mine.min.y < b.max.y && b.max.y > bestTop) {
+            best = other;
+            bestTop = b.max.y;
+        }
     }
-    if (lift > 0.f) {
-        Transform* t = body->transform();
-        t->SetPosition(t->position() + glm::vec3(0.f, lift, 0.f));
-        if (body->velocity.y < 0.f) body->velocity.y = 0.f;
+    return best;
+}
+
+// Bodies resting on the road check their last support first, which spares a query per body
+// per frame for a crowd running on flat ground.
+void Support(PhysicsState& s, Rigidbody* body, Collider* own, float bottomBefore, Component*& ground) {
+    Aabb mine = own->WorldBounds();
+    if (auto* cached = static_cast<Collider*>(ground); cached && cached->isRegistered()) {
+        Aabb g = cached->WorldBounds();
+        if (Below(mine, g) && (mine.min.y >= g.max.y || LiftOnto(body, mine, bottomBefore, g))) {
+            if (mine.min.y < g.max.y + 0.05f) return;  // still standing on it
+        }
     }
+    Collider* found = FindSupport(s, own, mine, bottomBefore);
+    ground = found;
+    if (found) LiftOnto(body, mine, bottomBefore, found->WorldBounds());
 }
 
 }  // namespace
@@ -169,6 +194,7 @@ void Physics::RemoveBody(Rigidbody* b) {
 void Physics::Step(float dt) {
     PhysicsState& s = State();
     if (dt <= 0.f) return;
+    Sync();  // static colliders must be where they are before bodies look for support
     for (size_t i = 0; i < s.bodies.size(); ++i) {
         Rigidbody* b = s.bodies[i];
         if (b->isKinematic()) continue;
@@ -179,8 +205,9 @@ void Physics::Step(float dt) {
         float bottomBefore = own ? own->WorldBounds().min.y : 0.f;
         t->SetPosition(t->position() + b->velocity * dt);
         if (own && b->velocity.y <= 0.f) {
-            Sync();
-            Support(s, b, bottomBefore);
+            Component* ground = b->ground_.Get();
+            Support(s, b, own, bottomBefore, ground);
+            b->ground_ = ground;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace engine {
 
@@ -22,6 +23,7 @@ private:
     friend class Physics;
     bool kinematic_ = false;
     int bodyIndex_ = -1;
+    Ref<Component> ground_;  // the static collider it last stood on
 };
 
 }  // namespace engine
