@@ -13,6 +13,7 @@
 #include "platform/render/RenderWorld.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/tween/Tween.h"
+#include "platform/ui/EventSystem.h"
 
 namespace engine {
 
@@ -22,6 +23,7 @@ void InstallPlatform() {
     installed = true;
 
     Engine::AddHook(Engine::Phase::Input, [] { Input::BeginFrame(); });
+    Engine::AddHook(Engine::Phase::Input, [] { EventSystem::Process(); });
     Physics::Install();
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { Tween::Tick(); });
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { ParticleSystem::TickAll(); });
@@ -39,6 +41,7 @@ void InstallPlatform() {
         MeshLibrary::Reset();
         AudioSystem::Reset();
         Device::Reset();
+        EventSystem::Reset();
     });
 }
 

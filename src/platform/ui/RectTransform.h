@@ -31,6 +31,18 @@ public:
         glm::vec2 pivotAt = a0 + (a1 - a0) * pivot + anchoredPosition;
         return Rect{pivotAt - size * pivot, size};
     }
+
+    // Fills the parent's rectangle, less `inset` on every side (reference units).
+    void Stretch(glm::vec2 inset = glm::vec2(0.f)) {
+        anchorMin = {0.f, 0.f};
+        anchorMax = {1.f, 1.f};
+        anchoredPosition = {0.f, 0.f};
+        sizeDelta = -2.f * inset;
+    }
+
+    // Where this element ends up on screen, in pixels (origin bottom-left, y up), with the
+    // canvas scaling and every local scale above it applied; empty when it is not under a canvas.
+    Rect screenRect() const;
 };
 
 }  // namespace engine

@@ -1,0 +1,35 @@
+// Combining nested panel groups.
+#include "platform/ui/PanelGroup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+
+namespace engine {
+
+float PanelGroup::clampedAlpha() const { return std::isnan(alpha) ? 0.f : std::clamp(alpha, 0.f, 1.f); }
+
+PanelGroup::Effect PanelGroup::Apply(const Effect& inherited, const GameObject* go) {
+    Effect e = inherited;
+    for (const auto& c : go->components()) {
+        auto* g = dynamic_cast<PanelGroup*>(c.get());
+        if (!g || !g->enabled()) continue;
+        if (g->ignoreParentGroups) e = Effect{};
+        e.alpha *= g->clampedAlpha();
+        e.interactable = e.interactable && g->interactable;
+        e.blocksRaycasts = e.blocksRaycasts && g->blocksRaycasts;
+    }
+    return e;
+}
+
+PanelGroup::Effect PanelGroup::EffectOn(const Transform* t) {
+    std::vector<const GameObject*> chain;
+    for (; t; t = t->parent()) chain.push_back(t->gameObject());
+    Effect e;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) e = Apply(e, *it);
+    return e;
+}
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+// Element rectangles in screen pixels: canvas scaling per screen size and match mode, anchors,
+// pivots, stretch, and local scales about the pivot down the hierarchy.
+#include <gtest/gtest.h>
+
+#include "UiScene.h"
+#include "platform/ui/UiDrawList.h"
+
+using namespace engine;
+
+namespace {
+
+class UiLayoutTest : public uitest::UiTest {};
+
+struct LayoutCase {
+    const char* name;
+    glm::ivec2 screen;
+    Canvas::ScaleMatch match;
+    float parentScale;  // a full-screen parent panel scaled about the screen centre
+    glm::vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+    glm::vec2 localScale;
+    glm::vec2 expectMin, expectSize;
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"reference_screen_centre", {1080, 1920}, Canvas::ScaleMatch::Expand, 1.f, {.5f, .5f}, {.5f, .5f}, {.5f, .5f},
+     {0, 0}, {200, 100}, {1, 1}, {440, 910}, {200, 100}},
+    {"half_size_screen", {540, 960}, Canvas::ScaleMatch::Expand, 1.f, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0},
+     {200, 100}, {1, 1}, {220, 455}, {100, 50}},
+    // A landscape window: Expand falls back to the height so the portrait layout stays visible.
+    {"landscape_expand_uses_height", {1920, 1080}, Canvas::ScaleMatch::Expand, 1.f, {.5f, .5f}, {.5f, .5f},
+     {.5f, .5f}, {0, 0}, {200, 100}, {1, 1}, {903.75f, 511.875f}, {112.5f, 56.25f}},
+    {"landscape_match_width", {1920, 1080}, Canvas::ScaleMatch::Width, 1.f, {.5f, .5f}, {.5f, .5f}, {.5f, .5f},
+     {0, 0}, {200, 100}, {1, 1}, {960.f - 177.7778f, 540.f - 88.8889f}, {355.5556f, 177.7778f}},
+    {"landscape_match_height", {1920, 1080}, Canvas::ScaleMatch::Height, 1.f, {.5f, .5f}, {.5f, .5f}, {.5f, .5f},
+     {0, 0}, {200, 100}, {1, 1}, {903.75f, 511.875f}, {112.5f, 56.25f}},
+    // A tall phone keeps scale 1 and gains height; stretched elements follow the real edges.
+    {"tall_phone_stretch_with_inset", {1080, 2340}, Canvas::ScaleMatch::Expand, 1.f, {0, 0}, {1, 1}, {.5f, .5f},
+     {0, 0}, {-40, -40}, {1, 1}, {20, 20}, {1040, 2300}},
+    {"top_right_corner_pivot", {540, 960}, Canvas::ScaleMatch::Expand, 1.f, {1, 1}, {1, 1}, {1, 1}, {-20, -30},
+     {100, 50}, {1, 1}, {480, 920}, {50, 25}},
+    {"top_bar_stretched_horizontally", {1080, 1920}, Canvas::ScaleMatch::Expand, 1.f, {0, 1}, {1, 1}, {.5f, 1},
+     {0, -10}, {-100, 40}, {1, 1}, {50, 1870}, {980, 40}},
+    {"scaled_about_bottom_left_pivot", {1080, 1920}, Canvas::ScaleMatch::Expand, 1.f, {.5f, .5f}, {.5f, .5f},
+     {0, 0}, {0, 0}, {200, 100}, {.5f, .5f}, {540, 960}, {100, 50}},
+    {"scaled_about_centre_pivot", {1080, 1920}, Canvas::ScaleMatch::Expand, 1.f, {.5f, .5f}, {.5f, .5f},
+     {.5f, .5f}, {0, 0}, {200, 100}, {2, 1}, {340, 910}, {400, 100}},
+    // A panel half-way through scaling in carries its children with it.
+    {"parent_scaled_stretch_child", {1080, 1920}, Canvas::ScaleMatch::Expand, .5f, {0, 0}, {1, 1}, {.5f, .5f},
+     {0, 0}, {0, 0}, {1, 1}, {270, 480}, {540, 960}},
+    {"parent_scaled_corner_child", {1080, 1920}, Canvas::ScaleMatch::Expand, .5f, {1, 1}, {1, 1}, {1, 1}, {0, 0},
+     {100, 100}, {1, 1}, {760, 1390}, {50, 50}},
+    {"parent_and_child_scaled", {540, 960}, Canvas::ScaleMatch::Expand, 2.f, {.5f, .5f}, {.5f, .5f}, {.5f, .5f},
+     {100, 0}, {100, 100}, {.5f, .5f}, {345, 455}, {50, 50}},
+};
+
+class UiLayoutTableTest : public uitest::UiTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(UiLayoutTableTest, ElementLandsOnItsScreenRectangle) {
+    const LayoutCase& c = GetParam();
+    Screen::SetSize(c.screen.x, c.screen.y);
+    Canvas* canvas = uitest::MakeCanvas("canvas");
+    canvas->match = c.match;
+    GameObject* parent = uitest::MakeFullPanel("parent", canvas);
+    parent->transform()->SetLocalScale(glm::vec3(c.parentScale, c.parentScale, 1.f));
+    GameObject* go = GameObject::Create("element", parent->transform());
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->anchorMin = c.anchorMin;
+    rt->anchorMax = c.anchorMax;
+    rt->pivot = c.pivot;
+    rt->anchoredPosition = c.anchoredPosition;
+    rt->sizeDelta = c.sizeDelta;
+    go->transform()->SetLocalScale(glm::vec3(c.localScale, 1.f));
+    go->AddComponent<Image>();
+
+    const Rect r = rt->screenRect();
+    EXPECT_NEAR(r.min.x, c.expectMin.x, 1e-3f);
+    EXPECT_NEAR(r.min.y, c.expectMin.y, 1e-3f);
+    EXPECT_NEAR(r.size.x, c.expectSize.x, 1e-3f);
+    EXPECT_NEAR(r.size.y, c.expectSize.y, 1e-3f);
+
+    // The renderer is handed the very same rectangle.
+    const std::vector<UiDrawItem> items = UiDrawList::Build();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_NEAR(items[0].rect.min.x, r.min.x, 1e-3f);
+    EXPECT_NEAR(items[0].rect.min.y, r.min.y, 1e-3f);
+    EXPECT_NEAR(items[0].rect.size.x, r.size.x, 1e-3f);
+    EXPECT_NEAR(items[0].rect.size.y, r.size.y, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UiLayoutTableTest, ::testing::ValuesIn(kLayoutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UiLayoutTest, ScaleFactorFollowsTheScreenAndSurvivesABrokenReference) {
+    Canvas* canvas = uitest::MakeCanvas("canvas");
+    Screen::SetSize(1080, 1920);
+    EXPECT_FLOAT_EQ(canvas->scaleFactor(), 1.f);
+    Screen::SetSize(2160, 3840);
+    EXPECT_FLOAT_EQ(canvas->scaleFactor(), 2.f);
+    EXPECT_FLOAT_EQ(canvas->sizeInUnits().x, 1080.f);
+    canvas->referenceResolution = {0.f, 1920.f};
+    EXPECT_FLOAT_EQ(canvas->scaleFactor(), 1.f);
+}
+
+TEST_F(UiLayoutTest, ResizingTheScreenMovesAnchoredElementsWithoutRebuilding) {
+    Canvas* canvas = uitest::MakeCanvas("canvas");
+    GameObject* go = GameObject::Create("coins", canvas->transform());
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = rt->pivot = {1.f, 1.f};
+    rt->sizeDelta = {100.f, 100.f};
+    EXPECT_EQ(rt->screenRect().max(), glm::vec2(1080.f, 1920.f));
+    Screen::SetSize(1080, 2400);
+    EXPECT_EQ(rt->screenRect().max(), glm::vec2(1080.f, 2400.f));
+}
+
+TEST_F(UiLayoutTest, ElementOutsideAnyCanvasHasNoScreenRectangle) {
+    GameObject* go = GameObject::Create("loose");
+    auto* rt = go->AddComponent<RectTransform>();
+    const Rect r = rt->screenRect();
+    EXPECT_EQ(r.size, glm::vec2(0.f));
+}
+
+TEST_F(UiLayoutTest, NestedCanvasIsLaidOutInsideItsOuterCanvas) {
+    Canvas* outer = uitest::MakeCanvas("outer");
+    GameObject* panel = uitest::MakeElement("panel", outer, {540, 960}, {400, 400});
+    auto* inner = panel->AddComponent<Canvas>();
+    inner->sortingOrder = 50;
+    GameObject* child = GameObject::Create("child", panel->transform());
+    child->AddComponent<RectTransform>()->Stretch();
+    const Rect r = child->GetComponent<RectTransform>()->screenRect();
+    EXPECT_EQ(r.min, glm::vec2(340.f, 760.f));
+    EXPECT_EQ(r.size, glm::vec2(400.f, 400.f));
+    EXPECT_FALSE(inner->isRootCanvas());
+    EXPECT_EQ(Canvas::RootOf(child->transform()), outer);
+}
+
+}  // namespace
