@@ -111,3 +111,43 @@ TEST(LevelData, ShippedLevelsLoad) {
     ASSERT_TRUE(r.data) << r.error;
     EXPECT_GE(r.data->levels.size(), 5u);
 }
+
+// Values fine on their own but wrong together, or not whole where whole numbers are counted.
+TEST(LevelData, TuningCrossChecks) {
+    const std::string good = File(kChunks, R"([{"name": "one", "chunks": ["runway"]}])");
+    auto with = [&](const std::string& key, const std::string& value) {
+        std::string text = good;
+        const size_t at = text.find("\"" + key + "\": ");
+        const size_t from = at + key.size() + 4;
+        text.replace(from, text.find_first_of(",}", from) - from, value);
+        return text;
+    };
+    struct Case {
+        std::string key, value, expected;
+    };
+    const std::vector<Case> cases = {
+        {"fogEnd", "0.5", "tuning.fogEnd: value 0.5 is outside"},
+        {"fogStart", "300", "tuning.fogEnd: must be greater than fogStart"},
+        {"coinValue", "2.5", "tuning.coinValue: expected a whole number"},
+    };
+    for (const Case& c : cases) {
+        auto r = ParseLevelData(with(c.key, c.value), "levels.json");
+        EXPECT_FALSE(r.data) << c.expected;
+        EXPECT_NE(r.error.find(c.expected), std::string::npos) << "got: " << r.error << "\nwanted: " << c.expected;
+    }
+    EXPECT_TRUE(ParseLevelData(with("coinValue", "3"), "levels.json").data);
+}
+
+// Later levels never offer fewer gates than earlier ones.
+TEST(LevelData, ShippedLevelsRiseInDifficulty) {
+    auto r = tumbleguard::LoadLevelData(std::filesystem::path(TG_ASSETS_DIR) / "levels.json");
+    ASSERT_TRUE(r.data) << r.error;
+    size_t previous = 0;
+    for (const auto& level : r.data->levels) {
+        size_t gates = 0;
+        for (const auto& name : level.chunks) gates += r.data->FindChunk(name)->gates.size();
+        EXPECT_GE(gates, previous) << level.name;
+        EXPECT_GE(gates, 1u) << level.name;
+        previous = gates;
+    }
+}

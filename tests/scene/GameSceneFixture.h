@@ -1,0 +1,70 @@
+// The real game scene built headless from the shipped levels.json, with helpers to find its
+// objects by name and to press its buttons through injected pointer events.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <glm/glm.hpp>
+#include <string>
+
+#include "EngineFixture.h"
+#include "game_flow/RoadManager.h"
+#include "game_flow/UIManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/ui/UiLayout.h"
+#include "scene/GameData.h"
+#include "scene/GameScenes.h"
+#include "squad/SquadController.h"
+
+namespace scenetest {
+
+class GameSceneTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Quillo::UIManager::ResetStatics();
+        engine::Screen::SetSize(1080, 1920);
+        tumbleguard::RegisterGameScenes();
+        std::string error;
+        ASSERT_TRUE(tumbleguard::LoadGameData(&error)) << error;
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        Quillo::UIManager::ResetStatics();
+    }
+
+    // Builds the scene and runs its first frame, recording every log line of both.
+    void Build() {
+        engine::SceneManager::LoadSceneNow(0);
+        Frames(1);
+    }
+
+    static engine::GameObject* Named(const std::string& name) {
+        for (const auto& go : engine::World::Objects())
+            if (go && !go->isDestroying() && go->name == name) return go.get();
+        return nullptr;
+    }
+    static SquadController* Squad() { return engine::FindObjectOfType<SquadController>(); }
+    static int Runners() { return Squad()->transform()->childCount(); }
+
+    static engine::Rect ScreenRectOf(const std::string& name) {
+        engine::GameObject* go = Named(name);
+        engine::UiNode node;
+        if (!go || !engine::UiLayout::Resolve(go->transform(), node)) return engine::Rect{};
+        return node.screenRect;
+    }
+
+    // A tap at the button's centre: press in one frame, release in the next.
+    void Tap(const std::string& name) {
+        const glm::vec2 at = ScreenRectOf(name).center();
+        engine::Input::InjectPointerDown(at);
+        Frames(1);
+        engine::Input::InjectPointerUp(at);
+        Frames(1);
+    }
+
+    static Quillo::GameState State() { return Quillo::UIManager::gameState; }
+};
+
+}  // namespace scenetest
