@@ -55,8 +55,12 @@ bool FontAtlas::Load(const std::string& path) {
         return false;
     }
     fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // stb_truetype trusts its input, so anything without a font signature is turned away first.
+    auto tagIs = [&](const char* tag) { return fontData_.size() >= 12 && std::equal(tag, tag + 4, fontData_.begin()); };
+    const bool signed_ = tagIs("\x00\x01\x00\x00") || tagIs("true") || tagIs("OTTO") || tagIs("ttcf");
+    const int offset = signed_ ? stbtt_GetFontOffsetForIndex(fontData_.data(), 0) : -1;
     stbtt_fontinfo info;
-    if (fontData_.size() < 12 || !stbtt_InitFont(&info, fontData_.data(), stbtt_GetFontOffsetForIndex(fontData_.data(), 0))) {
+    if (offset < 0 || !stbtt_InitFont(&info, fontData_.data(), offset)) {
         Log::Error("not a usable TrueType font: " + path);
         fontData_.clear();
         return false;

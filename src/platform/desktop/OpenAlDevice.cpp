@@ -250,6 +250,22 @@ AudioVoiceProgress OpenAlDevice::Update(const AudioSource& source, const AudioVo
     return main;
 }
 
+bool OpenAlDevice::MainVoiceState(const AudioSource& source, VoiceState& out) const {
+    for (const Voice& v : voices_) {
+        if (v.source != source.voiceId() || v.oneShot || !v.al) continue;
+        ALint state = 0, loop = 0;
+        alGetSourcei(v.al, AL_SOURCE_STATE, &state);
+        alGetSourcei(v.al, AL_LOOPING, &loop);
+        alGetSourcef(v.al, AL_GAIN, &out.gain);
+        alGetSourcef(v.al, AL_PITCH, &out.pitch);
+        out.playing = state == AL_PLAYING;
+        out.paused = state == AL_PAUSED;
+        out.loop = loop == AL_TRUE;
+        return true;
+    }
+    return false;
+}
+
 void OpenAlDevice::ResetForTests() {
     for (Voice& v : voices_) ReleaseVoice(v);
     voices_.clear();

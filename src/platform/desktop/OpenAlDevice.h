@@ -34,6 +34,15 @@ class OpenAlDevice final : public IAudioDevice {
     void ResetForTests() override;
 
     int activeVoices() const { return static_cast<int>(voices_.size()); }
+    // What OpenAL was told for the source's main voice; false when it has no sounding voice.
+    struct VoiceState {
+        bool playing = false;
+        bool paused = false;
+        bool loop = false;
+        float gain = 0.f;
+        float pitch = 1.f;
+    };
+    bool MainVoiceState(const AudioSource& source, VoiceState& out) const;
 
     // The PCM OpenAL is given: float samples to 16-bit, clamped (NaN is silence).
     static void ToPcm16(const std::vector<float>& samples, std::vector<int16_t>& out);

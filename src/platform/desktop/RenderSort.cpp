@@ -2,6 +2,7 @@
 #include "platform/desktop/RenderSort.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -17,10 +18,12 @@ void RenderSort::TransparentOrder(std::span<const RenderBatch> batches, std::spa
     for (uint32_t i = 0; i < batches.size(); ++i) {
         const RenderBatch& b = batches[i];
         if (!b.transparent) continue;
-        float farthest = 0.f;
+        // The mean distance: a batch spread along the road sorts by where most of it is.
+        double sum = 0.0;
         const size_t end = std::min<size_t>(instances.size(), size_t(b.firstInstance) + b.instanceCount);
-        for (size_t k = b.firstInstance; k < end; ++k) farthest = std::max(farthest, DepthOf(instances[k], eye));
-        keyed.emplace_back(farthest, i);
+        for (size_t k = b.firstInstance; k < end; ++k) sum += std::sqrt(DepthOf(instances[k], eye));
+        const size_t n = end > b.firstInstance ? end - b.firstInstance : 0;
+        keyed.emplace_back(n ? float(sum / double(n)) : 0.f, i);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& k : keyed) out.push_back(k.second);

@@ -1,0 +1,63 @@
+// Finding a figure's limbs for the vertex shader's running motion.
+#include <gtest/gtest.h>
+
+#include "platform/desktop/RunnerRig.h"
+
+namespace {
+
+using engine::RunnerPart;
+using engine::RunnerRig;
+using engine::RunnerRigData;
+
+TEST(RunnerRig, RunnerNamesAreRecognised) {
+    struct Case {
+        const char* name;
+        bool runner;
+    } cases[] = {{"Runner", true}, {"runner_low", true}, {"RUNNERS", true}, {"Runne", false}, {"Box", false}, {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(RunnerRig::IsRunnerName(c.name), c.runner) << c.name;
+}
+
+TEST(RunnerRig, DefaultFigureIsCheapAndHasTwoLegsTwoArmsAndAHead) {
+    auto mesh = RunnerRig::MakeRunnerMesh();
+    EXPECT_LT(mesh->triangleCount(), 100);
+    EXPECT_NEAR(mesh->bounds().min.y, 0.f, 1e-4f);
+    EXPECT_NEAR(mesh->bounds().size().y, 1.f, 0.02f);
+    RunnerRigData rig;
+    ASSERT_TRUE(RunnerRig::Build(*mesh, rig));
+    EXPECT_EQ(rig.legs, 2);
+    EXPECT_EQ(rig.arms, 2);
+    ASSERT_EQ(rig.perVertex.size(), mesh->vertices().size());
+    // Legs swing against each other and each arm against the leg on its side; the head does not swing.
+    float leftLeg = 0.f, rightLeg = 0.f, leftArm = 0.f, rightArm = 0.f;
+    bool head = false;
+    for (size_t i = 0; i < rig.perVertex.size(); ++i) {
+        const glm::vec4 r = rig.perVertex[i];
+        const float x = mesh->vertices()[i].position.x;
+        const auto part = static_cast<RunnerPart>(int(r.w));
+        if (part == RunnerPart::Leg) (x < 0.f ? leftLeg : rightLeg) = r.z;
+        if (part == RunnerPart::Arm) (x < 0.f ? leftArm : rightArm) = r.z;
+        if (part == RunnerPart::Head) {
+            head = true;
+            EXPECT_EQ(r.z, 0.f);
+        }
+        // Limbs turn about a joint at their top, inside the figure.
+        if (part == RunnerPart::Leg || part == RunnerPart::Arm) {
+            EXPECT_GE(r.x, mesh->vertices()[i].position.y - 0.2f);
+        }
+    }
+    EXPECT_TRUE(head);
+    EXPECT_EQ(leftLeg, -rightLeg);
+    EXPECT_EQ(leftArm, -leftLeg);
+    EXPECT_EQ(rightArm, -rightLeg);
+}
+
+TEST(RunnerRig, ShapesWithoutLimbsAreNotPosed) {
+    RunnerRigData rig;
+    EXPECT_FALSE(RunnerRig::Build(*engine::Mesh::Box(), rig));  // faces join along shared corners
+    EXPECT_FALSE(RunnerRig::Build(*engine::Mesh::Sphere(), rig));
+    engine::Mesh empty("Runner");
+    EXPECT_FALSE(RunnerRig::Build(empty, rig));
+    EXPECT_TRUE(rig.perVertex.empty());
+}
+
+}  // namespace

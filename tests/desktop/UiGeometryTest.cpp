@@ -1,0 +1,185 @@
+// The UI draw list as quads for the UI program: shapes, fills, text effects, the caret and the
+// order of canvases.
+#include <gtest/gtest.h>
+
+#include "../ui/UiScene.h"
+#include "platform/desktop/FontAtlas.h"
+#include "platform/desktop/UiGeometry.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/UiDrawList.h"
+
+namespace {
+
+using engine::UiDrawItem;
+using engine::UiGeometry;
+using engine::UiQuadMode;
+
+class UiGeometryTest : public uitest::UiTest {
+  protected:
+    static void SetUpTestSuite() {
+        font = new engine::FontAtlas();
+        font->Load(engine::FontAtlas::DefaultFontPath());
+    }
+    static void TearDownTestSuite() {
+        delete font;
+        font = nullptr;
+    }
+    static UiDrawItem ImageItem(const char* sprite, engine::Rect rect) {
+        UiDrawItem item;
+        item.kind = UiDrawItem::Kind::Image;
+        item.sprite = sprite;
+        item.rect = rect;
+        return item;
+    }
+    static UiDrawItem TextItem(const char* text) {
+        UiDrawItem item;
+        item.kind = UiDrawItem::Kind::Text;
+        item.text = text;
+        item.rect = {{0.f, 0.f}, {600.f, 100.f}};
+        item.fontSize = 40.f;
+        item.effect = engine::TextEffect::None;
+        return item;
+    }
+    static float Mode(const UiGeometry& g, int quad) { return g.vertices()[size_t(quad) * 4].params.x; }
+    static engine::FontAtlas* font;
+    UiGeometry geometry;
+};
+engine::FontAtlas* UiGeometryTest::font = nullptr;
+
+TEST_F(UiGeometryTest, SpritesBecomeShapeQuadsAndIconsStaySquare) {
+    geometry.AddItem(ImageItem("rounded", {{10.f, 20.f}, {300.f, 100.f}}), *font, 0.f);
+    geometry.AddItem(ImageItem("coin", {{0.f, 0.f}, {200.f, 100.f}}), *font, 0.f);
+    geometry.AddItem(ImageItem("unknown", {{0.f, 0.f}, {50.f, 50.f}}), *font, 0.f);
+    ASSERT_EQ(geometry.quadCount(), 3);
+    ASSERT_EQ(geometry.indices().size(), 18u);
+    EXPECT_EQ(Mode(geometry, 0), float(UiQuadMode::Rounded));
+    EXPECT_GT(geometry.vertices()[0].params.y, 0.f);
+    EXPECT_EQ(geometry.vertices()[0].position, glm::vec2(10.f, 20.f));
+    EXPECT_EQ(geometry.vertices()[2].position, glm::vec2(310.f, 120.f));
+    EXPECT_EQ(geometry.vertices()[0].half, glm::vec2(150.f, 50.f));
+    // The coin is a centred square in its wide rectangle.
+    EXPECT_EQ(Mode(geometry, 1), float(UiQuadMode::Coin));
+    EXPECT_EQ(geometry.vertices()[4].position, glm::vec2(50.f, 0.f));
+    EXPECT_EQ(geometry.vertices()[6].position, glm::vec2(150.f, 100.f));
+    EXPECT_EQ(Mode(geometry, 2), float(UiQuadMode::Solid));
+}
+
+TEST_F(UiGeometryTest, FillsAndClipsTravelWithTheQuad) {
+    UiDrawItem bar = ImageItem("", {{0.f, 0.f}, {100.f, 10.f}});
+    bar.fillMethod = engine::FillMethod::Horizontal;
+    bar.fillAmount = 0.25f;
+    bar.clipped = true;
+    bar.clip = {{5.f, 5.f}, {20.f, 30.f}};
+    UiDrawItem pie = ImageItem("circle", {{0.f, 0.f}, {40.f, 40.f}});
+    pie.fillMethod = engine::FillMethod::Radial360;
+    pie.fillAmount = 0.5f;
+    pie.fillClockwise = false;
+    geometry.AddItem(bar, *font, 0.f);
+    geometry.AddItem(pie, *font, 0.f);
+    EXPECT_EQ(geometry.vertices()[0].params.z, 0.25f);
+    EXPECT_EQ(geometry.vertices()[0].params.w, 1.f);
+    EXPECT_EQ(geometry.vertices()[0].clip, glm::vec4(5.f, 5.f, 25.f, 35.f));
+    EXPECT_EQ(geometry.vertices()[4].params.w, 3.f);  // radial, anticlockwise
+    EXPECT_LT(geometry.vertices()[4].clip.x, -1e8f);  // unclipped
+}
+
+TEST_F(UiGeometryTest, TextMakesAGlyphQuadPerVisibleCharacterWithItsEffect) {
+    if (!font->loaded()) GTEST_SKIP() << "no game font installed";
+    geometry.AddItem(TextItem("Go  go"), *font, 0.f);
+    EXPECT_EQ(geometry.quadCount(), 4);
+    EXPECT_EQ(Mode(geometry, 0), float(UiQuadMode::Text));
+    EXPECT_EQ(geometry.vertices()[0].params.y, 0.f);  // no outline
+
+    geometry.Clear();
+    UiDrawItem outlined = TextItem("Hi");
+    outlined.effect = engine::TextEffect::Outline;
+    outlined.effectColor = {0.f, 0.f, 0.f, 0.5f};
+    outlined.effectDistance = {3.f, -3.f};
+    geometry.AddItem(outlined, *font, 0.f);
+    ASSERT_EQ(geometry.quadCount(), 2);
+    EXPECT_GT(geometry.vertices()[0].params.y, 0.f);
+    EXPECT_EQ(geometry.vertices()[0].color2, outlined.effectColor);
+
+    geometry.Clear();
+    UiDrawItem shadowed = TextItem("Hi");
+    shadowed.effect = engine::TextEffect::Shadow;
+    shadowed.effectColor = {0.f, 0.f, 0.f, 0.6f};
+    shadowed.effectDistance = {4.f, -4.f};
+    geometry.AddItem(shadowed, *font, 0.f);
+    ASSERT_EQ(geometry.quadCount(), 4);  // shadows first, under the letters
+    EXPECT_EQ(Mode(geometry, 0), float(UiQuadMode::TextShadow));
+    EXPECT_EQ(Mode(geometry, 2), float(UiQuadMode::Text));
+    EXPECT_EQ(geometry.vertices()[0].position - geometry.vertices()[8].position, glm::vec2(4.f, -4.f));
+}
+
+TEST_F(UiGeometryTest, OutlineWidthIsCappedAtTheFieldsReach) {
+    EXPECT_EQ(UiGeometry::OutlineField(0.f, 40.f), 0.f);
+    EXPECT_EQ(UiGeometry::OutlineField(2.f, 0.f), 0.f);
+    EXPECT_GT(UiGeometry::OutlineField(2.f, 40.f), UiGeometry::OutlineField(2.f, 80.f));
+    EXPECT_LE(UiGeometry::OutlineField(500.f, 10.f), 0.6f);
+}
+
+TEST_F(UiGeometryTest, AutoSizedTextFitsItsRectangle) {
+    if (!font->loaded()) GTEST_SKIP() << "no game font installed";
+    UiDrawItem item = TextItem("123456789");
+    item.autoSize = true;
+    item.minSize = 8.f;
+    item.maxSize = 200.f;
+    item.rect = {{0.f, 0.f}, {180.f, 200.f}};
+    const float size = UiGeometry::TextSize(item, *font);
+    EXPECT_LT(size, 200.f);
+    EXPECT_LE(font->Layout(item.text, size).width(), 180.f + 0.01f);
+}
+
+TEST_F(UiGeometryTest, CanvasesDrawInSortingOrderWhateverTheirCreationOrder) {
+    engine::Canvas* top = uitest::MakeCanvas("Top", 10);
+    engine::Canvas* bottom = uitest::MakeCanvas("Bottom", -5);
+    uitest::MakeImage("A", top, {100.f, 100.f}, {50.f, 50.f})->color = {1.f, 0.f, 0.f, 1.f};
+    uitest::MakeImage("B", bottom, {100.f, 100.f}, {50.f, 50.f})->color = {0.f, 1.f, 0.f, 1.f};
+    uitest::MakeImage("C", bottom, {300.f, 100.f}, {50.f, 50.f})->color = {0.f, 0.f, 1.f, 1.f};
+    uitest::Tick();
+    geometry.AddScene(*font, 0.f);
+    ASSERT_EQ(geometry.quadCount(), 3);
+    EXPECT_EQ(geometry.vertices()[0].color, glm::vec4(0.f, 1.f, 0.f, 1.f));
+    EXPECT_EQ(geometry.vertices()[4].color, glm::vec4(0.f, 0.f, 1.f, 1.f));
+    EXPECT_EQ(geometry.vertices()[8].color, glm::vec4(1.f, 0.f, 0.f, 1.f));
+    // A second build replaces the first rather than adding to it.
+    geometry.AddScene(*font, 0.f);
+    EXPECT_EQ(geometry.quadCount(), 3);
+}
+
+TEST_F(UiGeometryTest, FocusedInputFieldShowsABlinkingCaretAfterItsText) {
+    if (!font->loaded()) GTEST_SKIP() << "no game font installed";
+    engine::Canvas* canvas = uitest::MakeCanvas("Canvas");
+    engine::GameObject* field = uitest::MakeElement("Name", canvas, {540.f, 960.f}, {600.f, 120.f});
+    field->AddComponent<engine::Image>();
+    auto* input = field->AddComponent<engine::TextInput>();
+    engine::GameObject* label = uitest::MakeFullPanel("Label", field->GetComponent<engine::RectTransform>());
+    auto* text = label->AddComponent<engine::Text>();
+    text->effect = engine::TextEffect::None;
+    input->textComponent = text;
+    uitest::Tick();
+    input->SetText("Ab");
+    uitest::Tick();
+
+    geometry.AddScene(*font, 0.2f);
+    const int unfocused = geometry.quadCount();
+    EXPECT_EQ(unfocused, 3);  // the field and two letters
+
+    input->ActivateInputField();
+    uitest::Tick();
+    geometry.AddScene(*font, 0.2f);
+    ASSERT_EQ(geometry.quadCount(), unfocused + 1);
+    const auto& caret = geometry.vertices()[size_t(unfocused) * 4];
+    const auto& lastLetter = geometry.vertices()[size_t(unfocused - 1) * 4 + 1];
+    EXPECT_EQ(caret.params.x, float(UiQuadMode::Solid));
+    // Glyph quads reach past the letter by the distance field's padding.
+    const float padding = engine::FontAtlas::kPadding * text->fontSize / engine::FontAtlas::kBakeEm;
+    EXPECT_GE(caret.position.x, lastLetter.position.x - padding - 1.f);
+    EXPECT_LE(caret.position.x, lastLetter.position.x + 10.f);
+    geometry.AddScene(*font, 0.8f);  // the off half of the blink
+    EXPECT_EQ(geometry.quadCount(), unfocused);
+}
+
+}  // namespace
