@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -120,6 +121,8 @@ int RunGame(const Options& options) {
         engine::DesktopFrontEnd::Options window;
         window.width = options.windowWidth;
         window.height = options.windowHeight;
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        window.allowOffscreen = !options.screenshot.empty() || (driver && std::string(driver) == "offscreen");
         std::string error;
         if (!frontEnd.Open(window, error)) {
             std::fprintf(stderr, "tumbleguard: %s (run with --headless where there is no display)\n", error.c_str());

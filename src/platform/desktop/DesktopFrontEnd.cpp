@@ -34,6 +34,11 @@ bool DesktopFrontEnd::Open(const Options& options, std::string& error) {
             return false;
         }
     }
+    if (!options.allowOffscreen && window_.videoDriver() == "offscreen") {
+        window_.Close();
+        error = "no display to open a window on";
+        return false;
+    }
     auto renderer = std::make_unique<GlRenderer>();
     if (!renderer->Init(window_.isGles())) {
         error = "the GL renderer could not start (see the log)";

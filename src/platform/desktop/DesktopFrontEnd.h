@@ -17,6 +17,9 @@ class DesktopFrontEnd {
         bool hidden = false;
         bool vsync = true;
         bool sound = true;
+        // SDL falls back to an invisible offscreen display when there is no real one; that
+        // is only wanted when asked for (screenshots, benchmarks).
+        bool allowOffscreen = false;
     };
 
     DesktopFrontEnd() = default;

@@ -166,6 +166,11 @@ bool SdlWindow::PumpEvents() {
     return open;
 }
 
+std::string SdlWindow::videoDriver() const {
+    const char* d = window_ ? SDL_GetCurrentVideoDriver() : nullptr;
+    return d ? d : "";
+}
+
 void SdlWindow::Present() { SDL_GL_SwapWindow(window_); }
 
 }  // namespace engine

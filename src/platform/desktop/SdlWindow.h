@@ -29,6 +29,8 @@ public:
     int drawableWidth() const { return drawableWidth_; }
     int drawableHeight() const { return drawableHeight_; }
     bool isGles() const { return gles_; }
+    // SDL's video driver in use ("x11", "wayland", "offscreen", ...); empty when closed.
+    std::string videoDriver() const;
     // Seconds since the previous call, from the real clock.
     float FrameSeconds();
 
