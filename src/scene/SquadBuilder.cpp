@@ -8,6 +8,7 @@
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Text3D.h"
+#include "scene/CoinPickup.h"
 #include "scene/Layers.h"
 #include "scene/SceneBuilders.h"
 #include "scene/SceneSettings.h"
@@ -97,6 +98,12 @@ SquadParts BuildSquad(const LevelData& data) {
         first->name = "Runner_0";
         detection->runner = first->GetComponent<Runner>();
     }
+
+    auto* pickupGo = engine::GameObject::Create("CoinPickup");
+    auto* pickup = pickupGo->AddComponent<CoinPickup>();
+    pickup->squad = formation;
+    pickup->coinValue = static_cast<int>(data.Tuning("coinValue"));
+    pickup->coinMask = layers::Mask(layers::kCoin);
     return SquadParts{squad, controller};
 }
 

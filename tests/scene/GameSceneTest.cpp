@@ -10,6 +10,9 @@
 #include "feedback/VibrationManager.h"
 #include "game_flow/RoadChunk.h"
 #include "game_flow/ShopManager.h"
+#include "level/Coin.h"
+#include "level/LevelElementFactory.h"
+#include "scene/Layers.h"
 #include "scene/LevelData.h"
 
 namespace scenetest {
@@ -173,6 +176,33 @@ TEST_F(GameSceneTest, VibrationButtonTogglesTheSetting) {
     EXPECT_NE(VibrationManager::canVibrate, before);
     Tap("VibrationButton");
     EXPECT_EQ(VibrationManager::canVibrate, before);
+}
+
+}  // namespace scenetest
+
+namespace scenetest {
+
+// A coin in the squad's path is taken once and credited; one off to the side stays.
+TEST_F(GameSceneTest, CoinsInThePathAreTakenOnce) {
+    Build();
+    const glm::vec3 squadAt = Squad()->transform()->position();
+    CoinBuildSettings settings;
+    settings.coinLayer = tumbleguard::layers::kCoin;
+    engine::GameObject* inPath = LevelElementFactory::BuildCoin(settings);
+    inPath->transform()->SetPosition(squadAt + glm::vec3(0.f, 0.f, 4.f));
+    engine::GameObject* aside = LevelElementFactory::BuildCoin(settings);
+    aside->transform()->SetPosition(squadAt + glm::vec3(4.f, 0.f, 4.f));
+    const engine::Ref<Coin> pathCoin(inPath->GetComponent<Coin>());
+    const engine::Ref<Coin> asideCoin(aside->GetComponent<Coin>());
+    const int coins = Quillo::UIManager::COINS;
+    Tap("PlayButton");
+    Frames(90);
+    const int value = static_cast<int>(tumbleguard::CurrentGameData()->Tuning("coinValue"));
+    EXPECT_EQ(Quillo::UIManager::COINS, coins + value);
+    ASSERT_TRUE(pathCoin);  // taken coins linger a while for their burst
+    EXPECT_TRUE(pathCoin->collected());
+    ASSERT_TRUE(asideCoin);
+    EXPECT_FALSE(asideCoin->collected());
 }
 
 }  // namespace scenetest
