@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "bonus/BonusRunnersParent.h"
 #include "game_flow/PlayerPrefsManager.h"
@@ -58,7 +59,7 @@ std::string FormatOutcome(const LevelOutcome& o) {
     return buf;
 }
 
-AutoplayBot::AutoplayBot(Settings settings) : settings_(settings) {}
+AutoplayBot::AutoplayBot(Settings settings) : settings_(settings), trace_(std::getenv("TG_BOT_TRACE") != nullptr) {}
 
 float AutoplayBot::ChooseLaneX(float squadZ, int runners, float currentX) {
     const Door* best = nullptr;
@@ -117,7 +118,10 @@ void AutoplayBot::BeforeFrame() {
             }
             // The bonus has no way to end on its own: in developer mode the shortcut ends it.
             if (settings_.devShortcuts && engine::Time::timeExact - finishTime_ > 3.0 && phaseFrames_ % 30 == 0)
-                engine::Input::InjectKeyDown(engine::KeyCode::C);
+            {
+                engine::Input::InjectKeyDown(engine::KeyCode::C);  // a tap: down and up in one frame
+                engine::Input::InjectKeyUp(engine::KeyCode::C);
+            }
             break;
         case Phase::LevelEnded:
             if (phaseFrames_ > kPanelSettleFrames && coinsStableFrames_ > kCoinsStableFrames) {
@@ -192,6 +196,12 @@ void AutoplayBot::Record() {
 void AutoplayBot::AfterFrame() {
     if (done_) return;
     GameState state = UIManager::gameState;
+    if (trace_ && engine::Time::frameCount % 60 == 0) {
+        SquadController* squad = FindSquad();
+        std::fprintf(stderr, "bot t=%.1f phase=%d state=%d z=%.1f x=%.2f runners=%d\n", engine::Time::time,
+                     static_cast<int>(phase_), static_cast<int>(state), squad ? squad->transform()->position().z : 0.f,
+                     squad ? squad->transform()->position().x : 0.f, squad ? squad->transform()->childCount() : 0);
+    }
     switch (phase_) {
         case Phase::WaitForMenu:
             if (state == GameState::GAME) StartLevel();

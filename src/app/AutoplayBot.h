@@ -57,6 +57,7 @@ private:
     Phase phase_ = Phase::WaitForMenu;
     int phaseFrames_ = 0;
     bool done_ = false;
+    bool trace_ = false;  // TG_BOT_TRACE: a state line every second on stderr
     std::vector<LevelOutcome> outcomes_;
     LevelOutcome current_;
     double startTime_ = 0.0;
