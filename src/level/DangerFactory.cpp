@@ -1,0 +1,218 @@
+// Procedural dangers: a toothed blade and a cone made here, boxes from the mesh library, each
+// part scaled on its own child so colliders stay unscaled and shared materials batch.
+#include "level/DangerFactory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "level/CircularSaw.h"
+#include "level/Enemy.h"
+#include "level/GroupSpawner.h"
+#include "level/Spike_Move.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/render/Animator.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshLibrary.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace {
+
+constexpr float kDangerPi = 3.14159265f;
+
+float DfSize(float v) {
+    return std::isfinite(v) ? std::max(std::fabs(v), DangerFactory::kMinSize) : DangerFactory::kMinSize;
+}
+float DfFinite(float v, float fallback = 0.f) { return std::isfinite(v) ? v : fallback; }
+int DfLayer(int layer) { return std::clamp(layer, 0, 31); }
+
+std::shared_ptr<engine::Material> DfMaterial(const std::shared_ptr<engine::Material>& given, const char* name,
+                                             const glm::vec4& color) {
+    if (given) return given;
+    auto m = std::make_shared<engine::Material>("lit", name);
+    m->SetColor(color);
+    return m;
+}
+
+engine::MeshRenderer* DfPart(const char* name, std::shared_ptr<engine::Mesh> mesh, engine::Transform* parent,
+                             const glm::vec3& center, const glm::vec3& size,
+                             const std::shared_ptr<engine::Material>& material) {
+    auto* go = engine::GameObject::Create(name, parent);
+    go->transform()->SetLocalPosition(center);
+    go->transform()->SetLocalScale(size);
+    auto* r = go->AddComponent<engine::MeshRenderer>();
+    r->mesh = std::move(mesh);
+    r->sharedMaterial = material;
+    return r;
+}
+
+void DfTriangle(std::vector<engine::Vertex>& v, std::vector<uint32_t>& idx, glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+    const glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
+    const auto base = static_cast<uint32_t>(v.size());
+    for (const glm::vec3& p : {a, b, c}) v.push_back(engine::Vertex{p, n});
+    idx.insert(idx.end(), {base, base + 1, base + 2});
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Mesh> DangerFactory::SawBladeMesh(int teeth) {
+    const int n = std::clamp(teeth, 3, kMaxTeeth);
+    const std::string name = "SawBlade" + std::to_string(n);
+    if (auto m = engine::MeshLibrary::Find(name)) return m;
+    // Unit blade in the x-y plane (radius 0.5, thickness 1 along z): each tooth rises steeply
+    // to the rim and slopes back down, so the spin reads clearly.
+    std::vector<glm::vec2> rim;
+    for (int i = 0; i < n; ++i) {
+        const float a0 = 2.f * kDangerPi * float(i) / float(n);
+        const float a1 = 2.f * kDangerPi * (float(i) + 0.15f) / float(n);
+        rim.push_back(0.4f * glm::vec2(std::cos(a0), std::sin(a0)));
+        rim.push_back(0.5f * glm::vec2(std::cos(a1), std::sin(a1)));
+    }
+    std::vector<engine::Vertex> v;
+    std::vector<uint32_t> idx;
+    const float hz = 0.5f;
+    for (size_t i = 0; i < rim.size(); ++i) {
+        const glm::vec2 p = rim[i], q = rim[(i + 1) % rim.size()];
+        DfTriangle(v, idx, {0.f, 0.f, -hz}, {q, -hz}, {p, -hz});  // faces the oncoming squad (-z)
+        DfTriangle(v, idx, {0.f, 0.f, hz}, {p, hz}, {q, hz});
+        DfTriangle(v, idx, {p, -hz}, {q, -hz}, {q, hz});
+        DfTriangle(v, idx, {p, -hz}, {q, hz}, {p, hz});
+    }
+    auto mesh = std::make_shared<engine::Mesh>(name);
+    mesh->SetData(std::move(v), std::move(idx));
+    engine::MeshLibrary::Register(name, mesh);
+    return mesh;
+}
+
+std::shared_ptr<engine::Mesh> DangerFactory::SpikeMesh() {
+    if (auto m = engine::MeshLibrary::Find("SpikeCone")) return m;
+    // Unit cone: base of radius 0.5 at y = 0, tip at y = 1.
+    constexpr int kSides = 10;
+    std::vector<engine::Vertex> v;
+    std::vector<uint32_t> idx;
+    const glm::vec3 tip(0.f, 1.f, 0.f);
+    for (int i = 0; i < kSides; ++i) {
+        const float a0 = 2.f * kDangerPi * float(i) / kSides, a1 = 2.f * kDangerPi * float(i + 1) / kSides;
+        const glm::vec3 p(0.5f * std::cos(a0), 0.f, 0.5f * std::sin(a0));
+        const glm::vec3 q(0.5f * std::cos(a1), 0.f, 0.5f * std::sin(a1));
+        DfTriangle(v, idx, p, tip, q);
+        DfTriangle(v, idx, p, q, glm::vec3(0.f));
+    }
+    auto mesh = std::make_shared<engine::Mesh>("SpikeCone");
+    mesh->SetData(std::move(v), std::move(idx));
+    engine::MeshLibrary::Register("SpikeCone", mesh);
+    return mesh;
+}
+
+engine::GameObject* DangerFactory::BuildSaw(const SawBuildSettings& s, engine::Transform* parent) {
+    auto bladeMat = DfMaterial(s.bladeMaterial, "SawBlade", s.bladeColor);
+    auto hubMat = DfMaterial(s.hubMaterial, "SawHub", s.hubColor);
+    auto slotMat = DfMaterial(s.slotMaterial, "SawSlot", s.slotColor);
+    const float r = DfSize(s.radius), thick = DfSize(s.thickness);
+    const float minX = DfFinite(s.minX), maxX = DfFinite(s.maxX);
+    const float cy = DfFinite(s.centerHeight, r * 0.5f);
+
+    auto* root = engine::GameObject::Create("SawTrack", parent);
+    // The slot the blade runs in: from end to end plus the blade's reach, just above the road.
+    const float span = std::fabs(maxX - minX) + 2.f * r;
+    DfPart("Slot", engine::MeshLibrary::Find("Box"), root->transform(), {(minX + maxX) * 0.5f, 0.005f, 0.f},
+           {span, 0.01f, DfSize(s.slotWidth)}, slotMat);
+
+    auto* saw = engine::GameObject::Create("Saw", root->transform());
+    saw->SetLayer(DfLayer(s.obstacleLayer));
+    saw->transform()->SetLocalPosition({minX, 0.f, 0.f});
+    // Only the part above the road can be touched; the box spans the blade's width there.
+    auto* box = saw->AddComponent<engine::BoxCollider>();
+    const float top = cy + r;
+    box->SetSize({2.f * r, top, std::max(thick, 0.3f)});
+    box->SetCenter({0.f, top * 0.5f, 0.f});
+
+    auto* blade = engine::GameObject::Create("Blade", saw->transform());
+    blade->transform()->SetLocalPosition({0.f, cy, 0.f});
+    DfPart("Disc", SawBladeMesh(s.teeth), blade->transform(), glm::vec3(0.f), {2.f * r, 2.f * r, thick}, bladeMat);
+    DfPart("Hub", engine::MeshLibrary::Find("Sphere"), blade->transform(), glm::vec3(0.f),
+           {r * 0.45f, r * 0.45f, thick * 2.5f}, hubMat);
+
+    auto* mover = saw->AddComponent<CircularSaw>();
+    mover->renderer = blade;
+    mover->rotationSpeed = DfFinite(s.rotationSpeed);
+    mover->minMaxX = {minX, maxX};
+    mover->patrolDuration = std::max(0.f, DfFinite(s.patrolDuration));
+    return root;
+}
+
+engine::GameObject* DangerFactory::BuildSpikes(const SpikeBuildSettings& s, engine::Transform* parent) {
+    auto spikeMat = DfMaterial(s.spikeMaterial, "Spike", s.spikeColor);
+    auto plateMat = DfMaterial(s.plateMaterial, "SpikePlate", s.plateColor);
+    const float w = DfSize(s.width), d = DfSize(s.depth), h = DfSize(s.spikeHeight), ph = DfSize(s.plateHeight);
+    const int n = std::clamp(s.spikes, 1, kMaxSpikes);
+
+    auto* root = engine::GameObject::Create("Spikes", parent);
+    root->SetLayer(DfLayer(s.obstacleLayer));
+    auto* box = root->AddComponent<engine::BoxCollider>();
+    box->SetSize({w, ph + h, d});
+    box->SetCenter({0.f, (ph + h) * 0.5f, 0.f});
+    DfPart("Plate", engine::MeshLibrary::Find("Box"), root->transform(), {0.f, ph * 0.5f, 0.f}, {w, ph, d}, plateMat);
+    const float pitch = w / float(n);
+    const float base = std::min(pitch, d) * 0.9f;
+    for (int i = 0; i < n; ++i)
+        DfPart("Spike", SpikeMesh(), root->transform(), {-w * 0.5f + pitch * (float(i) + 0.5f), ph, 0.f},
+               {base, h, base}, spikeMat);
+    if (s.patrol) {
+        auto* mover = root->AddComponent<Spike_Move>();
+        mover->minMaxX = {DfFinite(s.minX), DfFinite(s.maxX)};
+        mover->patrolDuration = std::max(0.f, DfFinite(s.patrolDuration));
+    }
+    return root;
+}
+
+engine::GameObject* DangerFactory::BuildEnemy(const EnemyBuildSettings& s, engine::Transform* parent) {
+    auto mat = DfMaterial(s.material, "Enemy", s.color);
+    auto* root = engine::GameObject::Create("Enemy", parent);
+    root->SetLayer(DfLayer(s.enemyLayer));
+    // Moved by its velocity along the road, never by gravity: it has nothing to stand on but
+    // the road, and a fall would send its charge past its runner.
+    root->AddComponent<engine::Rigidbody>()->useGravity = false;
+    auto* col = root->AddComponent<engine::SphereCollider>();
+    col->SetRadius(DfSize(s.colliderRadius));
+    col->SetCenter(s.colliderCenter);
+
+    auto* figure = engine::GameObject::Create("Figure", root->transform());
+    auto* anim = figure->AddComponent<engine::Animator>();
+    anim->SetInteger("State", 0);
+    auto* renderer = figure->AddComponent<engine::MeshRenderer>();
+    if (s.mesh) {
+        renderer->mesh = s.mesh;
+    } else {
+        renderer->mesh = engine::MeshLibrary::Find("Sphere");
+        figure->transform()->SetLocalPosition({0.f, 0.35f, 0.f});
+        figure->transform()->SetLocalScale(glm::vec3(0.6f));
+    }
+    renderer->sharedMaterial = mat;
+
+    auto* enemy = root->AddComponent<Enemy>();
+    enemy->runnersLayer = s.runnersLayerMask;
+    enemy->detectionDistance = DfSize(s.detectionDistance);
+    enemy->moveSpeed = std::max(0.f, DfFinite(s.moveSpeed));
+    enemy->animator = anim;
+    enemy->renderer = renderer;
+    return root;
+}
+
+engine::GameObject* DangerFactory::BuildEnemyGroup(const EnemyGroupBuildSettings& s,
+                                                   const engine::Template* enemyTemplate,
+                                                   engine::Transform* parent) {
+    auto* root = engine::GameObject::Create("EnemyGroup", parent);
+    auto* spawner = root->AddComponent<GroupSpawner>();
+    spawner->objectToSpawn = enemyTemplate;
+    spawner->amount = std::clamp(s.amount, 0, GroupSpawner::kMaxAmount);
+    spawner->parent = root->transform();
+    spawner->angleFactor = DfFinite(s.angleFactor, 1.f);
+    spawner->radiusFactor = DfFinite(s.radiusFactor, 0.324f);
+    return root;
+}

@@ -1,0 +1,58 @@
+// One member of an enemy group: waits, picks a runner no other enemy has picked, charges it
+// and, at most a second after the pick, dies together with it.
+#pragma once
+#include <cstdint>
+#include <glm/glm.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/Event.h"
+#include "platform/core/Ref.h"
+
+namespace engine {
+class Animator;
+class MeshRenderer;
+class Rigidbody;
+}  // namespace engine
+
+class Runner;
+
+class Enemy : public engine::Component {
+public:
+    // Stored as int in scene data.
+    enum class State : int { Idle = 0, Running = 1, Attacking = 2, Dead = 3 };
+
+    State state = State::Idle;
+    // World position and colour of an enemy as it dies.
+    static inline engine::Event<glm::vec3, glm::vec4> OnEnemyDied;
+
+    // Scene settings (the enemy template).
+    uint32_t runnersLayer = 0;
+    float detectionDistance = 0.f;
+    engine::Ref<Runner> targetRunner;
+    float moveSpeed = 0.f;
+    float attackTimer = 0.f;
+    engine::Ref<engine::Animator> animator;
+    engine::Ref<engine::MeshRenderer> renderer;
+
+    static constexpr float kAttackDistance = 1.f;
+    static constexpr float kAttackSeconds = 1.f;
+
+    void Awake() override;
+    void Update() override;
+
+    void FindTargetRunner();
+    void StartMoving();
+    void GoTowardsTarget();
+    void SetAttackingState();
+    void AttackRunner();
+    void Explode();
+
+    glm::vec4 color() const;
+
+private:
+    // True when a picked runner has died or gone; the enemy then stands and searches again.
+    bool DropLostTarget();
+
+    engine::Ref<engine::Rigidbody> body_;
+    bool exploded_ = false;
+};

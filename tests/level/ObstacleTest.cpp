@@ -1,0 +1,168 @@
+// Saws, spikes and the spinner: patrol legs between the two ends (zero-length legs included),
+// the blade spin, and runners dying on contact or at the squad centre.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "level/CircularSaw.h"
+#include "level/DangerFactory.h"
+#include "level/Rotate.h"
+#include "level/Spike_Move.h"
+#include "platform/core/Time.h"
+#include "platform/tween/Tween.h"
+#include "squad/SquadScene.h"
+
+namespace {
+
+// 1/64 s frames add up exactly, so a leg ends on a known frame.
+constexpr float kObstacleDt = 1.f / 64.f;
+
+struct PatrolCase {
+    const char* label;
+    float minX, maxX, duration;
+    glm::vec3 placed;
+};
+
+}  // namespace
+
+class ObstacleTest : public squadtest::SquadTest {
+protected:
+    void Step(int n) { Frames(n, kObstacleDt); }
+};
+
+TEST_F(ObstacleTest, PatrolJumpsToTheFirstEndThenAlternatesEndsOneLegPerDuration) {
+    const PatrolCase cases[] = {
+        {"across the road", -3.f, 3.f, 0.5f, {7.f, 0.4f, 12.f}},
+        {"second end left of the first", 2.f, -2.f, 1.f, {0.f, 0.f, -5.f}},
+        {"zero-length leg", 1.5f, 1.5f, 0.5f, {-4.f, 0.2f, 3.f}},
+    };
+    for (const PatrolCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        engine::Engine::ResetForTests();
+        for (int kind = 0; kind < 2; ++kind) {
+            auto* go = engine::GameObject::Create(kind == 0 ? "Saw" : "Spikes");
+            go->transform()->SetPosition(c.placed);
+            ObstaclePatrol* p = kind == 0 ? static_cast<ObstaclePatrol*>(go->AddComponent<CircularSaw>())
+                                          : static_cast<ObstaclePatrol*>(go->AddComponent<Spike_Move>());
+            p->minMaxX = {c.minX, c.maxX};
+            p->patrolDuration = c.duration;
+            const int leg = static_cast<int>(std::lround(c.duration / kObstacleDt));
+
+            Step(1);  // starts: at the first end, y and z kept
+            EXPECT_EQ(go->transform()->position(), glm::vec3(c.minX, c.placed.y, c.placed.z));
+            EXPECT_EQ(p->targetPosition, glm::vec3(c.maxX, c.placed.y, c.placed.z));
+            Step(leg / 2);
+            EXPECT_NEAR(go->transform()->position().x, (c.minX + c.maxX) * 0.5f, 1e-4f);
+            Step(leg - leg / 2);
+            EXPECT_EQ(go->transform()->position(), glm::vec3(c.maxX, c.placed.y, c.placed.z));
+            // The next leg heads back, and the ends keep alternating.
+            EXPECT_EQ(p->targetPosition.x, c.minX == c.maxX ? c.maxX : c.minX);
+            Step(leg);
+            EXPECT_EQ(go->transform()->position(), glm::vec3(c.minX, c.placed.y, c.placed.z));
+            Step(leg);
+            EXPECT_EQ(go->transform()->position(), glm::vec3(c.maxX, c.placed.y, c.placed.z));
+            // A standing patrol still starts leg after leg rather than ending.
+            EXPECT_TRUE(engine::Tween::IsTweening(go->transform()));
+            engine::DestroyImmediate(go);
+        }
+    }
+}
+
+TEST_F(ObstacleTest, ZeroDurationLegsFlipEndsEveryFrameWithoutHanging) {
+    auto* go = engine::GameObject::Create("Spikes");
+    auto* p = go->AddComponent<Spike_Move>();
+    p->minMaxX = {-1.f, 1.f};
+    p->patrolDuration = 0.f;
+    Step(1);
+    float expected = 1.f;
+    for (int i = 0; i < 6; ++i, expected = -expected) {
+        Step(1);
+        EXPECT_EQ(go->transform()->position().x, expected) << i;
+    }
+}
+
+TEST_F(ObstacleTest, TheBladeSpinsAboutTheRoadAxisWhileTheBodyPatrolsUpright) {
+    SawBuildSettings s;
+    s.minX = -2.f;
+    s.maxX = 2.f;
+    s.rotationSpeed = 90.f;
+    engine::GameObject* track = DangerFactory::BuildSaw(s);
+    auto* saw = track->GetComponentInChildren<CircularSaw>();
+    ASSERT_NE(saw, nullptr);
+    engine::Transform* blade = saw->renderer->transform();
+    Step(33);  // 32 frames of spin after the start: half a second at 90 degrees a second
+    const glm::quat want = glm::angleAxis(glm::radians(90.f * 33 * kObstacleDt), glm::vec3(0.f, 0.f, 1.f));
+    EXPECT_NEAR(std::fabs(glm::dot(blade->rotation(), want)), 1.f, 1e-4f);
+    EXPECT_NEAR(std::fabs(glm::dot(saw->transform()->rotation(), glm::quat(1.f, 0.f, 0.f, 0.f))), 1.f, 1e-6f);
+    EXPECT_GT(saw->transform()->position().x, -2.f);  // and it has moved along its patrol
+    // The blade turns about its own centre: it stays where the body carries it.
+    EXPECT_NEAR(blade->position().x, saw->transform()->position().x, 1e-4f);
+}
+
+TEST_F(ObstacleTest, RotateSpinsAtAHundredDegreesASecondWhateverTheSceneStored) {
+    auto* go = engine::GameObject::Create("Spinner");
+    go->transform()->SetEulerAngles({20.f, 0.f, 0.f});
+    auto* r = go->AddComponent<Rotate>();
+    r->angle = {0.f, 500.f, 45.f};  // replaced when it starts
+    Step(1);
+    Step(64);
+    // Euler angles compose as the transform composes them; compare through its own setter.
+    auto* ref = engine::GameObject::Create("Ref");
+    ref->transform()->SetEulerAngles({20.f, 100.f * 65 * kObstacleDt, 0.f});
+    EXPECT_NEAR(std::fabs(glm::dot(go->transform()->rotation(), ref->transform()->rotation())), 1.f, 1e-4f);
+}
+
+TEST_F(ObstacleTest, ARunnerTouchedByASawDiesAndOneOutOfItsReachLives) {
+    BuildSquad(1);
+    Runner* near = RunnerAt(0);
+    auto* farGo = engine::Instantiate(runnerTemplate.get(), {0.f, 0.f, 6.f}, glm::quat(1.f, 0.f, 0.f, 0.f));
+    Runner* far = farGo->GetComponent<Runner>();
+    int deaths = 0;
+    Runner::OnRunnerDied.Connect([&](Runner*) { ++deaths; });
+    SawBuildSettings s;
+    s.obstacleLayer = squadtest::kObstacleLayer;
+    s.minX = -4.f;
+    s.maxX = 4.f;
+    s.patrolDuration = 1.f;
+    engine::GameObject* track = DangerFactory::BuildSaw(s);
+    track->transform()->SetPosition(near->transform()->position() * glm::vec3(0.f, 1.f, 1.f));
+    Step(70);  // one leg sweeps the width of the road
+    EXPECT_TRUE(near->IsDead());
+    EXPECT_FALSE(far->IsDead());
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(ObstacleTest, SpikesAtTheSquadCentreKillTheNamedRunnerThroughTheCentreCheck) {
+    BuildSquad(3, 10.f, 0.6f);
+    controller->moveSpeed = 0.f;
+    Runner* named = RunnerAt(0);
+    SpikeBuildSettings s;
+    s.obstacleLayer = squadtest::kObstacleLayer;
+    s.width = 0.1f;
+    s.depth = 0.1f;
+    s.spikes = 1;
+    DangerFactory::BuildSpikes(s);  // at the squad centre, out of every runner's own reach
+    Step(2);
+    for (int i = 0; i < Count(); ++i) EXPECT_FALSE(RunnerAt(i)->IsDead());
+    Play();
+    Step(1);
+    EXPECT_TRUE(named->IsDead());
+    EXPECT_EQ(Count(), 2);
+}
+
+TEST_F(ObstacleTest, PatrollingSpikesAreBuiltOnTheObstacleLayerWithTheirPatrol) {
+    SpikeBuildSettings s;
+    s.obstacleLayer = squadtest::kObstacleLayer;
+    s.patrol = true;
+    s.minX = -2.f;
+    s.maxX = 1.f;
+    s.patrolDuration = 0.5f;
+    engine::GameObject* spikes = DangerFactory::BuildSpikes(s);
+    auto* mover = spikes->GetComponent<Spike_Move>();
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(mover->minMaxX, glm::vec2(-2.f, 1.f));
+    EXPECT_TRUE(engine::Physics::CheckSphere({0.f, 0.f, 0.f}, 0.1f, engine::LayerBit(squadtest::kObstacleLayer)));
+    s.patrol = false;
+    EXPECT_EQ(DangerFactory::BuildSpikes(s)->GetComponent<Spike_Move>(), nullptr);
+}
