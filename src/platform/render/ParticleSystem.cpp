@@ -79,6 +79,7 @@ void ParticleSystem::EmitOne(const glm::vec3& origin, const glm::quat& rotation)
     const float speed = FiniteOr(DrawParticleRange(startSpeed), 0.f);
     p.size = FiniteOr(DrawParticleRange(startSize), 0.f);
     p.color = startColor;
+    p.id = nextId_++;
     const float phi = Random::Range(0.f, glm::two_pi<float>());
     glm::vec3 dir;
     switch (shape) {

@@ -18,6 +18,9 @@ struct Particle {
     float size = 1.f;
     float remainingLifetime = 0.f;  // removed at the next step once <= 0
     float startLifetime = 0.f;
+    // Unique within its system (in emission order), so game code can follow one particle
+    // across steps even when others die and the list closes up.
+    uint32_t id = 0;
 };
 
 struct ParticleBurst {
@@ -75,6 +78,8 @@ class ParticleSystem final : public Component {
     bool isEmitting() const { return emitting_; }
     bool isAlive() const { return emitting_ || !particles_.empty(); }
     int particleCount() const { return static_cast<int>(particles_.size()); }
+    // The id the next emitted particle will get.
+    uint32_t nextParticleId() const { return nextId_; }
     float time() const { return time_; }  // position in the current cycle
 
     // Copies the live particles into out (resized to fit); returns their count.
@@ -111,6 +116,7 @@ class ParticleSystem final : public Component {
     float time_ = 0.f;
     double rateCarry_ = 0.0;
     uint64_t died_ = 0;
+    uint32_t nextId_ = 0;
     bool playing_ = false;
     bool emitting_ = false;
 };
