@@ -1,0 +1,62 @@
+// Building the bonus stairs and the multiplier of each stair.
+#include "bonus/EndStairsBonus.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+#include "bonus/BonusStair.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
+
+void EndStairsBonus::Start() { SpawnStairs(); }
+
+glm::vec3 EndStairsBonus::StairOffset(int index) const {
+    const glm::vec3 forward(0.f, 0.f, 1.f);
+    const glm::vec3 up(0.f, 1.f, 0.f);
+    const float i = static_cast<float>(index);
+    return (forward * kStairSpacing + up * stairHeight) * i + up * stairHeight * 0.5f;
+}
+
+void EndStairsBonus::SpawnStairs() {
+    if (stairCount <= 0 || !stairPrefab) return;
+    // Taken once: the stairs are placed from where the object stood when the flight was built.
+    const glm::vec3 origin = transform()->position();
+    const glm::quat identity(1.f, 0.f, 0.f, 0.f);
+    for (int i = 0; i < stairCount; ++i) {
+        engine::GameObject* stair = engine::Instantiate(stairPrefab, origin + StairOffset(i), identity, transform());
+        if (!stair) continue;
+        const float multiplier = GetBonus(i);
+        if (BonusStair* s = stair->GetComponent<BonusStair>()) s->Configure(StairColor(i, stairCount), BonusLabel(multiplier));
+    }
+}
+
+float EndStairsBonus::GetBonus(int lineIndex) const { return bonusStep * static_cast<float>(lineIndex) + 1.f; }
+
+glm::vec4 EndStairsBonus::StairColor(int index, int count) {
+    const float hue = count > 0 ? static_cast<float>(index) / static_cast<float>(count) : 0.f;
+    return HsvToRgb(hue, 0.8f, 0.8f);
+}
+
+std::string EndStairsBonus::BonusLabel(float multiplier) { return "x" + FloatText(multiplier); }
+
+std::string EndStairsBonus::FloatText(float value) {
+    // fmt's general format ignores the locale, so a comma locale cannot change the labels.
+    return fmt::format("{:.7g}", value);
+}
+
+glm::vec4 EndStairsBonus::HsvToRgb(float hue, float saturation, float value) {
+    const float h = (hue - std::floor(hue)) * 6.f;  // the circle wraps
+    const int sector = static_cast<int>(h) % 6;
+    const float f = h - std::floor(h);
+    const float p = value * (1.f - saturation);
+    const float q = value * (1.f - saturation * f);
+    const float t = value * (1.f - saturation * (1.f - f));
+    switch (sector) {
+        case 0: return {value, t, p, 1.f};
+        case 1: return {q, value, p, 1.f};
+        case 2: return {p, value, t, 1.f};
+        case 3: return {p, q, value, 1.f};
+        case 4: return {t, p, value, 1.f};
+        default: return {value, p, q, 1.f};
+    }
+}

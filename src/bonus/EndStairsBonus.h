@@ -1,0 +1,40 @@
+// The flight of bonus stairs past the finish line: built once when it starts, stair i as
+// child i, each stair coloured by its place on the colour circle and labelled with its
+// multiplier.
+#pragma once
+#include <glm/glm.hpp>
+#include <string>
+
+#include "platform/core/Component.h"
+
+namespace engine {
+class Template;
+}
+
+class EndStairsBonus : public engine::Component {
+public:
+    // Scene settings.
+    const engine::Template* stairPrefab = nullptr;  // carries a BonusStair
+    int stairCount = 0;
+    float stairHeight = 0.f;
+    float bonusStep = 0.f;
+
+    // Stairs stand this far apart along the road, whatever the settings.
+    static constexpr float kStairSpacing = 3.f;
+
+    void Start() override;
+    void SpawnStairs();
+    // The multiplier of stair `lineIndex`.
+    float GetBonus(int lineIndex) const;
+
+    // Where stair i's centre goes, relative to the stairs object's world position.
+    glm::vec3 StairOffset(int index) const;
+    // The stair's colour: hue i / count on the circle, saturation and value 0.8.
+    static glm::vec4 StairColor(int index, int count);
+    // "x" and the multiplier in the default float text form: "x1", "x1.2", "x2".
+    static std::string BonusLabel(float multiplier);
+    // At most seven significant digits, no trailing zeros, '.' whatever the locale.
+    static std::string FloatText(float value);
+    // HSV (all in [0, 1]) to RGB with alpha 1.
+    static glm::vec4 HsvToRgb(float hue, float saturation, float value);
+};

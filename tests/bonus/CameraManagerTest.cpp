@@ -1,0 +1,97 @@
+// Camera switch at the finish line and the bonus framing of the runners still in the pyramid.
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "bonus/CameraManager.h"
+#include "platform/camera/CameraTargetGroup.h"
+#include "platform/camera/VirtualCamera.h"
+#include "platform/core/Engine.h"
+#include "squad/SquadDetection.h"
+
+namespace {
+
+class CameraManagerTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        SquadDetection::OnFinishLineCrossed.Clear();
+        squad = engine::GameObject::Create("Squad");
+        for (int i = 0; i < 4; ++i) {
+            auto* r = engine::GameObject::Create("Runner", squad->transform());
+            r->transform()->SetLocalPosition({static_cast<float>(i), 0.f, 0.f});
+        }
+        follow = engine::GameObject::Create("FollowCamera");
+        follow->AddComponent<engine::VirtualCamera>();
+        bonusCam = engine::GameObject::Create("BonusCamera");
+        bonusCam->AddComponent<engine::VirtualCamera>();
+        bonusCam->SetActive(false);
+        auto* groupGo = engine::GameObject::Create("TargetGroup");
+        group = groupGo->AddComponent<engine::CameraTargetGroup>();
+        group->targets.push_back(engine::CameraTarget{squad->transform(), 1.f, 1.f});
+
+        manager = engine::GameObject::Create("Cameras")->AddComponent<CameraManager>();
+        manager->followCam = follow;
+        manager->bonusCam = bonusCam;
+        manager->targetGroup = group;
+        manager->runnersParent = squad->transform();
+    }
+    void TearDown() override {
+        SquadDetection::OnFinishLineCrossed.Clear();
+        EngineTest::TearDown();
+    }
+
+    engine::GameObject* squad = nullptr;
+    engine::GameObject* follow = nullptr;
+    engine::GameObject* bonusCam = nullptr;
+    engine::CameraTargetGroup* group = nullptr;
+    CameraManager* manager = nullptr;
+};
+
+TEST_F(CameraManagerTest, FollowsUntilTheFinishLineLeavingTheGroupAlone) {
+    Frames(5);
+    EXPECT_EQ(manager->cameraState, CameraState::Following);
+    EXPECT_TRUE(follow->activeSelf());
+    EXPECT_FALSE(bonusCam->activeSelf());
+    ASSERT_EQ(group->targets.size(), 1u);
+    EXPECT_EQ(group->targets[0].target.Get(), squad->transform());
+}
+
+TEST_F(CameraManagerTest, FinishLineSwitchesToTheBonusCameraFramingEveryRunner) {
+    Frames(1);
+    SquadDetection::OnFinishLineCrossed.Invoke();
+    EXPECT_EQ(manager->cameraState, CameraState::Bonus);
+    EXPECT_FALSE(follow->activeSelf());
+    EXPECT_TRUE(bonusCam->activeSelf());
+    Frames(1);
+    ASSERT_EQ(group->targets.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(group->targets[static_cast<size_t>(i)].target.Get(), squad->transform()->GetChild(i));
+        EXPECT_EQ(group->targets[static_cast<size_t>(i)].weight, 1.f);
+        EXPECT_EQ(group->targets[static_cast<size_t>(i)].radius, 1.f);
+    }
+}
+
+TEST_F(CameraManagerTest, ReleasedRunnersLeaveTheFramingTheNextFrame) {
+    Frames(1);
+    SquadDetection::OnFinishLineCrossed.Invoke();
+    Frames(1);
+    engine::Transform* left = squad->transform()->GetChild(0);
+    left->SetParent(nullptr, true);
+    squad->transform()->GetChild(0)->SetParent(nullptr, true);
+    Frames(1);
+    ASSERT_EQ(group->targets.size(), 2u);
+    for (const engine::CameraTarget& t : group->targets) EXPECT_NE(t.target.Get(), left);
+    while (squad->transform()->childCount() > 0) squad->transform()->GetChild(0)->SetParent(nullptr, true);
+    Frames(1);
+    EXPECT_TRUE(group->targets.empty());
+    EXPECT_EQ(manager->cameraState, CameraState::Bonus) << "stays on the bonus camera until the reload";
+}
+
+TEST_F(CameraManagerTest, DestroyedManagerNoLongerListens) {
+    engine::DestroyImmediate(manager->gameObject());
+    SquadDetection::OnFinishLineCrossed.Invoke();
+    EXPECT_TRUE(follow->activeSelf());
+    EXPECT_FALSE(bonusCam->activeSelf());
+}
+
+}  // namespace
