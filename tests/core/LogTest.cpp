@@ -1,6 +1,8 @@
 // Log: line format, level filtering, file output, sinks and LogCapture.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -21,9 +23,11 @@ std::string ReadAll(const std::filesystem::path& file) {
 
 class LogTest : public ::testing::Test {
   protected:
+    // The test runner keeps the log off the terminal; these tests look at stderr itself.
+    void SetUp() override { Log::SetStderr(true); }
     void TearDown() override {
         Log::SetFile({});
-        Log::SetStderr(true);
+        Log::SetStderr(std::getenv("TG_TEST_LOG") != nullptr);
         Log::SetMinLevel(LogLevel::Info);
     }
     test::ScopedTempDir dir{"log"};
