@@ -3,6 +3,8 @@
 #include "scene/GameScene.h"
 
 #include "feedback/Audio_Manager.h"
+#include "feedback/BonusSoundsManager.h"
+#include "feedback/SoundSynth.h"
 #include "feedback/VibrationManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
@@ -18,13 +20,14 @@
 namespace tumbleguard {
 namespace {
 
-// The names the game plays; their clips come with the sound work.
+// The names the game plays, each with its synthesized clip.
 std::vector<Sound> GameSoundTable() {
     auto sound = [](const char* name, float volume) {
         Sound s;
         s.name = name;
         s.audioType = AudioType::Sound;
         s.volume = volume;
+        s.Clip = SoundSynth::ClipFor(name);
         return s;
     };
     return {sound("Play", 0.8f),           sound("Game_Over", 0.9f),     sound("Level_Complete", 0.9f),
@@ -38,6 +41,9 @@ void BuildFeedback(const HudParts& hud) {
     const HudLook look;
     auto* audio = engine::GameObject::Create("Audio");
     audio->AddComponent<Audio_Manager>()->sounds = GameSoundTable();
+    // One rising tone per stair, as the pyramid leaves its lines behind.
+    const LevelData* data = CurrentGameData();
+    audio->AddComponent<BonusSoundsManager>()->tones = SoundSynth::StairTones(data ? data->finish.stairs : 0);
 
     auto* vibrationGo = engine::GameObject::Create("Vibration");
     auto* vibration = vibrationGo->AddComponent<VibrationManager>();

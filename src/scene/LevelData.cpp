@@ -168,6 +168,29 @@ void ReadProp(Reader& r, const Json& item, const std::string& path, const std::s
         }
         p.numbers[key] = value.get<double>();
     }
+    if (const std::vector<PropSettingRule>* rules = PropSettingRules(type)) {
+        for (const auto& [key, value] : p.numbers) {
+            const PropSettingRule* rule = nullptr;
+            for (const PropSettingRule& candidate : *rules)
+                if (key == candidate.key) rule = &candidate;
+            if (!rule) {
+                std::string known;
+                for (const PropSettingRule& candidate : *rules) known += (known.empty() ? "" : ", ") + std::string(candidate.key);
+                r.Fail(path + "." + key, "unknown setting for " + type + " (known: " + known + ")");
+                return;
+            }
+            if (!r.Number(item, path, rule->key, rule->min, rule->max)) return;
+            if (rule->integer && value != std::floor(value)) {
+                r.Fail(path + "." + key, "expected a whole number, found " + item.at(key).dump());
+                return;
+            }
+        }
+        for (const PropSettingRule& rule : *rules)
+            if (rule.required && !p.Has(rule.key)) {
+                r.Fail(path, std::string("missing field \"") + rule.key + "\"");
+                return;
+            }
+    }
     chunk.props.push_back(std::move(p));
 }
 
@@ -286,7 +309,30 @@ const std::vector<TuningKey>& RequiredTuningKeys() {
     return keys;
 }
 
-bool IsKnownPropType(const std::string& type) { return type == "coin"; }
+bool IsKnownPropType(const std::string& type) { return type == "coin" || PropSettingRules(type) != nullptr; }
+
+const std::vector<PropSettingRule>* PropSettingRules(const std::string& type) {
+    // Patrol ends are world x on the road; durations are seconds per leg (0: a leg a frame).
+    static const std::vector<PropSettingRule> saw = {
+        {"minX", -20.0, 20.0, false, false},    {"maxX", -20.0, 20.0, false, false},
+        {"duration", 0.0, 60.0, false, false},  {"radius", 0.2, 3.0, false, false},
+        {"spin", 0.0, 5000.0, false, false},
+    };
+    static const std::vector<PropSettingRule> spikes = {
+        {"width", 0.2, 20.0, false, false},     {"count", 1.0, 32.0, true, false},
+        {"minX", -20.0, 20.0, false, false},    {"maxX", -20.0, 20.0, false, false},
+        {"duration", 0.0, 60.0, false, false},
+    };
+    static const std::vector<PropSettingRule> enemies = {
+        {"amount", 1.0, 500.0, true, true},         {"radiusFactor", 0.05, 2.0, false, false},
+        {"angleFactor", 0.1, 10.0, false, false},   {"speed", 0.0, 50.0, false, false},
+        {"reach", 0.5, 20.0, false, false},
+    };
+    if (type == "saw") return &saw;
+    if (type == "spikes") return &spikes;
+    if (type == "enemies") return &enemies;
+    return nullptr;
+}
 
 const ChunkSpec* LevelData::FindChunk(const std::string& name) const {
     for (const ChunkSpec& c : chunks)

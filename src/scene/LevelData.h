@@ -30,6 +30,12 @@ struct PropSpec {
     float x = 0.f;
     float z = 0.f;
     std::map<std::string, double> numbers;
+
+    double Number(const std::string& key, double fallback) const {
+        auto it = numbers.find(key);
+        return it == numbers.end() ? fallback : it->second;
+    }
+    bool Has(const std::string& key) const { return numbers.count(key) != 0; }
 };
 
 struct ChunkSpec {
@@ -81,5 +87,16 @@ const std::vector<TuningKey>& RequiredTuningKeys();
 
 // Prop types the scene builder can place, with the numbers each may carry.
 bool IsKnownPropType(const std::string& type);
+
+// The settings a danger item ("saw", "spikes", "enemies") may carry, each with its range;
+// the loader refuses unknown, missing or out-of-range ones. Null for types without a list.
+struct PropSettingRule {
+    const char* key;
+    double min;
+    double max;
+    bool integer;
+    bool required;
+};
+const std::vector<PropSettingRule>* PropSettingRules(const std::string& type);
 
 }  // namespace tumbleguard

@@ -3,6 +3,7 @@
 #include "scene/SceneTemplates.h"
 
 #include "game_flow/RoadChunk.h"
+#include "level/DangerFactory.h"
 #include "level/LevelElementFactory.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
@@ -78,6 +79,69 @@ GateBuildSettings GateSettingsFor(const GateSpec& g) {
     return s;
 }
 
+// Enemies share one template unless a group asks for its own speed or reach.
+std::string EnemyTemplateName(const PropSpec& p) {
+    if (!p.Has("speed") && !p.Has("reach")) return kEnemyTemplate;
+    const EnemyBuildSettings d;
+    return std::string(kEnemyTemplate) + "/" + std::to_string(p.Number("speed", d.moveSpeed)) + "/" +
+           std::to_string(p.Number("reach", d.detectionDistance));
+}
+
+engine::GameObject* BuildEnemyFigure(float speed, float reach) {
+    EnemyBuildSettings s;
+    s.enemyLayer = layers::kEnemy;
+    s.runnersLayerMask = layers::Mask(layers::kRunner);
+    s.moveSpeed = speed;
+    s.detectionDistance = reach;
+    s.mesh = RunnerFigureMesh();  // a runner of the other side
+    s.material = SharedSceneMaterials().enemy;
+    return DangerFactory::BuildEnemy(s);
+}
+
+// Saws, spikes and enemy groups of a chunk; their settings were range-checked at load.
+void BuildDanger(const PropSpec& p, engine::Transform* chunk) {
+    SceneMaterials& m = SharedSceneMaterials();
+    auto f = [&p](const char* key, float fallback) { return static_cast<float>(p.Number(key, fallback)); };
+    if (p.type == "saw") {
+        SawBuildSettings s;
+        s.obstacleLayer = layers::kObstacle;
+        s.minX = f("minX", p.x);
+        s.maxX = f("maxX", p.x);
+        s.patrolDuration = f("duration", s.patrolDuration);
+        s.radius = f("radius", s.radius);
+        s.rotationSpeed = f("spin", s.rotationSpeed);
+        s.bladeMaterial = m.sawBlade;
+        s.hubMaterial = m.sawHub;
+        s.slotMaterial = m.sawSlot;
+        // The patrol ends are world x; the track stands on the centre line.
+        DangerFactory::BuildSaw(s, chunk)->transform()->SetLocalPosition({0.f, 0.f, p.z});
+        return;
+    }
+    if (p.type == "spikes") {
+        SpikeBuildSettings s;
+        s.obstacleLayer = layers::kObstacle;
+        s.width = f("width", s.width);
+        s.spikes = static_cast<int>(p.Number("count", s.spikes));
+        s.patrol = p.Has("minX") || p.Has("maxX");
+        s.minX = f("minX", p.x);
+        s.maxX = f("maxX", p.x);
+        s.patrolDuration = f("duration", s.patrolDuration);
+        s.spikeMaterial = m.spike;
+        s.plateMaterial = m.spikePlate;
+        DangerFactory::BuildSpikes(s, chunk)->transform()->SetLocalPosition({p.x, 0.f, p.z});
+        return;
+    }
+    if (p.type == "enemies") {
+        EnemyGroupBuildSettings s;
+        s.amount = static_cast<int>(p.Number("amount", s.amount));
+        s.radiusFactor = f("radiusFactor", s.radiusFactor);
+        s.angleFactor = f("angleFactor", s.angleFactor);
+        // Speed and reach belong to the enemy template; a group that sets them gets its own.
+        const engine::Template* enemy = engine::TemplateRegistry::Find(EnemyTemplateName(p));
+        DangerFactory::BuildEnemyGroup(s, enemy, chunk)->transform()->SetLocalPosition({p.x, 0.f, p.z});
+    }
+}
+
 engine::GameObject* BuildChunk(const ChunkSpec& spec, float roadWidth) {
     auto* root = engine::GameObject::Create("Chunk_" + spec.name);
     root->AddComponent<Quillo::RoadChunk>()->length = spec.length;
@@ -90,9 +154,12 @@ engine::GameObject* BuildChunk(const ChunkSpec& spec, float roadWidth) {
     coin.coinLayer = layers::kCoin;
     coin.material = SharedSceneMaterials().coin;
     for (const PropSpec& p : spec.props) {
-        if (p.type != "coin") continue;
-        engine::GameObject* c = LevelElementFactory::BuildCoin(coin, root->transform());
-        c->transform()->SetLocalPosition({p.x, 0.f, p.z});
+        if (p.type == "coin") {
+            engine::GameObject* c = LevelElementFactory::BuildCoin(coin, root->transform());
+            c->transform()->SetLocalPosition({p.x, 0.f, p.z});
+        } else {
+            BuildDanger(p, root->transform());
+        }
     }
     return root;
 }
@@ -191,6 +258,15 @@ SceneMaterials& SharedSceneMaterials() {
         s.checkerB = SceneMaterial("lit", "FinishCheckerB", finish.checkerColorB);
         s.arch = SceneMaterial("lit", "FinishArch", finish.archColor);
         s.coin = SceneMaterial("lit", "Coin", coin.color);
+        const SawBuildSettings saw;
+        const SpikeBuildSettings spikes;
+        const EnemyBuildSettings enemy;
+        s.sawBlade = SceneMaterial("lit", "SawBlade", saw.bladeColor);
+        s.sawHub = SceneMaterial("lit", "SawHub", saw.hubColor);
+        s.sawSlot = SceneMaterial("lit", "SawSlot", saw.slotColor);
+        s.spike = SceneMaterial("lit", "Spike", spikes.spikeColor);
+        s.spikePlate = SceneMaterial("lit", "SpikePlate", spikes.plateColor);
+        s.enemy = SceneMaterial("lit", "Enemy", enemy.color);
         return s;
     }();
     return m;
@@ -199,6 +275,17 @@ SceneMaterials& SharedSceneMaterials() {
 void RegisterSceneTemplates(const LevelData& data) {
     const float width = static_cast<float>(data.Tuning("roadWidth"));
     engine::TemplateRegistry::Register(kRunnerTemplate, [] { return BuildRunner(); });
+    const EnemyBuildSettings enemy;
+    engine::TemplateRegistry::Register(kEnemyTemplate, [enemy] {
+        return BuildEnemyFigure(enemy.moveSpeed, enemy.detectionDistance);
+    });
+    for (const ChunkSpec& chunk : data.chunks)
+        for (const PropSpec& p : chunk.props) {
+            if (p.type != "enemies" || EnemyTemplateName(p) == kEnemyTemplate) continue;
+            const float speed = static_cast<float>(p.Number("speed", enemy.moveSpeed));
+            const float reach = static_cast<float>(p.Number("reach", enemy.detectionDistance));
+            engine::TemplateRegistry::Register(EnemyTemplateName(p), [speed, reach] { return BuildEnemyFigure(speed, reach); });
+        }
     for (const ChunkSpec& chunk : data.chunks) {
         const ChunkSpec* spec = &chunk;
         engine::TemplateRegistry::Register(ChunkTemplateName(chunk.name), [spec, width] { return BuildChunk(*spec, width); });

@@ -15,6 +15,7 @@ namespace tumbleguard {
 
 inline constexpr const char* kRunnerTemplate = "Runner";
 inline constexpr const char* kFinishTemplate = "FinishChunk";
+inline constexpr const char* kEnemyTemplate = "Enemy";
 std::string ChunkTemplateName(const std::string& chunkName);
 
 struct SceneMaterials {
@@ -22,6 +23,7 @@ struct SceneMaterials {
     std::shared_ptr<engine::Material> road, stripe, rail, runOut, ground, cloud, bubbleDisc;
     std::shared_ptr<engine::Material> gateAdd, gateMultiply, gatePost;
     std::shared_ptr<engine::Material> checkerA, checkerB, arch, coin;
+    std::shared_ptr<engine::Material> sawBlade, sawHub, sawSlot, spike, spikePlate, enemy;
 };
 // Made on first use and kept for the process, like material assets.
 SceneMaterials& SharedSceneMaterials();
