@@ -12,6 +12,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 command -v xvfb-run >/dev/null || { echo "SKIP: xvfb-run is not installed (apt-get install xvfb)"; exit 77; }
 command -v python3 >/dev/null || { echo "SKIP: python3 is needed to read the screenshot"; exit 77; }
 
+# Under the sanitizer build the GL driver's own allocations show up as leaks; they are not ours.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" --screenshot "$tmp/shot.png" --frames 5 --test-scene \
   --window 540x960 --data-dir "$tmp/data" >"$tmp/out" 2>&1
 rc=$?

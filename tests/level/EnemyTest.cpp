@@ -274,13 +274,14 @@ TEST_F(EnemyTest, AKillThatLandsOnAnAlreadyDeadRunnerNeitherCountsNorKillsTheEne
 
 TEST_F(EnemyTest, TheKillFrameDoesNotAttackTwice) {
     Runner* r = LoneRunner({0.f, 0.f, 0.f});
-    Enemy* e = SpawnEnemy({0.f, 0.f, 0.5f});
+    engine::Ref<Enemy> e = SpawnEnemy({0.f, 0.f, 0.5f});
     int runnerDeaths = 0, enemyDeaths = 0;
     Runner::OnRunnerDied.Connect([&](Runner*) { ++runnerDeaths; });
     Enemy::OnEnemyDied.Connect([&](glm::vec3, glm::vec4) { ++enemyDeaths; });
     for (int i = 0; i < 80 && !r->IsDead(); ++i) Step(1);
     ASSERT_TRUE(r->IsDead());
-    EXPECT_EQ(e->state, Enemy::State::Dead);
+    // A dead enemy may already be gone from the scene; while it is still there it reads as dead.
+    EXPECT_TRUE(!e || e->state == Enemy::State::Dead);
     EXPECT_EQ(runnerDeaths, 1);
     EXPECT_EQ(enemyDeaths, 1);
 }
