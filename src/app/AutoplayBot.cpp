@@ -12,12 +12,17 @@
 #include "game_flow/SlideInput.h"
 #include "game_flow/UIManager.h"
 #include "level/Door.h"
+#include "level/Enemy.h"
+#include "level/ObstaclePatrol.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UiLayout.h"
+#include "scene/Layers.h"
 #include "squad/SquadController.h"
+#include "squad/SquadFormation.h"
 
 namespace tumbleguard {
 namespace {
@@ -50,6 +55,68 @@ int Amount(const Bonus& b, int runners) {
     return 0;
 }
 
+constexpr float kDodgeAhead = 14.f;      // how far ahead a saw or spike row is steered around
+constexpr float kDodgeMargin = 0.4f;     // kept between the crowd's edge and a danger's reach
+constexpr float kEnemyReach = 25.f;      // enemies this far past a gate are weighed with it
+
+// A danger's reach across the road at its z: a patrolling one covers its whole patrol.
+struct BotDanger {
+    float z, xMin, xMax;
+};
+
+// Sphere queries stepped along the road: cheap however large the crowd, since only the
+// obstacle layer is asked.
+std::vector<BotDanger> BotDangersAhead(float fromZ, float toZ) {
+    std::vector<BotDanger> found;
+    constexpr float kStep = 6.f, kRadius = 8.f;
+    for (float z = fromZ; z < toZ + kStep; z += kStep) {
+        for (engine::Collider* c : engine::Physics::OverlapSphere({0.f, 0.f, z}, kRadius, layers::Mask(layers::kObstacle))) {
+            const engine::Aabb b = c->WorldBounds();
+            const float cz = (b.min.z + b.max.z) * 0.5f;
+            if (cz < fromZ || cz > toZ) continue;
+            BotDanger d{cz, b.min.x, b.max.x};
+            if (const auto* p = c->gameObject()->GetComponentInParent<ObstaclePatrol>()) {
+                const float half = (b.max.x - b.min.x) * 0.5f;
+                d.xMin = std::min(p->minMaxX.x, p->minMaxX.y) - half;
+                d.xMax = std::max(p->minMaxX.x, p->minMaxX.y) + half;
+            }
+            bool seen = false;
+            for (const BotDanger& o : found) seen |= o.z == d.z && o.xMin == d.xMin && o.xMax == d.xMax;
+            if (!seen) found.push_back(d);
+        }
+    }
+    return found;
+}
+
+bool BotLaneFree(float x, float radius, const std::vector<BotDanger>& dangers) {
+    for (const BotDanger& d : dangers)
+        if (x + radius + kDodgeMargin > d.xMin && x - radius - kDodgeMargin < d.xMax) return false;
+    return true;
+}
+
+// Runners the crowd would lose to dangers it cannot swerve around before the gate at gateZ.
+int BotLossOnTheWay(float doorX, float radius, int runners, float squadZ, float gateZ) {
+    int lost = 0;
+    for (const BotDanger& d : BotDangersAhead(squadZ, gateZ)) {
+        if (gateZ - d.z > 6.f) continue;  // far enough before the gate to steer back after it
+        const float overlap = std::min(doorX + radius, d.xMax) - std::max(doorX - radius, d.xMin);
+        if (overlap > 0.f && radius > 0.f) lost += static_cast<int>(runners * std::min(1.f, overlap / (2.f * radius)) * 0.5f);
+    }
+    return lost;
+}
+
+// Enemies waiting past the gate that a crowd of this radius on lane x would pass within reach of.
+int BotEnemiesPast(float gateZ, float x, float radius) {
+    int n = 0;
+    for (Enemy* e : engine::FindObjectsOfType<Enemy>()) {
+        const glm::vec3 p = e->transform()->position();
+        if (e->state == Enemy::State::Idle && p.z > gateZ && p.z < gateZ + kEnemyReach &&
+            std::abs(p.x - x) < e->detectionDistance + radius)
+            ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 std::string FormatOutcome(const LevelOutcome& o) {
@@ -78,17 +145,47 @@ float AutoplayBot::ChooseLaneX(float squadZ, int runners, float currentX) {
             bestZ = z;
         }
     }
-    if (!best) return currentX;
-    int left = Amount(best->leftBonus, runners);
-    int right = Amount(best->rightBonus, runners);
-    float leftX = 0.f, rightX = 0.f;
-    for (const auto& c : best->doorsColliders) {
-        if (!c) continue;
-        float x = c->transform()->TransformPoint(c->center()).x;
-        (x > 0.f ? rightX : leftX) = x;
+    const SquadFormation* formation = engine::FindObjectOfType<SquadFormation>();
+    const float radius = formation ? formation->GetSquadRadius() : 0.f;
+    float target = currentX;
+    if (best) {
+        float leftX = 0.f, rightX = 0.f;
+        for (const auto& c : best->doorsColliders) {
+            if (!c) continue;
+            float x = c->transform()->TransformPoint(c->center()).x;
+            (x > 0.f ? rightX : leftX) = x;
+        }
+        // What each door leaves after the dangers on the way and the enemies waiting past it:
+        // a door that keeps the crowd alive beats one that would not, then the larger count.
+        auto after = [&](const Bonus& b, float x) {
+            const int arriving = std::max(1, runners - BotLossOnTheWay(x, radius, runners, squadZ, bestZ));
+            return arriving + Amount(b, arriving) - BotEnemiesPast(bestZ, x, radius);
+        };
+        const int left = after(best->leftBonus, leftX);
+        const int right = after(best->rightBonus, rightX);
+        if ((left > 0) != (right > 0))
+            target = left > 0 ? leftX : rightX;
+        else if (left == right)
+            target = std::abs(currentX - leftX) < std::abs(currentX - rightX) ? leftX : rightX;
+        else
+            target = left > right ? leftX : rightX;
     }
-    if (left == right) return std::abs(currentX - leftX) < std::abs(currentX - rightX) ? leftX : rightX;
-    return left > right ? leftX : rightX;
+    // Steer around saws and spikes close ahead: the free x nearest the chosen one, if any.
+    const std::vector<BotDanger> near = BotDangersAhead(squadZ - 0.5f, squadZ + kDodgeAhead);
+    if (near.empty() || BotLaneFree(target, radius, near)) return target;
+    const SquadController* squad = FindSquad();
+    const float half = std::max(0.f, (squad ? squad->platformWidth : 10.f) * 0.5f - radius);
+    float bestFree = target, bestGap = -1.f;
+    for (float x = -half; x <= half + 1e-3f; x += 0.25f) {
+        if (!BotLaneFree(x, radius, near)) continue;
+        const float gap = std::abs(x - target);
+        // Of two equally near, the one nearer the middle keeps more room for the next turn.
+        if (bestGap < 0.f || gap < bestGap || (gap == bestGap && std::abs(x) < std::abs(bestFree))) {
+            bestGap = gap;
+            bestFree = x;
+        }
+    }
+    return bestFree;
 }
 
 void AutoplayBot::Click(const std::string& buttonName) {
