@@ -16,6 +16,7 @@
 #include "scene/Layers.h"
 #include "scene/SceneBuilders.h"
 #include "scene/SceneSettings.h"
+#include "scene/ShopScreens.h"
 
 namespace tumbleguard {
 namespace {
@@ -75,6 +76,7 @@ void BuildGameScene() {
     BuildInput(*data, squad.controller);
     const HudParts hud = BuildHud(*data);
     BuildFeedback(hud);
+    BuildShopScreens(data->shop, hud.ui, squad.squad);
 }
 
 }  // namespace tumbleguard

@@ -262,7 +262,7 @@ void BuildSettingsPanel(engine::PanelGroup* panel, Quillo::UIManager* ui, HudPar
 
     // Wired to the vibration manager once that exists.
     parts.vibrationButton = HudPlainButton("VibrationButton", b, "", look.secondaryColor, kHudCenter,
-                                           {0.f, look.mainButton.y * 0.4f}, look.mainButton);
+                                           {0.f, -look.mainButton.y * 0.5f}, look.mainButton);
     auto* icon = HudObject("Icon", parts.vibrationButton->transform());
     HudRect(icon, {0.f, 0.5f}, {look.mainButton.y * 0.55f, 0.f}, glm::vec2(look.mainButton.y * 0.6f));
     parts.vibrationIcon = HudImage(icon, "circle", look.vibrationOnColor, false);
@@ -283,7 +283,7 @@ Quillo::ShopManager* BuildShop(engine::Transform* canvas, Quillo::UIManager* ui)
     HudTextAt("Title", go->transform(), "Shop", look.titleSize, kHudTop, {0.f, -look.margin - look.titleSize * 1.6f},
               {900.f, look.titleSize * 1.5f});
     ui->shopCoinsText = HudCoinCounter("Coins", go->transform(), kHudTopRight, HudTopRightCorner());
-    HudButton("CloseShopButton", go->transform(), "Close", look.nextColor, kHudBottom, {0.f, look.playButtonY * 0.5f},
+    HudButton("ShopBackButton", go->transform(), "Close", look.nextColor, kHudBottom, {0.f, look.playButtonY * 0.5f},
               look.mainButton, shop, &Quillo::ShopManager::CloseShop);
     go->SetActive(false);
     return shop;

@@ -378,6 +378,10 @@ LevelDataResult ParseLevelData(std::string_view text, const std::string& sourceN
         result.error = r.error();
         return result;
     }
+    if (std::string shopError = ReadShopSpec(root, sourceName, &data.shop); !shopError.empty()) {
+        result.error = shopError;
+        return result;
+    }
     result.data = std::move(data);
     return result;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/json/Json.h"
+#include "scene/ShopData.h"
 
 namespace tumbleguard {
 
@@ -62,6 +63,7 @@ struct LevelData {
     std::vector<ChunkSpec> chunks;  // file order
     FinishSpec finish;
     std::vector<LevelSpec> levels;
+    ShopSpec shop;
 
     const ChunkSpec* FindChunk(const std::string& name) const;
     float LevelLength(const LevelSpec& level) const;

@@ -17,6 +17,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "scene/Layers.h"
 #include "scene/RunnerFigure.h"
+#include "scene/RunnerSkins.h"
 #include "scene/SceneSettings.h"
 #include "squad/Runner.h"
 #include "squad/RunnerSkinManager.h"
@@ -221,6 +222,7 @@ engine::GameObject* BuildRunner() {
     auto* skins = go->AddComponent<RunnerSkinManager>();
     skins->skinsParent = skinsParent;
     skins->skinsRenderers = {renderer};
+    AddRunnerSkins(skinsParent->transform(), skins->skinsRenderers);
     auto* runner = go->AddComponent<Runner>();
     runner->skinManager = skins;
     runner->collider = collider;

@@ -139,7 +139,7 @@ TEST_F(GameSceneTest, ButtonsReachTheirStates) {
         {{"SettingsButton"}, Quillo::GameState::SETTINGS, false},
         {{"SettingsButton", "CloseSettingsButton"}, Quillo::GameState::MENU, false},
         {{"ShopButton"}, Quillo::GameState::SHOP, false},
-        {{"ShopButton", "CloseShopButton"}, Quillo::GameState::MENU, false},
+        {{"ShopButton", "ShopBackButton"}, Quillo::GameState::MENU, false},
     };
     for (const Case& c : cases) {
         Build();

@@ -1,0 +1,247 @@
+// Layout and wiring of the shop grid, the squad upgrade card and the sound toggle, at the
+// 1080x1920 reference with touch targets of at least 120 units.
+#include "scene/ShopScreens.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "feedback/Audio_Manager.h"
+#include "game_flow/AnimatedElement.h"
+#include "game_flow/ShopButton.h"
+#include "game_flow/ShopManager.h"
+#include "game_flow/SoundsButton.h"
+#include "game_flow/SquadUpgrader.h"
+#include "game_flow/UIManager.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/PanelGroup.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "scene/Layers.h"
+#include "scene/RunnerSkins.h"
+#include "scene/SceneSettings.h"
+#include "squad/SquadFormation.h"
+
+namespace tumbleguard {
+namespace {
+
+constexpr glm::vec2 kShopTop{0.5f, 1.f};
+constexpr glm::vec2 kShopBottom{0.5f, 0.f};
+constexpr glm::vec2 kShopCenter{0.5f, 0.5f};
+
+struct ShopLook {
+    glm::vec2 cell{220.f, 240.f};
+    float gap = 30.f;
+    int columns = 4;
+    float gridTop = 700.f;  // below the screen's top edge
+    glm::vec4 unlockedBack{1.f, 1.f, 1.f, 0.95f};
+    glm::vec4 lockedBack{0.35f, 0.38f, 0.5f, 1.f};
+    glm::vec4 outline{1.f, 0.84f, 0.2f, 1.f};
+    glm::vec4 unlockColor{1.f, 0.62f, 0.18f, 1.f};
+    glm::vec4 upgradeColor{0.55f, 0.35f, 0.95f, 1.f};
+    glm::vec4 soundOn{0.25f, 0.78f, 0.35f, 1.f};
+    glm::vec4 soundOff{0.6f, 0.6f, 0.65f, 1.f};
+};
+
+engine::GameObject* ShopUi(const std::string& name, engine::Transform* parent, glm::vec2 anchor, glm::vec2 pos,
+                           glm::vec2 size) {
+    auto* go = engine::GameObject::Create(name, parent);
+    go->SetLayer(layers::kUi);
+    auto* rt = go->AddComponent<engine::RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    return go;
+}
+
+engine::Image* ShopImage(engine::GameObject* go, const std::string& sprite, const glm::vec4& color, bool takesPointer) {
+    auto* img = go->AddComponent<engine::Image>();
+    img->sprite = sprite;
+    img->color = color;
+    img->raycastTarget = takesPointer;
+    return img;
+}
+
+engine::Text* ShopText(engine::GameObject* go, const std::string& text, float size,
+                       engine::TextAlignment align = engine::TextAlignment::MiddleCenter) {
+    const HudLook look;
+    auto* t = go->AddComponent<engine::Text>();
+    t->text = text;
+    t->fontSize = size;
+    t->alignment = align;
+    t->color = look.textColor;
+    t->effect = engine::TextEffect::Outline;
+    t->effectColor = look.outlineColor;
+    t->effectDistance = look.outlineDistance;
+    t->raycastTarget = false;
+    return t;
+}
+
+engine::Button* ShopPressable(engine::GameObject* go, engine::Graphic* target) {
+    auto* button = go->AddComponent<engine::Button>();
+    button->targetGraphic = target;
+    go->AddComponent<Quillo::AnimatedElement>()->duration = HudLook().pressDuration;
+    return button;
+}
+
+engine::GameObject* ShopNamed(engine::Transform* root, const std::string& name) {
+    if (root->gameObject()->name == name) return root->gameObject();
+    for (int i = 0; i < root->childCount(); ++i)
+        if (engine::GameObject* found = ShopNamed(root->GetChild(i), name)) return found;
+    return nullptr;
+}
+
+// A soft tick for the roulette and a rising two-note chime for the unlock.
+std::shared_ptr<engine::AudioClip> ShopTickClip() {
+    static auto clip = engine::AudioClip::Synthesize("ShopTick", 0.05f, 44100, [](float t) {
+        return 0.35f * std::sin(2.f * 3.14159265f * 1400.f * t) * std::exp(-t * 90.f);
+    });
+    return clip;
+}
+std::shared_ptr<engine::AudioClip> ShopUnlockClip() {
+    static auto clip = engine::AudioClip::Synthesize("ShopUnlock", 0.6f, 44100, [](float t) {
+        const float f = t < 0.15f ? 880.f : 1318.5f;
+        const float local = t < 0.15f ? t : t - 0.15f;
+        return 0.3f * std::sin(2.f * 3.14159265f * f * t) * std::exp(-local * 7.f);
+    });
+    return clip;
+}
+
+engine::AudioSource* ShopSource(engine::Transform* parent, const char* name, std::shared_ptr<engine::AudioClip> clip) {
+    auto* source = engine::GameObject::Create(name, parent)->AddComponent<engine::AudioSource>();
+    source->clip = std::move(clip);
+    source->playOnAwake = false;
+    return source;
+}
+
+// Item i: outline, background, a "?" for locked items, and the picture with the skin's name.
+Quillo::ShopButton* BuildShopItem(engine::Transform* grid, int i, const RunnerSkinLook& skin, const ShopLook& look) {
+    const int row = i / look.columns;
+    const int col = i % look.columns;
+    const float x = (static_cast<float>(col) - (static_cast<float>(look.columns) - 1.f) * 0.5f) * (look.cell.x + look.gap);
+    const float y = -(static_cast<float>(row) + 0.5f) * (look.cell.y + look.gap);
+    auto* item = ShopUi("ShopItem" + std::to_string(i), grid, kShopTop, {x, y}, look.cell);
+    auto* contour = ShopUi("Contour", item->transform(), kShopCenter, {0.f, 0.f}, look.cell + glm::vec2(20.f));
+    auto* contourImage = ShopImage(contour, "rounded", look.outline, false);
+    auto* back = ShopUi("Background", item->transform(), kShopCenter, {0.f, 0.f}, look.cell);
+    auto* background = ShopImage(back, "rounded", look.unlockedBack, true);
+    ShopText(ShopUi("Locked", item->transform(), kShopCenter, {0.f, 0.f}, look.cell), "?", 110.f);
+    auto* picture = ShopUi("Picture", item->transform(), kShopCenter, {0.f, 20.f}, {150.f, 150.f});
+    auto* pictureImage = ShopImage(picture, skin.sprite, skin.accent, false);
+    ShopText(ShopUi("Name", picture->transform(), kShopBottom, {0.f, -45.f}, {210.f, 50.f}), skin.name, 38.f);
+    auto* button = item->AddComponent<Quillo::ShopButton>();
+    button->containerImage = background;
+    button->itemImage = pictureImage;
+    button->contour = contourImage;
+    button->thisButton = ShopPressable(item, background);
+    contour->SetActive(false);
+    return button;
+}
+
+void BuildShopScreen(const ShopSpec& spec, Quillo::ShopManager* shop, engine::Transform* sounds) {
+    const HudLook hud;
+    const ShopLook look;
+    engine::Transform* screen = shop->transform();
+    const auto& skins = RunnerSkinLooks();
+
+    // The preview card: the selected skin, large, under the title.
+    auto* previewCard = ShopUi("Preview", screen, kShopTop, {0.f, -470.f}, {520.f, 260.f});
+    ShopImage(previewCard, "rounded", glm::vec4(0.f, 0.f, 0.f, 0.25f), false);
+    shop->rotatingItemParent = previewCard->transform();
+    for (size_t k = 0; k < skins.size(); ++k) {
+        auto* p = ShopUi("Preview" + std::to_string(k), previewCard->transform(), kShopCenter, {-110.f, 0.f}, {200.f, 200.f});
+        ShopImage(p, skins[k].sprite, skins[k].accent, false);
+        ShopText(ShopUi("Name", p->transform(), kShopCenter, {270.f, 0.f}, {300.f, 90.f}), skins[k].name, 64.f);
+        p->SetActive(k == 0);
+    }
+
+    auto* grid = ShopUi("ShopGrid", screen, kShopTop, {0.f, -look.gridTop}, {1000.f, 10.f});
+    shop->buttonsParent = grid->transform();
+    for (size_t k = 0; k < skins.size(); ++k) {
+        BuildShopItem(grid->transform(), static_cast<int>(k), skins[k], look);
+        shop->itemsSprites.push_back(skins[k].sprite);
+    }
+    shop->lockedSprite = "rect";
+    shop->unlockedSprite = "rounded";
+    shop->itemPrice = spec.itemPrice;
+    shop->rewardAmount = spec.rewardAmount;
+
+    // The unlock button: "Unlock" and the price with a coin, above the back button.
+    auto* unlock = ShopUi("UnlockButton", screen, kShopBottom, {0.f, hud.playButtonY - 80.f}, hud.mainButton);
+    auto* unlockBack = ShopImage(unlock, "rounded", look.unlockColor, true);
+    shop->unlockRandomButton = ShopPressable(unlock, unlockBack);
+    ShopText(ShopUi("Label", unlock->transform(), kShopCenter, {-90.f, 0.f}, {320.f, 120.f}), "Unlock", hud.buttonTextSize);
+    auto* coin = ShopUi("CoinIcon", unlock->transform(), kShopCenter, {110.f, 0.f}, {70.f, 70.f});
+    ShopImage(coin, "coin", glm::vec4(1.f), false);
+    shop->unlockRandomPriceText = ShopText(ShopUi("Price", unlock->transform(), kShopCenter, {205.f, 0.f}, {130.f, 90.f}),
+                                           std::to_string(spec.itemPrice), hud.counterSize * 0.9f);
+    shop->unlockRandomButton->onClick.Add(shop, static_cast<void (Quillo::ShopManager::*)()>(&Quillo::ShopManager::UnlockItem));
+    // The free-coins amount (the rewarded-ad button itself belongs to the ad work).
+    shop->rewardVideoAmountText = ShopText(
+        ShopUi("RewardAmount", screen, kShopBottom, {0.f, hud.playButtonY}, {400.f, 70.f}),
+        "", hud.counterSize * 0.8f);
+    shop->rewardVideoAmountText->gameObject()->SetActive(false);
+
+    shop->randomSound = ShopSource(sounds, "ShopTick", ShopTickClip());
+    shop->unlockedItemSound = ShopSource(sounds, "ShopUnlock", ShopUnlockClip());
+}
+
+// The upgrade card on the menu, between the play button and the bottom row.
+void BuildUpgradeCard(const ShopSpec& spec, Quillo::UIManager* ui, engine::GameObject* squad) {
+    const HudLook hud;
+    const ShopLook look;
+    engine::Transform* menu = ui->MENU->transform();
+    auto* card = ShopUi("UpgradeButton", menu, kShopBottom, {0.f, 372.f}, hud.mainButton);
+    auto* back = ShopImage(card, "rounded", look.upgradeColor, true);
+    auto* upgrader = card->AddComponent<Quillo::SquadUpgrader>();
+    upgrader->squadButton = ShopPressable(card, back);
+    upgrader->squadButton->onClick.Add(upgrader, &Quillo::SquadUpgrader::PurchaseSquadUpgrade);
+    upgrader->squadFormation = squad->GetComponent<SquadFormation>();
+    upgrader->squadPrices = spec.squadPrices;
+    ShopText(ShopUi("Caption", card->transform(), kShopCenter, {-120.f, 35.f}, {300.f, 70.f}), "Squad", hud.labelSize * 0.8f);
+    upgrader->squadLevelText =
+        ShopText(ShopUi("UpgradeLevel", card->transform(), kShopCenter, {-120.f, -38.f}, {300.f, 70.f}), "", hud.counterSize);
+    auto* coin = ShopUi("CoinIcon", card->transform(), kShopCenter, {70.f, 0.f}, {70.f, 70.f});
+    ShopImage(coin, "coin", glm::vec4(1.f), false);
+    upgrader->squadPriceText = ShopText(ShopUi("UpgradePrice", card->transform(), kShopCenter, {180.f, 0.f}, {170.f, 90.f}),
+                                        "", hud.counterSize, engine::TextAlignment::MiddleLeft);
+}
+
+// The sound toggle on the settings panel, above the vibration toggle.
+void BuildSoundToggle(Quillo::UIManager* ui, engine::Transform* sounds) {
+    const HudLook hud;
+    const ShopLook look;
+    engine::GameObject* box = ShopNamed(ui->SETTINGS->transform(), "Box");
+    engine::Transform* parent = box ? box->transform() : ui->SETTINGS->transform();
+    auto* toggleGo = ShopUi("SoundToggle", parent, kShopCenter, {0.f, 150.f}, hud.mainButton);
+    auto* back = ShopImage(toggleGo, "rounded", hud.secondaryColor, true);
+    auto* icon = ShopUi("Icon", toggleGo->transform(), {0.f, 0.5f}, {hud.mainButton.y * 0.55f, 0.f},
+                        glm::vec2(hud.mainButton.y * 0.6f));
+    ShopText(ShopUi("Caption", toggleGo->transform(), kShopCenter, {hud.mainButton.y * 0.3f, 0.f},
+                    {hud.mainButton.x - hud.mainButton.y, hud.mainButton.y}),
+             "Sound", hud.buttonTextSize * 0.8f);
+    auto* toggle = toggleGo->AddComponent<Quillo::SoundsButton>();
+    toggle->image = ShopImage(icon, "circle", look.soundOn, false);
+    toggle->onColor = look.soundOn;
+    toggle->offColor = look.soundOff;
+    toggle->soundsParent = sounds;
+    toggle->audioManager = engine::FindObjectOfType<Audio_Manager>();
+    ShopPressable(toggleGo, back)->onClick.Add(toggle, &Quillo::SoundsButton::SwitchSoundState);
+}
+
+}  // namespace
+
+void BuildShopScreens(const ShopSpec& spec, Quillo::UIManager* ui, engine::GameObject* squad) {
+    // The shop's own sounds sit under one parent, so the sound toggle silences them too.
+    auto* sounds = engine::GameObject::Create("ShopSounds");
+    if (Quillo::ShopManager* shop = ui->shopManager.Get()) BuildShopScreen(spec, shop, sounds->transform());
+    BuildUpgradeCard(spec, ui, squad);
+    BuildSoundToggle(ui, sounds->transform());
+}
+
+}  // namespace tumbleguard
