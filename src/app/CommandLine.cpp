@@ -34,6 +34,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--levels", o.autoplayLevels, "Levels the autoplay bot plays")->check(CLI::Range(1, 100000));
     // For the screenshot check of the renderer; not for players, so not in --help.
     app.add_flag("--test-scene", o.testScene)->group("");
+    app.add_option("--preview-level", o.previewLevel, "Show level N's road from above (with --screenshot: save it)")
+        ->check(CLI::Range(1, 100000));
 
     ParseOutcome out;
     try {
@@ -64,6 +66,11 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     if (!o.screenshot.empty() && o.headless) {
         out.exitCode = 2;
         out.message = "tumbleguard: --screenshot needs a window; drop --headless (see --help)\n";
+        return out;
+    }
+    if (o.previewLevel > 0 && (o.headless || o.autoplay || o.testScene)) {
+        out.exitCode = 2;
+        out.message = "tumbleguard: --preview-level draws a picture; it goes with neither --headless, --autoplay nor --test-scene (see --help)\n";
         return out;
     }
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 30;

@@ -20,6 +20,7 @@ struct Options {
     bool autoplay = false;
     int autoplayLevels = 3;
     bool testScene = false;  // the renderer's check scene instead of the game
+    int previewLevel = 0;    // 1-based level to show from above instead of the game; 0: the game
 };
 
 struct ParseOutcome {

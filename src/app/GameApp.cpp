@@ -22,6 +22,7 @@
 #include "platform/desktop/RunnerRig.h"
 #include "platform/render/MeshLibrary.h"
 #include "scene/GameScenes.h"
+#include "scene/LevelPreview.h"
 #include "scene/TestScene.h"
 
 namespace tumbleguard {
@@ -109,7 +110,16 @@ int RunGame(const Options& options) {
     engine::InstallPlatform();
     RegisterGameScenes();
     RegisterTestScene();
-    const int firstScene = options.testScene ? kTestSceneBuildIndex : 0;
+    if (options.previewLevel > 0) {
+        std::string error;
+        if (!PrepareLevelPreview(options.previewLevel, &error)) {
+            std::fprintf(stderr, "tumbleguard: %s\n", error.c_str());
+            engine::PlayerPrefs::Close();
+            engine::Log::SetFile({});
+            return 2;
+        }
+    }
+    const int firstScene = options.testScene ? kTestSceneBuildIndex : options.previewLevel > 0 ? kLevelPreviewBuildIndex : 0;
 
     int rc = 0;
     if (options.headless) {
