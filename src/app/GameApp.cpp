@@ -21,6 +21,7 @@
 #include "platform/desktop/DesktopFrontEnd.h"
 #include "platform/desktop/RunnerRig.h"
 #include "platform/render/MeshLibrary.h"
+#include "scene/GameData.h"
 #include "scene/GameScenes.h"
 #include "scene/LevelPreview.h"
 #include "scene/TestScene.h"
@@ -109,6 +110,16 @@ int RunGame(const Options& options) {
 
     engine::InstallPlatform();
     RegisterGameScenes();
+    if (!options.testScene) {
+        // Bad designer data stops the game here with one line, before anything is built.
+        std::string dataError;
+        if (!LoadGameData(&dataError)) {
+            std::fprintf(stderr, "tumbleguard: %s\n", dataError.c_str());
+            engine::PlayerPrefs::Close();
+            engine::Log::SetFile({});
+            return 1;
+        }
+    }
     RegisterTestScene();
     if (options.previewLevel > 0) {
         std::string error;
