@@ -16,4 +16,11 @@ for bad in "--frames -3" "--fixed-dt 0" "--no-such-flag" "--seed banana"; do
   [ "$rc" -eq 2 ] || fail "'$bad' exited $rc, expected 2"
   [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "'$bad' printed $(wc -l <"$tmp/err") lines: $(cat "$tmp/err")"
 done
+# A broken levels.json stops the game with one line naming the file, exit 1.
+mkdir -p "$tmp/assets"
+printf '{ "tuning": ' >"$tmp/assets/levels.json"
+TG_ASSETS="$tmp/assets" "$bin" --headless --frames 10 --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 1 ] || fail "broken levels.json exited $rc, expected 1"
+grep -q "levels.json" "$tmp/err" || fail "broken levels.json: the error does not name the file: $(cat "$tmp/err")"
 echo "cli smoke: ok"
