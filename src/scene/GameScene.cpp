@@ -12,6 +12,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "scene/BonusBuilder.h"
 #include "scene/GameData.h"
 #include "scene/Layers.h"
 #include "scene/SceneBuilders.h"
@@ -77,6 +78,7 @@ void BuildGameScene() {
     const HudParts hud = BuildHud(*data);
     BuildFeedback(hud);
     BuildShopScreens(data->shop, hud.ui, squad.squad);
+    BuildBonus(squad, hud);
 }
 
 }  // namespace tumbleguard

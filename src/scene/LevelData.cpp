@@ -2,6 +2,7 @@
 // stops the game with one clear line instead of misbehaving in the middle of a level.
 #include "scene/LevelData.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <set>
@@ -226,9 +227,26 @@ void ReadFinish(Reader& r, const Json& root, LevelData& out) {
     const Json* f = r.Field(root, "$", "finish");
     if (!f || !r.Object(*f, "finish")) return;
     if (auto v = r.Number(*f, "finish", "length", 1.0, 10000.0)) out.finish.length = static_cast<float>(*v);
-    if (auto v = r.Integer(*f, "finish", "stairs", 1, 200)) out.finish.stairs = *v;
+    if (auto v = r.Integer(*f, "finish", "stairs", 1, 1000)) out.finish.stairs = *v;
     if (auto v = r.Number(*f, "finish", "stairDepth", 0.5, 20.0)) out.finish.stairDepth = static_cast<float>(*v);
     if (auto v = r.Number(*f, "finish", "stairRise", 0.0, 5.0)) out.finish.stairRise = static_cast<float>(*v);
+    if (auto v = r.Number(*f, "finish", "bonusStep", 0.0, 10.0, false)) out.finish.bonusStep = static_cast<float>(*v);
+}
+
+// Every line of the bonus pyramid needs a stair to stay on; a flight too short for the best
+// crowd a level allows would pay that crowd less than its lines earn.
+void CheckStairsHoldEveryPyramid(Reader& r, const LevelData& data) {
+    for (size_t i = 0; i < data.levels.size(); ++i) {
+        const int best = BestCaseRunners(data, data.levels[i], kStartRunners);
+        const int lines = PyramidWidth(best);  // a triangular crowd fills all W lines
+        if (data.finish.stairs < lines) {
+            r.Fail("finish.stairs", "value " + std::to_string(data.finish.stairs) + " is too few: level " +
+                                        std::to_string(i) + " (\"" + data.levels[i].name + "\") can finish with " +
+                                        std::to_string(best) + " runners, a pyramid of " + std::to_string(lines) +
+                                        " lines");
+            return;
+        }
+    }
 }
 
 void ReadLevels(Reader& r, const Json& root, LevelData& out) {
@@ -334,6 +352,34 @@ const std::vector<PropSettingRule>* PropSettingRules(const std::string& type) {
     return nullptr;
 }
 
+int BestCaseRunners(const LevelData& data, const LevelSpec& level, int startRunners) {
+    long long n = std::max(0, startRunners);
+    constexpr long long kCap = 2147483647LL;
+    auto apply = [](long long count, const BonusSpec& b) {
+        return b.type == 1 ? count * b.value : count + b.value;
+    };
+    for (const std::string& name : level.chunks) {
+        const ChunkSpec* chunk = data.FindChunk(name);
+        if (!chunk) continue;
+        for (const GateSpec& g : chunk->gates) {
+            if (g.random)
+                n = std::max(n + 100, n * 8);
+            else
+                n = std::max(apply(n, g.left), apply(n, g.right));
+            n = std::min(n, kCap);
+        }
+    }
+    return static_cast<int>(n);
+}
+
+int PyramidWidth(int runners) {
+    if (runners <= 0) return 0;
+    long long w = static_cast<long long>(std::ceil((std::sqrt(8.0 * runners + 1.0) - 1.0) / 2.0));
+    while (w * (w + 1) / 2 < runners) ++w;
+    while (w > 1 && (w - 1) * w / 2 >= runners) --w;
+    return static_cast<int>(w);
+}
+
 const ChunkSpec* LevelData::FindChunk(const std::string& name) const {
     for (const ChunkSpec& c : chunks)
         if (c.name == name) return &c;
@@ -374,6 +420,7 @@ LevelDataResult ParseLevelData(std::string_view text, const std::string& sourceN
     }
     if (!r.failed()) ReadFinish(r, root, data);
     if (!r.failed()) ReadLevels(r, root, data);
+    if (!r.failed()) CheckStairsHoldEveryPyramid(r, data);
     if (r.failed()) {
         result.error = r.error();
         return result;

@@ -51,6 +51,7 @@ struct FinishSpec {
     int stairs = 0;
     float stairDepth = 0.f;
     float stairRise = 0.f;
+    float bonusStep = 0.2f;  // multiplier added per stair
 };
 
 struct LevelSpec {
@@ -86,6 +87,15 @@ struct TuningKey {
     double max;
 };
 const std::vector<TuningKey>& RequiredTuningKeys();
+
+// The most runners a level can bring to the finish: `startRunners`, then at every gate the
+// better door; a random gate counts as its best draw (+100 or x8). Saturates at int32.
+int BestCaseRunners(const LevelData& data, const LevelSpec& level, int startRunners);
+// Width W of the bonus pyramid for a crowd of `runners` (its bottom line, and the most lines it
+// can have): the smallest W with W(W+1)/2 >= runners.
+int PyramidWidth(int runners);
+// The squad a level starts with: the scene's one runner.
+inline constexpr int kStartRunners = 1;
 
 // Prop types the scene builder can place, with the numbers each may carry.
 bool IsKnownPropType(const std::string& type);

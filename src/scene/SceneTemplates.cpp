@@ -15,6 +15,7 @@
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "scene/BonusBuilder.h"
 #include "scene/Layers.h"
 #include "scene/RunnerFigure.h"
 #include "scene/RunnerSkins.h"
@@ -179,6 +180,7 @@ engine::GameObject* BuildFinishChunk(const FinishSpec& spec, float roadWidth) {
     f.archMaterial = m.arch;
     engine::GameObject* line = LevelElementFactory::BuildFinishLine(f, root->transform());
     line->transform()->SetLocalPosition({0.f, 0.f, look.finishLineOffset});
+    AddBonusStairs(root->transform(), spec);
     return root;
 }
 
@@ -294,6 +296,7 @@ void RegisterSceneTemplates(const LevelData& data) {
     }
     const FinishSpec* finish = &data.finish;
     engine::TemplateRegistry::Register(kFinishTemplate, [finish, width] { return BuildFinishChunk(*finish, width); });
+    RegisterBonusTemplates(data);
 }
 
 }  // namespace tumbleguard

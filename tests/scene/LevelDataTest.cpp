@@ -19,7 +19,7 @@ std::string Tuning() {
 }
 
 std::string File(const std::string& chunks, const std::string& levels,
-                 const std::string& finish = R"({"length": 40, "stairs": 10, "stairDepth": 2, "stairRise": 0.5})") {
+                 const std::string& finish = R"({"length": 40, "stairs": 40, "stairDepth": 2, "stairRise": 0.5})") {
     return "{" + Tuning() + R"(, "chunks": )" + chunks + R"(, "finish": )" + finish + R"(, "levels": )" + levels + "}";
 }
 
@@ -51,7 +51,7 @@ TEST(LevelData, GoodFileReadsBack) {
     ASSERT_EQ(gates->props.size(), 1u);
     EXPECT_EQ(gates->props[0].type, "coin");
     EXPECT_FLOAT_EQ(gates->props[0].x, -2.f);
-    EXPECT_EQ(d.finish.stairs, 10);
+    EXPECT_EQ(d.finish.stairs, 40);
 }
 
 TEST(LevelData, BadFilesNameFileAndPlace) {

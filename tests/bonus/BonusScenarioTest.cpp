@@ -1,0 +1,133 @@
+// The first designed level played headless to the end like a player: hold and steer through
+// the gates, cross the finish, the pyramid leaves its lines on the stairs, the level completes
+// and the reward flies into the coin counter. Coins and level survive a restart.
+#include <algorithm>
+#include <cmath>
+
+#include "bonus/BonusRunnersParent.h"
+#include "bonus/CameraManager.h"
+#include "bonus/EndStairsBonus.h"
+#include "feedback/ParticleControl.h"
+#include "level/BonusUtils.h"
+#include "level/Door.h"
+#include "level/LevelElementFactory.h"
+#include "platform/storage/PlayerPrefs.h"
+#include "scene/GameSceneFixture.h"
+#include "scene/LevelData.h"
+#include "squad/SquadDetection.h"
+#include "support/ScopedTempDir.h"
+
+namespace scenetest {
+namespace {
+
+int BetterDoor(int runners, const tumbleguard::GateSpec& g) {
+    auto after = [runners](const tumbleguard::BonusSpec& b) {
+        return runners + BonusUtils::GetRunnersAmountToAdd(runners, Bonus(static_cast<BonusType>(b.type), b.value));
+    };
+    return std::max(after(g.left), after(g.right));
+}
+
+// The x of the better door of the nearest gate ahead that has not paid out.
+bool BetterDoorX(float squadZ, int runners, float& x) {
+    const Door* best = nullptr;
+    float bestZ = 0.f;
+    for (Door* d : engine::FindObjectsOfType<Door>()) {
+        const float z = d->transform()->position().z;
+        if (d->used() || z < squadZ - 0.5f || (best && z >= bestZ)) continue;
+        best = d;
+        bestZ = z;
+    }
+    if (!best) return false;
+    auto after = [runners](const Bonus& b) { return runners + BonusUtils::GetRunnersAmountToAdd(runners, b); };
+    const float doorX = GateBuildSettings{}.doorCenterX;
+    x = after(best->rightBonus) > after(best->leftBonus) ? doorX : -doorX;
+    return true;
+}
+
+class BonusScenarioTest : public GameSceneTest {
+protected:
+    void SetUp() override {
+        dir = std::make_unique<engine::test::ScopedTempDir>("bonus_scenario");
+        GameSceneTest::SetUp();
+        engine::PlayerPrefs::Open(dir->Path() / "prefs.json");
+    }
+    void TearDown() override {
+        GameSceneTest::TearDown();
+        dir.reset();
+    }
+    std::unique_ptr<engine::test::ScopedTempDir> dir;
+};
+
+TEST_F(BonusScenarioTest, FirstLevelPlayedToTheRewardPaysTheStairsMultiplier) {
+    Build();
+    const tumbleguard::LevelData& data = *tumbleguard::CurrentGameData();
+    int expected = tumbleguard::kStartRunners;
+    for (const std::string& name : data.levels[0].chunks)
+        for (const tumbleguard::GateSpec& g : data.FindChunk(name)->gates) expected = BetterDoor(expected, g);
+    // Lines that hold runners: the bottom one is W wide, each above one narrower.
+    const int width = BonusRunnersParent::ShapeFor(expected).width;
+    int lines = 0;
+    for (int left = expected; left > 0; ++lines) left -= width - lines;
+    const float step = data.finish.bonusStep;
+    const int reward = BonusRunnersParent::RewardCount(BonusRunnersParent::Multiplier(step, lines, data.finish.stairs));
+    ASSERT_GT(reward, 0);
+
+    EndStairsBonus* stairs = engine::FindObjectOfType<EndStairsBonus>();
+    ASSERT_TRUE(stairs);
+    EXPECT_EQ(stairs->transform()->childCount(), data.finish.stairs);
+    CameraManager* cameras = engine::FindObjectOfType<CameraManager>();
+    ASSERT_TRUE(cameras);
+    ParticleControl* flight = engine::FindObjectOfType<ParticleControl>();
+    ASSERT_TRUE(flight);
+    BonusRunnersParent* pyramid = engine::FindObjectOfType<BonusRunnersParent>(true);
+    ASSERT_TRUE(pyramid);
+    ASSERT_TRUE(pyramid->levelCompleteCoinImage) << "the reward needs the HUD coin icon to fly to";
+    const int coinsBefore = Quillo::UIManager::COINS;
+    const int levelBefore = engine::PlayerPrefs::GetInt("LEVEL", 0);
+
+    Tap("PlayButton");
+    ASSERT_EQ(State(), Quillo::GameState::GAME);
+    SquadDetection* detection = engine::FindObjectOfType<SquadDetection>();
+    const glm::vec2 press(540.f, 500.f);
+    engine::Input::InjectPointerDown(press);
+    Frames(1);
+    const float pressX = Squad()->transform()->position().x;
+    const float pixelsPerUnit = static_cast<float>(engine::Screen::width()) /
+                                (static_cast<float>(data.Tuning("slideCoefficientX")) *
+                                 static_cast<float>(data.Tuning("moveCoefficient")));
+    int frame = 0;
+    for (; frame < 20000 && !detection->finishLineDetected; ++frame) {
+        float x = 0.f;
+        if (!BetterDoorX(Squad()->transform()->position().z, Runners(), x)) x = 0.f;
+        engine::Input::InjectPointerMove(press + glm::vec2((x - pressX) * pixelsPerUnit, 0.f));
+        Frames(1);
+    }
+    ASSERT_TRUE(detection->finishLineDetected);
+    engine::Input::InjectPointerUp(press);
+    ASSERT_EQ(Runners(), expected);
+    EXPECT_EQ(cameras->cameraState, CameraState::Bonus);
+
+    std::vector<int> dropped;
+    BonusRunnersParent::OnLineDropped.Connect([&](int line) { dropped.push_back(line); });
+    for (frame = 0; frame < 20000 && State() == Quillo::GameState::GAME; ++frame) Frames(1);
+    ASSERT_EQ(State(), Quillo::GameState::LEVELCOMPLETE) << "after " << frame << " bonus frames";
+    EXPECT_EQ(static_cast<int>(dropped.size()), lines);
+    EXPECT_EQ(pyramid->currentStairBonusIndex, lines);
+    EXPECT_EQ(flight->flightRequested(), reward);
+
+    for (frame = 0; frame < 2000 && flight->flightActive(); ++frame) Frames(1);
+    EXPECT_FALSE(flight->flightActive());
+    EXPECT_EQ(Quillo::UIManager::COINS - coinsBefore, reward);
+    BonusRunnersParent::OnLineDropped.Clear();
+
+    // A restart: the store is written, closed and read back.
+    Frames(1);
+    const int coins = Quillo::UIManager::COINS;
+    engine::PlayerPrefs::Close();
+    engine::PlayerPrefs::Open(dir->Path() / "prefs.json");
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("COINS", -1), coins);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("LEVEL", -1), levelBefore + 1);
+}
+
+}  // namespace
+}  // namespace scenetest
