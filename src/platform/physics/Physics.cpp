@@ -221,6 +221,8 @@ void Physics::Reset() {
     s.moved.clear();
     s.results.clear();
     s.bodies.clear();
+    // A scene sets which layers hold bodies up; the next test starts from "all" again.
+    supportMask = kAllLayers;
 }
 
 void Physics::Install() {
