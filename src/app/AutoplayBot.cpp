@@ -34,6 +34,7 @@ constexpr float kLookAhead = 45.f;       // world units of road the bot reads ah
 constexpr int kPanelSettleFrames = 90;   // let a panel's entrance animation finish before clicking
 constexpr int kCoinsStableFrames = 45;   // the coin flight is over when the balance stops moving
 constexpr double kFinishGraceSeconds = 60.0;
+constexpr int kRewardWaitFrames = 900;  // give up waiting for reward coins after 15 s
 
 SquadController* FindSquad() { return engine::FindObjectOfType<SquadController>(); }
 
@@ -221,7 +222,10 @@ void AutoplayBot::BeforeFrame() {
             }
             break;
         case Phase::LevelEnded:
-            if (phaseFrames_ > kPanelSettleFrames && coinsStableFrames_ > kCoinsStableFrames) {
+            // After a completed level the reward flies in first; the next click waits for it
+            // (a flight cut short by the reload would still be paid, but the player would not wait).
+            if (phaseFrames_ > kPanelSettleFrames && coinsStableFrames_ > kCoinsStableFrames &&
+                (current_.result != "complete" || lastCoins_ != startCoins_ || phaseFrames_ > kRewardWaitFrames)) {
                 Click(UIManager::gameState == GameState::GAMEOVER ? "RetryButton" : "NextButton");
                 phase_ = Phase::WaitForReload;
                 phaseFrames_ = 0;
@@ -286,6 +290,8 @@ void AutoplayBot::EndLevel(const std::string& result) {
 }
 
 void AutoplayBot::Record() {
+    // Counted after the reload: coins of a flight cut short are credited as the scene goes.
+    current_.coins = UIManager::COINS - startCoins_;
     outcomes_.push_back(current_);
     if (onLevelEnd) onLevelEnd(current_);
 }
