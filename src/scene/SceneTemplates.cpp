@@ -32,17 +32,6 @@ std::shared_ptr<engine::Material> SceneMaterial(const char* shader, const char* 
     return m;
 }
 
-// A unit mesh scaled to `size` on its own child, so colliders on the parent stay unscaled.
-engine::MeshRenderer* ScenePart(const char* name, const char* mesh, engine::Transform* parent, const glm::vec3& center,
-                                const glm::vec3& size, const std::shared_ptr<engine::Material>& material) {
-    auto* go = engine::GameObject::Create(name, parent);
-    go->transform()->SetLocalPosition(center);
-    go->transform()->SetLocalScale(size);
-    auto* r = go->AddComponent<engine::MeshRenderer>();
-    r->mesh = engine::MeshLibrary::Find(mesh);
-    r->sharedMaterial = material;
-    return r;
-}
 
 // The road under one chunk: slab with its support collider, lane stripes, side rails.
 void BuildRoadSlab(engine::Transform* chunk, float length, float width, const std::shared_ptr<engine::Material>& surface) {
@@ -234,6 +223,18 @@ engine::GameObject* BuildRunner() {
 }
 
 }  // namespace
+
+// A unit mesh scaled to `size` on its own child, so colliders on the parent stay unscaled.
+engine::MeshRenderer* ScenePart(const char* name, const char* mesh, engine::Transform* parent, const glm::vec3& center,
+                                const glm::vec3& size, const std::shared_ptr<engine::Material>& material) {
+    auto* go = engine::GameObject::Create(name, parent);
+    go->transform()->SetLocalPosition(center);
+    go->transform()->SetLocalScale(size);
+    auto* r = go->AddComponent<engine::MeshRenderer>();
+    r->mesh = engine::MeshLibrary::Find(mesh);
+    r->sharedMaterial = material;
+    return r;
+}
 
 std::string ChunkTemplateName(const std::string& chunkName) { return "Chunk/" + chunkName; }
 

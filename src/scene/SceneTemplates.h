@@ -2,6 +2,7 @@
 // levels.json, and the finish chunk. Also the materials they share, so that every copy of a
 // part draws in one batch.
 #pragma once
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,8 @@
 
 namespace engine {
 class Material;
+class MeshRenderer;
+class Transform;
 }
 
 namespace tumbleguard {
@@ -30,5 +33,9 @@ SceneMaterials& SharedSceneMaterials();
 
 // Registers (or replaces) the templates for `data`, which must outlive them.
 void RegisterSceneTemplates(const LevelData& data);
+
+// A unit mesh scaled to `size` on its own child, so colliders on the parent stay unscaled.
+engine::MeshRenderer* ScenePart(const char* name, const char* mesh, engine::Transform* parent, const glm::vec3& center,
+                                const glm::vec3& size, const std::shared_ptr<engine::Material>& material);
 
 }  // namespace tumbleguard

@@ -22,17 +22,6 @@
 namespace tumbleguard {
 namespace {
 
-engine::MeshRenderer* WorldPart(const char* name, const char* mesh, engine::Transform* parent, const glm::vec3& center,
-                                const glm::vec3& size, const std::shared_ptr<engine::Material>& material) {
-    auto* go = engine::GameObject::Create(name, parent);
-    go->transform()->SetLocalPosition(center);
-    go->transform()->SetLocalScale(size);
-    auto* r = go->AddComponent<engine::MeshRenderer>();
-    r->mesh = engine::MeshLibrary::Find(mesh);
-    r->sharedMaterial = material;
-    return r;
-}
-
 float TuningF(const LevelData& data, const char* key) { return static_cast<float>(data.Tuning(key)); }
 
 // The camera's position relative to the squad, and where it looks, from the tuning values.
@@ -115,7 +104,7 @@ void BuildBackdrop(engine::Camera* mainCamera, engine::Transform* squad) {
     ground->SetLayer(layers::kGround);
     ground->AddComponent<Sky>()->target = squad;
     const glm::vec3 groundCenter{0.f, -road.slabThickness, look.groundSize.y * look.groundAhead};
-    WorldPart("GroundPlane", "Plane", ground->transform(), groundCenter, {look.groundSize.x, 1.f, look.groundSize.y},
+    ScenePart("GroundPlane", "Plane", ground->transform(), groundCenter, {look.groundSize.x, 1.f, look.groundSize.y},
               m.ground);
     auto* support = ground->AddComponent<engine::BoxCollider>();
     support->SetSize({look.groundSize.x, look.groundDepth, look.groundSize.y});
@@ -127,7 +116,7 @@ void BuildBackdrop(engine::Camera* mainCamera, engine::Transform* squad) {
         const float t = look.clouds > 1 ? static_cast<float>(i) / static_cast<float>(look.clouds - 1) : 0.5f;
         const float x = (t - 0.5f) * 2.f * look.cloudSpread;
         const float lift = (i % 2) * look.cloudHeight * 0.25f;
-        WorldPart("Cloud", "Sphere", sky->transform(), {x, look.cloudHeight + lift, look.cloudDistance},
+        ScenePart("Cloud", "Sphere", sky->transform(), {x, look.cloudHeight + lift, look.cloudDistance},
                   look.cloudSize + glm::vec3(look.cloudSizeStep * static_cast<float>(i % 3), 0.f, 0.f), m.cloud);
     }
 
