@@ -107,9 +107,11 @@ int BotLossOnTheWay(float doorX, float radius, int runners, float squadZ, float 
 }
 
 // Enemies waiting past the gate that a crowd of this radius on lane x would pass within reach of.
-int BotEnemiesPast(float gateZ, float x, float radius) {
+int BotEnemiesPast(const std::vector<engine::Ref<Enemy>>& enemies, float gateZ, float x, float radius) {
     int n = 0;
-    for (Enemy* e : engine::FindObjectsOfType<Enemy>()) {
+    for (const engine::Ref<Enemy>& ref : enemies) {
+        const Enemy* e = ref.Get();
+        if (!e || !e->isActiveAndEnabled()) continue;
         const glm::vec3 p = e->transform()->position();
         if (e->state == Enemy::State::Idle && p.z > gateZ && p.z < gateZ + kEnemyReach &&
             std::abs(p.x - x) < e->detectionDistance + radius)
@@ -127,12 +129,29 @@ std::string FormatOutcome(const LevelOutcome& o) {
     return buf;
 }
 
+RoadSighting RoadSighting::Take() {
+    RoadSighting road;
+    road.squad = FindSquad();
+    road.formation = engine::FindObjectOfType<SquadFormation>();
+    road.slide = engine::FindObjectOfType<Quillo::SlideInput>();
+    road.bonus = engine::FindObjectOfType<BonusRunnersParent>(true);
+    for (Door* d : engine::FindObjectsOfType<Door>()) road.doors.emplace_back(d);
+    for (Enemy* e : engine::FindObjectsOfType<Enemy>()) road.enemies.emplace_back(e);
+    return road;
+}
+
 AutoplayBot::AutoplayBot(Settings settings) : settings_(settings), trace_(std::getenv("TG_BOT_TRACE") != nullptr) {}
 
 float AutoplayBot::ChooseLaneX(float squadZ, int runners, float currentX) {
+    return ChooseLaneX(RoadSighting::Take(), squadZ, runners, currentX);
+}
+
+float AutoplayBot::ChooseLaneX(const RoadSighting& road, float squadZ, int runners, float currentX) {
     const Door* best = nullptr;
     float bestZ = 0.f;
-    for (Door* d : engine::FindObjectsOfType<Door>()) {
+    for (const engine::Ref<Door>& ref : road.doors) {
+        const Door* d = ref.Get();
+        if (!d || !d->gameObject()->activeInHierarchy()) continue;
         bool live = false;
         float z = 0.f;
         for (const auto& c : d->doorsColliders) {
@@ -146,7 +165,7 @@ float AutoplayBot::ChooseLaneX(float squadZ, int runners, float currentX) {
             bestZ = z;
         }
     }
-    const SquadFormation* formation = engine::FindObjectOfType<SquadFormation>();
+    const SquadFormation* formation = road.formation.Get();
     const float radius = formation ? formation->GetSquadRadius() : 0.f;
     float target = currentX;
     if (best) {
@@ -160,7 +179,7 @@ float AutoplayBot::ChooseLaneX(float squadZ, int runners, float currentX) {
         // a door that keeps the crowd alive beats one that would not, then the larger count.
         auto after = [&](const Bonus& b, float x) {
             const int arriving = std::max(1, runners - BotLossOnTheWay(x, radius, runners, squadZ, bestZ));
-            return arriving + Amount(b, arriving) - BotEnemiesPast(bestZ, x, radius);
+            return arriving + Amount(b, arriving) - BotEnemiesPast(road.enemies, bestZ, x, radius);
         };
         const int left = after(best->leftBonus, leftX);
         const int right = after(best->rightBonus, rightX);
@@ -174,7 +193,7 @@ float AutoplayBot::ChooseLaneX(float squadZ, int runners, float currentX) {
     // Steer around saws and spikes close ahead: the free x nearest the chosen one, if any.
     const std::vector<BotDanger> near = BotDangersAhead(squadZ - 0.5f, squadZ + kDodgeAhead);
     if (near.empty() || BotLaneFree(target, radius, near)) return target;
-    const SquadController* squad = FindSquad();
+    const SquadController* squad = road.squad.Get();
     const float half = std::max(0.f, (squad ? squad->platformWidth : 10.f) * 0.5f - radius);
     float bestFree = target, bestGap = -1.f;
     for (float x = -half; x <= half + 1e-3f; x += 0.25f) {
@@ -236,8 +255,22 @@ void AutoplayBot::BeforeFrame() {
     }
 }
 
+// Re-read after every scene load and twice a second, so enemies spawned later are seen too.
+const RoadSighting& AutoplayBot::Sight() {
+    constexpr int kSightingFrames = 30;
+    const int loads = engine::SceneManager::loadCount();
+    const int frame = engine::Time::frameCount;
+    if (loads != sightingLoad_ || frame - sightingFrame_ >= kSightingFrames) {
+        sighting_ = RoadSighting::Take();
+        sightingLoad_ = loads;
+        sightingFrame_ = frame;
+    }
+    return sighting_;
+}
+
 void AutoplayBot::Steer() {
-    SquadController* squad = FindSquad();
+    const RoadSighting& road = Sight();
+    SquadController* squad = road.squad.Get();
     if (!squad) return;
     glm::vec3 pos = squad->transform()->position();
     int runners = squad->transform()->childCount();
@@ -252,10 +285,10 @@ void AutoplayBot::Steer() {
     }
     // The slide maps finger travel to squad x through the slide input's and the controller's
     // coefficients; the bot reads them, as a player learns how far a swipe carries the squad.
-    auto* slide = engine::FindObjectOfType<Quillo::SlideInput>();
+    const Quillo::SlideInput* slide = road.slide.Get();
     float unitsPerWidth = (slide ? slide->slideCoefficient.x : 1.f) * squad->moveCoefficient;
     if (unitsPerWidth <= 0.f) return;
-    float target = ChooseLaneX(pos.z, runners, pos.x);
+    float target = ChooseLaneX(road, pos.z, runners, pos.x);
     float fingerX = pressAt_.x + (target - clickedSquadX_) / unitsPerWidth * width;
     fingerX = std::clamp(fingerX, 0.f, width - 1.f);
     engine::Input::InjectPointerMove({fingerX, pressAt_.y});
@@ -273,8 +306,10 @@ void AutoplayBot::StartLevel() {
 }
 
 void AutoplayBot::ObserveRunners() {
-    if (SquadController* squad = FindSquad()) current_.peakRunners = std::max(current_.peakRunners, squad->transform()->childCount());
-    if (BonusRunnersParent* bonus = engine::FindObjectOfType<BonusRunnersParent>(true))
+    const RoadSighting& road = Sight();
+    if (const SquadController* squad = road.squad.Get())
+        current_.peakRunners = std::max(current_.peakRunners, squad->transform()->childCount());
+    if (const BonusRunnersParent* bonus = road.bonus.Get())
         current_.lines = std::max(current_.lines, bonus->currentStairBonusIndex);
 }
 
@@ -321,7 +356,7 @@ void AutoplayBot::AfterFrame() {
                 break;
             }
             double elapsed = engine::Time::timeExact - startTime_;
-            SquadController* squad = FindSquad();
+            const SquadController* squad = Sight().squad.Get();
             if (phase_ == Phase::Playing && squad && !squad->canControl) {
                 phase_ = Phase::AfterFinish;
                 phaseFrames_ = 0;

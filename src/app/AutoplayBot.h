@@ -8,7 +8,31 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Ref.h"
+
+class BonusRunnersParent;
+class Door;
+class Enemy;
+class SquadController;
+class SquadFormation;
+namespace Quillo {
+class SlideInput;
+}
+
 namespace tumbleguard {
+
+// What the bot reads of the scene: the squad, the slide input, the bonus, the gates and the
+// enemy crowds.
+// Gathered once in a while, not searched for every frame: a level holds thousands of objects.
+struct RoadSighting {
+    engine::Ref<SquadController> squad;
+    engine::Ref<SquadFormation> formation;
+    engine::Ref<Quillo::SlideInput> slide;
+    engine::Ref<BonusRunnersParent> bonus;
+    std::vector<engine::Ref<Door>> doors;
+    std::vector<engine::Ref<Enemy>> enemies;
+    static RoadSighting Take();
+};
 
 struct LevelOutcome {
     int level = 0;  // 1-based, as the HUD shows it
@@ -42,6 +66,7 @@ public:
 
     // Where the bot wants the squad: the door of the nearest gate ahead that yields more.
     static float ChooseLaneX(float squadZ, int runners, float currentX);
+    static float ChooseLaneX(const RoadSighting& road, float squadZ, int runners, float currentX);
 
 private:
     enum class Phase { WaitForMenu, Playing, AfterFinish, LevelEnded, WaitForReload };
@@ -52,6 +77,7 @@ private:
     void EndLevel(const std::string& result);
     void ObserveRunners();
     void Record();
+    const RoadSighting& Sight();
 
     Settings settings_;
     Phase phase_ = Phase::WaitForMenu;
@@ -66,6 +92,9 @@ private:
     int lastCoins_ = 0;
     int coinsStableFrames_ = 0;
     int sceneLoads_ = 0;
+    RoadSighting sighting_;
+    int sightingLoad_ = -1;
+    int sightingFrame_ = 0;
 
     // Pointer state of the bot's one finger.
     bool fingerDown_ = false;

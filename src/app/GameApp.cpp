@@ -21,6 +21,8 @@
 #include "platform/desktop/DesktopFrontEnd.h"
 #include "platform/desktop/RunnerRig.h"
 #include "platform/render/MeshLibrary.h"
+#include "platform/render/NullRenderBackend.h"
+#include "platform/render/RenderWorld.h"
 #include "scene/GameData.h"
 #include "scene/GameScenes.h"
 #include "scene/LevelPreview.h"
@@ -134,6 +136,7 @@ int RunGame(const Options& options) {
 
     int rc = 0;
     if (options.headless) {
+        engine::RenderWorld::SetBackend(std::make_unique<engine::NullRenderBackend>(engine::NullRenderBackend::Mode::Discard));
         engine::SceneManager::LoadSceneNow(firstScene);
         rc = RunHeadless(options);
     } else {

@@ -200,6 +200,18 @@ TEST_F(RenderWorldTest, NullBackendCountsEveryFrame) {
     EXPECT_EQ(RenderWorld::stats().batches, 2);
 }
 
+// The headless game's backend: nothing reads its frames, so none is collected or drawn.
+TEST_F(RenderWorldTest, DiscardingBackendSkipsCollection) {
+    AddRenderer({0, 0, 0}, box, red);
+    RenderWorld::SetBackend(std::make_unique<NullRenderBackend>(NullRenderBackend::Mode::Discard));
+    Frames(3);
+    EXPECT_EQ(Null().frames(), 0);
+    EXPECT_EQ(RenderWorld::stats().instances, 0);
+    RenderWorld::SetBackend(nullptr);
+    Frames(1);
+    EXPECT_EQ(RenderWorld::stats().instances, 1);
+}
+
 TEST_F(RenderWorldTest, SteadySceneReusesFrameMemory) {
     for (int i = 0; i < 200; ++i) AddRenderer({float(i), 0, 0}, i % 2 ? box : Mesh::Sphere(), red);
     Frames(3);

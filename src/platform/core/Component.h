@@ -65,8 +65,10 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyed_ = false;
+    // Places in the frame passes, for classes that have that step; -1 otherwise.
     int updateIndex_ = -1;
-    int lateIndex_ = -1;  // in the late-update list, if its class has a LateUpdate
+    int lateIndex_ = -1;
+    int pauseIndex_ = -1;
     uint64_t serial_ = 0;
 };
 

@@ -10,27 +10,41 @@ namespace engine {
 namespace {
 
 // Which per-frame calls a component's class overrides, read from its vtable through GCC's bound
-// member-function extension; elsewhere every component is assumed to override both.
+// member-function extension; elsewhere every component is assumed to override all of them.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
 class LifecycleDefaults final : public Component {};
 
-bool Overrides(Component* c, void (Component::*method)()) {
-    using Fn = void (*)(Component*);
+template <class... Args>
+bool Overrides(Component* c, void (Component::*method)(Args...)) {
+    using Fn = void (*)(Component*, Args...);
     static LifecycleDefaults defaults;
     return reinterpret_cast<Fn>(c->*method) != reinterpret_cast<Fn>(static_cast<Component&>(defaults).*method);
 }
 #pragma GCC diagnostic pop
 #else
-bool Overrides(Component*, void (Component::*)()) { return true; }
+template <class... Args>
+bool Overrides(Component*, void (Component::*)(Args...)) { return true; }
 #endif
+
+// Drops the emptied places of a pass list and renumbers the rest, keeping their order.
+void CompactPass(std::vector<Component*>& list, int Component::*index) {
+    size_t w = 0;
+    for (Component* c : list) {
+        if (!c) continue;
+        c->*index = static_cast<int>(w);
+        list[w++] = c;
+    }
+    list.resize(w);
+}
 
 }  // namespace
 
 void World::ForgetInPasses(Component* c) {
     if (c->updateIndex_ >= 0) updateList_[static_cast<size_t>(c->updateIndex_)] = {nullptr, 0};
     if (c->lateIndex_ >= 0) lateList_[static_cast<size_t>(c->lateIndex_)] = nullptr;
+    if (c->pauseIndex_ >= 0) pauseList_[static_cast<size_t>(c->pauseIndex_)] = nullptr;
 }
 
 void World::SyncReady(Component* c) {
@@ -49,13 +63,20 @@ void World::Register(GameObject* go, std::unique_ptr<GameObject> owned) {
 }
 
 void World::RegisterComponent(Component* c) {
-    // A transform has no per-frame work; keeping it out of the update list halves the pass.
+    // Each pass lists only the classes that have its step: most components (transforms,
+    // colliders, renderers) have none, and a level holds tens of thousands of them.
     if (c != c->gameObject_->transform_) {
-        c->updateIndex_ = static_cast<int>(updateList_.size());
-        updateList_.push_back({c, static_cast<uint8_t>(Overrides(c, &Component::Update) ? kHasUpdate : 0)});
+        if (Overrides(c, &Component::Update)) {
+            c->updateIndex_ = static_cast<int>(updateList_.size());
+            updateList_.push_back({c, 0});
+        }
         if (Overrides(c, &Component::LateUpdate)) {
             c->lateIndex_ = static_cast<int>(lateList_.size());
             lateList_.push_back(c);
+        }
+        if (Overrides(c, &Component::OnApplicationPause)) {
+            c->pauseIndex_ = static_cast<int>(pauseList_.size());
+            pauseList_.push_back(c);
         }
     }
     if (constructionDepth_ > 0) {
@@ -178,7 +199,7 @@ void World::RunUpdate() {
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n) __builtin_prefetch(updateList_[i + kAhead].component);
         const UpdateSlot& slot = updateList_[i];
-        if ((slot.flags & (kReady | kHasUpdate)) == (kReady | kHasUpdate)) slot.component->Update();
+        if (slot.flags & kReady) slot.component->Update();
     }
     --passDepth_;
 }
@@ -195,9 +216,9 @@ void World::RunLateUpdate() {
 
 void World::BroadcastApplicationPause(bool paused) {
     ++passDepth_;
-    const size_t n = updateList_.size();
+    const size_t n = pauseList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i].component;
+        Component* c = pauseList_[i];
         if (c && c->live_) c->OnApplicationPause(paused);
     }
     --passDepth_;
@@ -351,14 +372,8 @@ void World::Compact() {
         updateList_[w++] = updateList_[r];
     }
     updateList_.resize(w);
-    w = 0;
-    for (size_t r = 0; r < lateList_.size(); ++r) {
-        Component* c = lateList_[r];
-        if (!c) continue;
-        c->lateIndex_ = static_cast<int>(w);
-        lateList_[w++] = c;
-    }
-    lateList_.resize(w);
+    CompactPass(lateList_, &Component::lateIndex_);
+    CompactPass(pauseList_, &Component::pauseIndex_);
     needsCompact_ = false;
 }
 
@@ -415,6 +430,7 @@ void World::Reset() {
     objects_.clear();
     updateList_.clear();
     lateList_.clear();
+    pauseList_.clear();
     pendingStarts_.clear();
     deferred_.clear();
     destroyQueue_.clear();

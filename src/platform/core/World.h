@@ -79,12 +79,13 @@ private:
         Component* component;
         uint8_t flags;
     };
-    enum : uint8_t { kReady = 1, kHasUpdate = 2 };
+    enum : uint8_t { kReady = 1 };
     static void SyncReady(Component* c);
     static void ForgetInPasses(Component* c);
     static inline std::vector<UpdateSlot> updateList_;
     // Only the components whose class has a LateUpdate (cameras, mostly), in creation order.
     static inline std::vector<Component*> lateList_;
+    static inline std::vector<Component*> pauseList_;
     static inline std::vector<Ref<Component>> pendingStarts_;
     static inline std::vector<Ref<Component>> deferred_;
     static inline std::vector<Ref<GameObject>> destroyQueue_;

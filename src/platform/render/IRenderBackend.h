@@ -13,6 +13,8 @@ class IRenderBackend {
     // Once per frame (the Render phase). Meshes and materials carry id() and version() so the
     // backend can cache uploads; nothing in the frame may be kept past the call.
     virtual void Draw(const RenderFrame& frame) = 0;
+    // False when nothing would look at the frame, so the engine skips collecting it.
+    virtual bool wantsFrames() const { return true; }
     // Between tests: forget counters. Real devices may keep their resources.
     virtual void ResetForTests() {}
 };

@@ -1,4 +1,5 @@
-// The headless renderer: draws nothing, counts what it would have drawn.
+// The headless renderer: draws nothing, counts what it would have drawn. A discarding one
+// (the headless game) does not even have the frame collected: nobody reads it there.
 #pragma once
 #include <cstdint>
 
@@ -9,8 +10,12 @@ namespace engine {
 
 class NullRenderBackend final : public IRenderBackend {
   public:
+    enum class Mode { Count, Discard };
+    explicit NullRenderBackend(Mode mode = Mode::Count) : mode_(mode) {}
+
     const char* name() const override { return "null"; }
     void Draw(const RenderFrame& frame) override;
+    bool wantsFrames() const override { return mode_ == Mode::Count; }
     void ResetForTests() override;
 
     int frames() const { return frames_; }
@@ -18,6 +23,7 @@ class NullRenderBackend final : public IRenderBackend {
     const RenderStats& lastStats() const { return last_; }
 
   private:
+    Mode mode_;
     int frames_ = 0;
     int64_t totalBatches_ = 0;
     RenderStats last_;

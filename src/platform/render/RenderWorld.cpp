@@ -184,6 +184,7 @@ void RenderWorld::Collect(RenderFrame& frame) {
 }
 
 void RenderWorld::Render() {
+    if (!backend().wantsFrames()) return;
     Collect(frame_);
     backend().Draw(frame_);
 }

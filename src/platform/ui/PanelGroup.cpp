@@ -24,12 +24,10 @@ PanelGroup::Effect PanelGroup::Apply(const Effect& inherited, const GameObject* 
     return e;
 }
 
+// Outermost group first; recursion rather than a gathered chain, as buttons ask every frame.
 PanelGroup::Effect PanelGroup::EffectOn(const Transform* t) {
-    std::vector<const GameObject*> chain;
-    for (; t; t = t->parent()) chain.push_back(t->gameObject());
-    Effect e;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) e = Apply(e, *it);
-    return e;
+    if (!t) return Effect{};
+    return Apply(EffectOn(t->parent()), t->gameObject());
 }
 
 }  // namespace engine
