@@ -1,6 +1,9 @@
 // Squad forward motion, steering clamp and progress report.
 #include "squad/SquadController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game_flow/RoadManager.h"
 #include "game_flow/UIManager.h"
 #include "game_flow/VectorExtension.h"
@@ -54,13 +57,12 @@ void SquadController::StoreClickedPosition() { clickedPosition = transform()->po
 void SquadController::GetSlideValue(glm::vec2 slideInput) {
     if (!canControl) return;
     float target = clickedPosition.x + slideInput.x * moveCoefficient;
+    if (std::isnan(target)) return;  // a broken slide must not leave the squad at NaN for good
     const float radius = squadFormation ? squadFormation->GetSquadRadius() : 0.f;
-    const float limit = platformWidth * 0.5f - radius;
-    // Lower bound first: a squad wider than the road (limit < 0) ends on +limit for most targets.
-    if (target < -limit)
-        target = -limit;
-    else if (target > limit)
-        target = limit;
+    // A squad as wide as the road or wider has no room to move: it is held on the centre line,
+    // where it overhangs both edges equally, rather than pushed out past one edge.
+    const float limit = std::max(0.f, platformWidth * 0.5f - radius);
+    target = std::clamp(target, -limit, limit);
     const glm::vec3 p = transform()->position();
     transform()->SetPosition(Quillo::With(p, p.x + (target - p.x) * 0.3f));
 }

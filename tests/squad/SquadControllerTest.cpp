@@ -2,6 +2,7 @@
 // slow-down, finish-line centring and the progress report.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "SquadScene.h"
@@ -68,26 +69,47 @@ TEST_F(SquadControllerTest, ARoadWithoutLengthReportsNoProgressInsteadOfNaN) {
 struct ClampCase {
     const char* name;
     int runners;
+    float roadWidth;
+    float startX;       // where the squad stands when the finger goes down
     float slide;        // slide input x
     float expectedX;    // where the squad settles
 };
 
-TEST_F(SquadControllerTest, SteeringClampsTheSquadEdgeToTheRoadEdge) {
-    // Road 10 wide, radiusFactor 0.3: 1 runner -> radius 0.3, 100 runners -> 3, 900 -> 9 (wider
-    // than the road: limit -4, so targets below 4 give 4 and all others -4).
+TEST_F(SquadControllerTest, SteeringKeepsTheSquadOnTheRoadOrCentredWhenItCannotFit) {
+    // radiusFactor 0.3: 1 runner -> radius 0.3, 100 -> 3, 900 -> 9. On a road 6 wide 100 runners
+    // fill it exactly; on a road 10 wide 900 runners overhang both edges. Neither has room to
+    // move, so every slide holds it on the centre line, approached from the side it stood on.
     const ClampCase cases[] = {
-        {"small right", 1, 10.f, 4.7f},    {"small left", 1, -10.f, -4.7f},
-        {"small inside", 1, 0.2f, 2.f},    {"large right", 100, 10.f, 2.f},
-        {"large left", 100, -10.f, -2.f},  {"large inside", 100, 0.1f, 1.f},
-        {"wider right", 900, 10.f, -4.f},  {"wider left", 900, -10.f, 4.f},
-        {"wider centre", 900, 0.f, 4.f},
+        {"small right", 1, 10.f, 0.f, 10.f, 4.7f},       {"small left", 1, 10.f, 0.f, -10.f, -4.7f},
+        {"small inside", 1, 10.f, 0.f, 0.2f, 2.f},       {"large right", 100, 10.f, 0.f, 10.f, 2.f},
+        {"large left", 100, 10.f, 0.f, -10.f, -2.f},     {"large inside", 100, 10.f, 0.f, 0.1f, 1.f},
+        {"exact right", 100, 6.f, 0.f, 10.f, 0.f},       {"exact left", 100, 6.f, 0.f, -10.f, 0.f},
+        {"wider right", 900, 10.f, 0.f, 10.f, 0.f},      {"wider left", 900, 10.f, 0.f, -10.f, 0.f},
+        {"wider centre", 900, 10.f, 0.f, 0.f, 0.f},
+        {"wider from right edge, slid left", 900, 10.f, 4.f, -10.f, 0.f},
+        {"wider from right edge, slid right", 900, 10.f, 4.f, 10.f, 0.f},
+        {"wider from left edge, slid right", 900, 10.f, -4.f, 10.f, 0.f},
+        {"wider from left edge, slid left", 900, 10.f, -4.f, -10.f, 0.f},
+        {"exact from right edge", 100, 6.f, 2.f, -10.f, 0.f},
     };
     for (const ClampCase& c : cases) {
         engine::Engine::ResetForTests();
-        BuildSquad(c.runners);
+        BuildSquad(c.runners, c.roadWidth);
         Frames(1);
+        squad->transform()->SetPosition(glm::vec3(c.startX, 0.f, 0.f));
         controller->StoreClickedPosition();
-        for (int f = 0; f < 200; ++f) controller->GetSlideValue(glm::vec2(c.slide, 0.7f));
+        const bool cannotFit = controller->squadFormation->GetSquadRadius() >= c.roadWidth * 0.5f;
+        float previous = c.startX;
+        for (int f = 0; f < 200; ++f) {
+            controller->GetSlideValue(glm::vec2(c.slide, 0.7f));
+            const float x = squad->transform()->position().x;
+            if (cannotFit) {
+                // Straight toward the centre: never away from it, never past it.
+                ASSERT_LE(std::fabs(x), std::fabs(previous) + 1e-6f) << c.name << " frame " << f;
+                ASSERT_GE(x * c.startX, 0.f) << c.name << " frame " << f;
+            }
+            previous = x;
+        }
         EXPECT_NEAR(squad->transform()->position().x, c.expectedX, 1e-3f) << c.name;
     }
 }
@@ -102,6 +124,17 @@ TEST_F(SquadControllerTest, SteeringCoversThirtyPercentOfTheRemainingWayPerCall)
     controller->GetSlideValue(glm::vec2(0.f, 0.f));
     EXPECT_NEAR(squad->transform()->position().x, 0.98f, 1e-5f);
     EXPECT_FLOAT_EQ(squad->transform()->position().z, 5.f);
+}
+
+TEST_F(SquadControllerTest, ANaNSlideLeavesTheSquadWhereItIs) {
+    BuildSquad(1);
+    Frames(1);
+    squad->transform()->SetPosition(glm::vec3(1.5f, 0.f, 0.f));
+    controller->StoreClickedPosition();
+    controller->GetSlideValue(glm::vec2(std::nanf(""), 0.f));
+    EXPECT_FLOAT_EQ(squad->transform()->position().x, 1.5f);
+    controller->GetSlideValue(glm::vec2(0.1f, 0.f));  // the next good slide steers as usual
+    EXPECT_NEAR(squad->transform()->position().x, 1.5f + 1.f * 0.3f, 1e-5f);
 }
 
 TEST_F(SquadControllerTest, SteeringWorksInTheMenuToo) {
