@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Plays a few seconds of the game with the bot in a virtual X server, with OpenAL Soft writing
+# its output to a WAV file instead of a sound card, and checks the recording is not silent and
+# not clipped. Exit 77 (skipped) only when no X server or no wave output can be had.
+set -u
+bin="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+command -v xvfb-run >/dev/null || { echo "SKIP: xvfb-run is not installed (apt-get install xvfb)"; exit 77; }
+command -v python3 >/dev/null || { echo "SKIP: python3 is needed to read the recording"; exit 77; }
+
+# OpenAL Soft reads its driver and the wave file's path from this file; the variable picks the
+# driver too, and also tells the game not to fall back to the null output on a machine without
+# a sound card.
+printf '[general]\ndrivers = wave\n[wave]\nfile = %s\n' "$tmp/out.wav" >"$tmp/alsoft.conf"
+export ALSOFT_CONF="$tmp/alsoft.conf" ALSOFT_DRIVERS=wave
+
+# Whether this OpenAL can write a wave file at all, asked of the library itself (opening the
+# wave output creates its file), so that a game which fails to open it fails rather than skips.
+probe=$(python3 - <<'PY' 2>&1
+import ctypes, ctypes.util, sys
+try:
+    al = ctypes.CDLL(ctypes.util.find_library("openal") or "libopenal.so.1")
+except OSError as e:
+    print("no OpenAL library:", e); sys.exit(1)
+al.alcOpenDevice.restype = ctypes.c_void_p
+al.alcCloseDevice.argtypes = [ctypes.c_void_p]
+dev = al.alcOpenDevice(None)
+if not dev:
+    print("OpenAL opened no output with the wave driver"); sys.exit(1)
+al.alcCloseDevice(dev)
+PY
+)
+probeRc=$?
+if [ $probeRc -ne 0 ] || [ ! -e "$tmp/out.wav" ]; then
+  echo "SKIP: OpenAL has no wave file output here ${probe:+($probe)}"; exit 77
+fi
+rm -f "$tmp/out.wav"
+
+# Under the sanitizer build the GL driver's own allocations show up as leaks; they are not ours.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" --window 360x640 --autoplay --frames 240 --seed 1 \
+  --data-dir "$tmp/data" >"$tmp/out" 2>&1
+rc=$?
+if [ $rc -ne 0 ]; then
+  if grep -qiE "xvfb-run: error|Xvfb failed|cannot open display" "$tmp/out"; then
+    echo "SKIP: no X server could be started"; cat "$tmp/out"; exit 77
+  fi
+  cat "$tmp/out"
+  fail "tumbleguard --window --autoplay exited $rc"
+fi
+grep -q "sound: OpenAL" "$tmp/out" || { cat "$tmp/out"; fail "the game did not play through OpenAL"; }
+[ -s "$tmp/out.wav" ] || { cat "$tmp/out"; fail "no recording written"; }
+
+read -r seconds peak rms < <(python3 "$here/wav_level.py" "$tmp/out.wav") || fail "unreadable recording"
+echo "recorded ${seconds}s: peak $peak, RMS $rms"
+python3 - "$seconds" "$peak" "$rms" <<'PY' || fail "recording out of range (seconds peak RMS: $seconds $peak $rms)"
+import sys
+seconds, peak, rms = map(float, sys.argv[1:])
+# The game's start sound alone peaks near 0.2; silence, a few stray samples or clipping fail.
+sys.exit(0 if seconds >= 0.5 and 0.02 <= peak < 1.0 and rms >= 0.002 else 1)
+PY
+echo "sound smoke: ok"
