@@ -255,9 +255,10 @@ void AutoplayBot::BeforeFrame() {
     }
 }
 
-// Re-read after every scene load and twice a second, so enemies spawned later are seen too.
+// The road is built when its scene starts, so one reading per level would do; a slow refresh
+// still catches anything spawned later. Reading costs a walk over every object.
 const RoadSighting& AutoplayBot::Sight() {
-    constexpr int kSightingFrames = 30;
+    constexpr int kSightingFrames = 300;
     const int loads = engine::SceneManager::loadCount();
     const int frame = engine::Time::frameCount;
     if (loads != sightingLoad_ || frame - sightingFrame_ >= kSightingFrames) {
@@ -295,6 +296,7 @@ void AutoplayBot::Steer() {
 }
 
 void AutoplayBot::StartLevel() {
+    sightingLoad_ = -1;  // read the road as it stands when play starts
     current_ = LevelOutcome{};
     current_.level = SavedLevel() + 1;
     startTime_ = engine::Time::timeExact;

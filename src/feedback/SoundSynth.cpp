@@ -43,6 +43,9 @@ float SynthBell(float t, float f, float decay) {
             0.12f * std::sin(kSynthTau * 3.01f * f * t)) / 1.47f;
 }
 
+// Past three octaves the tones would turn shrill; the top note repeats instead.
+constexpr int kHighestStairTone = 21;
+
 float SynthNote(int semitonesFromA4) { return 440.f * std::pow(2.f, static_cast<float>(semitonesFromA4) / 12.f); }
 
 std::shared_ptr<engine::AudioClip> SynthMake(const std::string& name) {
@@ -127,8 +130,7 @@ std::shared_ptr<engine::AudioClip> SoundSynth::ClipFor(const std::string& soundN
 float SoundSynth::StairToneFrequency(int index) {
     // Major scale steps from C5, climbing octave by octave.
     static const int steps[] = {0, 2, 4, 5, 7, 9, 11};
-    // Past three octaves the tones would turn shrill; the top note repeats instead.
-    const int i = std::clamp(index, 0, 21);
+    const int i = std::clamp(index, 0, kHighestStairTone);
     return SynthNote(3 + 12 * (i / 7) + steps[i % 7]);
 }
 
@@ -137,6 +139,10 @@ std::vector<std::shared_ptr<engine::AudioClip>> SoundSynth::StairTones(int count
     const int n = std::clamp(count, 0, kMaxStairTones);
     while (static_cast<int>(made.size()) < n) {
         const int i = static_cast<int>(made.size());
+        if (i > kHighestStairTone) {  // the same note: share its clip rather than synthesize it again
+            made.push_back(made[kHighestStairTone]);
+            continue;
+        }
         const float f = StairToneFrequency(i);
         made.push_back(engine::AudioClip::Synthesize("Stair Tone " + std::to_string(i), 0.3f, kSampleRate,
                                                      [f](float t) { return 0.45f * SynthBell(t, f, 0.09f); }));

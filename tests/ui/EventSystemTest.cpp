@@ -158,6 +158,20 @@ TEST_F(EventSystemTest, GroupIgnoringParentsIsInteractableInsideANonInteractable
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(EventSystemTest, DestroyedGroupNoLongerBlocksItsButtons) {
+    int clicks = 0;
+    Canvas* canvas = uitest::MakeCanvas("canvas");
+    GameObject* panel = uitest::MakeFullPanel("panel", canvas);
+    auto* group = panel->AddComponent<PanelGroup>();
+    group->interactable = false;
+    Button* b = uitest::MakeButton("ok", panel->GetComponent<RectTransform>(), kCentre, {200, 120}, &clicks);
+    EXPECT_FALSE(b->IsInteractable());
+    DestroyImmediate(group);
+    EXPECT_TRUE(b->IsInteractable());
+    Tap(kCentre);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(EventSystemTest, ButtonTurnedNonInteractableWhileHeldDoesNotClick) {
     int clicks = 0;
     Canvas* canvas = uitest::MakeCanvas("canvas");

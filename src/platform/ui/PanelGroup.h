@@ -2,6 +2,8 @@
 // pointer pass through them. Groups nest; a group can cut itself off from the ones above.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/Component.h"
 
 namespace engine {
@@ -10,6 +12,9 @@ class Transform;
 
 class PanelGroup : public Component {
 public:
+    PanelGroup();
+    ~PanelGroup() override;
+
     float alpha = 1.f;           // 0..1, multiplies with the groups above
     bool interactable = true;    // false: no button, slider or field inside reacts
     bool blocksRaycasts = true;  // false: the pointer passes through everything inside
@@ -26,6 +31,10 @@ public:
     static Effect Apply(const Effect& inherited, const GameObject* go);
     // Alpha clamped into 0..1; NaN counts as invisible.
     float clampedAlpha() const;
+
+    // Every group in existence, in creation order. A scene has a handful, and walking them is
+    // cheaper than searching each ancestor's components whenever a button asks.
+    static const std::vector<PanelGroup*>& All();
 
     // Convenience for panels that appear and vanish as a whole.
     void Show(bool visible) {
