@@ -21,6 +21,21 @@ TEST(AudioClipTest, SynthesizedSamplesFollowTheFunction) {
     EXPECT_FLOAT_EQ(clip->samples()[100], std::sin(100.f / 8000.f * 2000.f));
 }
 
+// A device that only needs lengths (the headless one) never makes the samples run.
+TEST(AudioClipTest, SynthesisRunsOnceAndOnlyWhenSamplesAreRead) {
+    int calls = 0;
+    auto clip = AudioClip::Synthesize("lazy", 0.01f, 1000, [&calls](float) {
+        ++calls;
+        return 0.5f;
+    });
+    EXPECT_EQ(clip->frameCount(), 10);
+    EXPECT_FLOAT_EQ(clip->length(), 0.01f);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(clip->samples().size(), 10u);
+    EXPECT_EQ(clip->samples().size(), 10u);
+    EXPECT_EQ(calls, 10);
+}
+
 TEST(AudioClipTest, SynthesisCannotEmitNaNOrOverdrive) {
     int n = 0;
     auto clip = AudioClip::Synthesize("wild", 0.001f, 4000, [&n](float) {

@@ -54,15 +54,22 @@ std::shared_ptr<AudioClip> AudioClip::Synthesize(std::string name, float seconds
                      " s is longer than a synthesized clip may be; capped");
         s = kMaxSynthSeconds;
     }
-    const auto frames = static_cast<size_t>(std::llround(static_cast<double>(s) * rate));
-    std::vector<float> samples(frames, 0.f);
-    if (fn) {
-        for (size_t i = 0; i < frames; ++i) {
-            const float v = fn(static_cast<float>(static_cast<double>(i) / rate));
-            samples[i] = std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f;
+    auto clip = std::make_shared<AudioClip>(std::move(name), std::vector<float>{}, rate, 1);
+    clip->frames_ = std::llround(static_cast<double>(s) * rate);
+    clip->generator_ = fn ? fn : [](float) { return 0.f; };
+    return clip;
+}
+
+const std::vector<float>& AudioClip::samples() const {
+    if (generator_) {
+        samples_.resize(static_cast<size_t>(frames_));
+        for (size_t i = 0; i < samples_.size(); ++i) {
+            const float v = generator_(static_cast<float>(static_cast<double>(i) / rate_));
+            samples_[i] = std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f;
         }
+        generator_ = nullptr;
     }
-    return std::make_shared<AudioClip>(std::move(name), std::move(samples), rate, 1);
+    return samples_;
 }
 
 }  // namespace engine
