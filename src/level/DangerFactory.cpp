@@ -10,6 +10,7 @@
 #include "level/CircularSaw.h"
 #include "level/Enemy.h"
 #include "level/GroupSpawner.h"
+#include "level/SpikeRise.h"
 #include "level/Spike_Move.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/BoxCollider.h"
@@ -160,9 +161,20 @@ engine::GameObject* DangerFactory::BuildSpikes(const SpikeBuildSettings& s, engi
     DfPart("Plate", engine::MeshLibrary::Find("Box"), root->transform(), {0.f, ph * 0.5f, 0.f}, {w, ph, d}, plateMat);
     const float pitch = w / float(n);
     const float base = std::min(pitch, d) * 0.9f;
+    std::vector<engine::Ref<engine::GameObject>> cones;
     for (int i = 0; i < n; ++i)
-        DfPart("Spike", SpikeMesh(), root->transform(), {-w * 0.5f + pitch * (float(i) + 0.5f), ph, 0.f},
-               {base, h, base}, spikeMat);
+        cones.push_back(DfPart("Spike", SpikeMesh(), root->transform(),
+                               {-w * 0.5f + pitch * (float(i) + 0.5f), ph, 0.f}, {base, h, base}, spikeMat)
+                            ->gameObject());
+    if (s.rise) {
+        auto* rise = root->AddComponent<SpikeRise>();
+        rise->cones = std::move(cones);
+        rise->baseHeight = ph;
+        rise->coneHeight = h;
+        rise->lowShare = std::clamp(DfFinite(s.lowShare, 0.4f), 0.f, 1.f);
+        rise->cycle = std::max(0.f, DfFinite(s.riseCycle));
+        rise->stagger = DfFinite(s.riseStagger);
+    }
     if (s.patrol) {
         auto* mover = root->AddComponent<Spike_Move>();
         mover->minMaxX = {DfFinite(s.minX), DfFinite(s.maxX)};

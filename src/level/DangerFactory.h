@@ -34,7 +34,8 @@ struct SawBuildSettings {
     std::shared_ptr<engine::Material> slotMaterial;
 };
 
-// A row of cones on a dark plate, static at its x or patrolling like a saw.
+// A row of cones on a dark plate that sink into it and rise again, static at its x or
+// patrolling like a saw.
 struct SpikeBuildSettings {
     int obstacleLayer = 0;
     float width = 3.f;          // across the road
@@ -46,6 +47,10 @@ struct SpikeBuildSettings {
     float minX = 0.f;
     float maxX = 0.f;
     float patrolDuration = 2.f;
+    bool rise = true;           // the cones sink and rise (looks only: the collider stays)
+    float riseCycle = 2.f;      // seconds per sink and rise
+    float lowShare = 0.4f;      // part of a cone still showing at the low point
+    float riseStagger = 0.06f;  // seconds each cone lags its left neighbour
     glm::vec4 spikeColor{1.f, 0.45f, 0.1f, 1.f};
     glm::vec4 plateColor{0.25f, 0.25f, 0.29f, 1.f};
     std::shared_ptr<engine::Material> spikeMaterial;
@@ -80,7 +85,7 @@ public:
     // The root sits at the parent's origin; the moving body is its child "Saw", which carries
     // CircularSaw with its scene fields filled in.
     static engine::GameObject* BuildSaw(const SawBuildSettings& settings, engine::Transform* parent = nullptr);
-    // The root carries the collider and, when patrolling, Spike_Move.
+    // The root carries the collider, SpikeRise and, when patrolling, Spike_Move.
     static engine::GameObject* BuildSpikes(const SpikeBuildSettings& settings, engine::Transform* parent = nullptr);
     // The root carries Enemy; for the enemy template.
     static engine::GameObject* BuildEnemy(const EnemyBuildSettings& settings, engine::Transform* parent = nullptr);

@@ -42,7 +42,7 @@ rm -f "$tmp/out.wav"
 
 # Under the sanitizer build the GL driver's own allocations show up as leaks; they are not ours.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" --window 360x640 --autoplay --frames 240 --seed 1 \
+xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" --window 360x640 --autoplay --frames 480 --seed 1 \
   --data-dir "$tmp/data" >"$tmp/out" 2>&1
 rc=$?
 if [ $rc -ne 0 ]; then

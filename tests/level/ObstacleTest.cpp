@@ -1,12 +1,14 @@
 // Saws, spikes and the spinner: patrol legs between the two ends (zero-length legs included),
-// the blade spin, and runners dying on contact or at the squad centre.
+// the blade spin, the spike cones' rise and fall, and runners dying on contact or at the squad centre.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "level/CircularSaw.h"
 #include "level/DangerFactory.h"
 #include "level/Rotate.h"
+#include "level/SpikeRise.h"
 #include "level/Spike_Move.h"
 #include "platform/core/Time.h"
 #include "platform/tween/Tween.h"
@@ -165,4 +167,58 @@ TEST_F(ObstacleTest, PatrollingSpikesAreBuiltOnTheObstacleLayerWithTheirPatrol) 
     EXPECT_TRUE(engine::Physics::CheckSphere({0.f, 0.f, 0.f}, 0.1f, engine::LayerBit(squadtest::kObstacleLayer)));
     s.patrol = false;
     EXPECT_EQ(DangerFactory::BuildSpikes(s)->GetComponent<Spike_Move>(), nullptr);
+}
+
+TEST_F(ObstacleTest, SpikeConesHoldUpSinkHoldDownAndRiseWithinACycle) {
+    struct ShareCase { float phase, low, share; };
+    const ShareCase cases[] = {
+        {0.f, 0.3f, 1.f},      {0.4f, 0.3f, 1.f},        // held up
+        {0.525f, 0.3f, 0.65f},                           // half way down
+        {0.6f, 0.3f, 0.3f},    {0.8f, 0.3f, 0.3f},       // held down, still showing
+        {0.925f, 0.3f, 0.65f},                           // half way up
+        {1.f, 0.3f, 1.f},      {-0.3f, 0.3f, 0.3f},      // phases wrap either way
+        {0.7f, -1.f, 0.f},     {0.7f, 2.f, 1.f},         // a share outside 0..1 is held to it
+        {std::nanf(""), 0.3f, 1.f},                      // a broken phase shows the row up
+    };
+    for (const ShareCase& c : cases)
+        EXPECT_NEAR(SpikeRise::RaisedShare(c.phase, c.low), c.share, 1e-5f) << c.phase << " " << c.low;
+}
+
+TEST_F(ObstacleTest, BuiltSpikesRiseAndFallInARippleWhileTheirColliderStaysWhole) {
+    SpikeBuildSettings s;
+    s.obstacleLayer = squadtest::kObstacleLayer;
+    s.spikes = 4;
+    s.riseCycle = 1.f;
+    s.riseStagger = 0.125f;
+    s.patrol = true;  // patrolling and rising at once
+    s.minX = -2.f;
+    s.maxX = 2.f;
+    engine::GameObject* spikes = DangerFactory::BuildSpikes(s);
+    auto* rise = spikes->GetComponent<SpikeRise>();
+    ASSERT_NE(rise, nullptr);
+    ASSERT_EQ(rise->cones.size(), 4u);
+    const glm::vec3 colliderSize = spikes->GetComponent<engine::BoxCollider>()->size();
+    auto coneY = [&](int i) { return rise->cones[static_cast<size_t>(i)]->transform()->localPosition().y; };
+    const float up = s.plateHeight, down = s.plateHeight - (1.f - s.lowShare) * s.spikeHeight;
+
+    Step(1);
+    EXPECT_NEAR(coneY(0), up, 1e-5f);  // the row's leader starts fully up
+    float lowest = up, highest = down;
+    bool rippled = false;
+    for (int f = 0; f < 64; ++f) {  // one whole cycle
+        Step(1);
+        for (int i = 0; i < 4; ++i) {
+            lowest = std::min(lowest, coneY(i));
+            highest = std::max(highest, coneY(i));
+        }
+        rippled |= coneY(0) < coneY(3) - 0.05f;  // the first cone leads the row down
+        EXPECT_EQ(spikes->GetComponent<engine::BoxCollider>()->size(), colliderSize);
+        EXPECT_TRUE(engine::Physics::CheckSphere(spikes->transform()->position(), 0.1f,
+                                                 engine::LayerBit(squadtest::kObstacleLayer)));
+    }
+    EXPECT_NEAR(lowest, down, 1e-4f);
+    EXPECT_NEAR(highest, up, 1e-4f);
+    EXPECT_GT(lowest + s.spikeHeight, 0.f);  // the tips never sink below the road
+    EXPECT_TRUE(rippled);
+    EXPECT_NE(spikes->transform()->position().x, -2.f);  // and the row went on patrolling
 }
