@@ -21,6 +21,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/UiLayout.h"
 #include "scene/Layers.h"
+#include "squad/Runner.h"
 #include "squad/SquadController.h"
 #include "squad/SquadFormation.h"
 
@@ -124,8 +125,8 @@ int BotEnemiesPast(const std::vector<engine::Ref<Enemy>>& enemies, float gateZ, 
 
 std::string FormatOutcome(const LevelOutcome& o) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, "autoplay level=%d result=%s runners=%d lines=%d coins=%d seconds=%.2f", o.level,
-                  o.result.c_str(), o.peakRunners, o.lines, o.coins, o.seconds);
+    std::snprintf(buf, sizeof buf, "autoplay level=%d result=%s runners=%d lines=%d coins=%d seconds=%.2f lost=%d",
+                  o.level, o.result.c_str(), o.peakRunners, o.lines, o.coins, o.seconds, o.lost);
     return buf;
 }
 
@@ -140,7 +141,13 @@ RoadSighting RoadSighting::Take() {
     return road;
 }
 
-AutoplayBot::AutoplayBot(Settings settings) : settings_(settings), trace_(std::getenv("TG_BOT_TRACE") != nullptr) {}
+AutoplayBot::AutoplayBot(Settings settings) : settings_(settings), trace_(std::getenv("TG_BOT_TRACE") != nullptr) {
+    deaths_ = Runner::OnRunnerDied.Connect([this](Runner*) {
+        if (phase_ == Phase::Playing) ++current_.lost;
+    });
+}
+
+AutoplayBot::~AutoplayBot() { Runner::OnRunnerDied.Disconnect(deaths_); }
 
 float AutoplayBot::ChooseLaneX(float squadZ, int runners, float currentX) {
     return ChooseLaneX(RoadSighting::Take(), squadZ, runners, currentX);

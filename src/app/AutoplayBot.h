@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Event.h"
 #include "platform/core/Ref.h"
 
 class BonusRunnersParent;
@@ -41,6 +42,7 @@ struct LevelOutcome {
     int lines = 0;
     int coins = 0;
     double seconds = 0.0;  // game seconds from play to the end
+    int lost = 0;          // runners that died on the road (saws, spikes, enemies)
 };
 
 std::string FormatOutcome(const LevelOutcome& o);
@@ -53,6 +55,9 @@ public:
         bool devShortcuts = false;  // may press the level-complete key when the bonus cannot finish
     };
     explicit AutoplayBot(Settings settings);
+    ~AutoplayBot();
+    AutoplayBot(const AutoplayBot&) = delete;
+    AutoplayBot& operator=(const AutoplayBot&) = delete;
 
     // Before each engine frame: queue the input of that frame.
     void BeforeFrame();
@@ -101,6 +106,7 @@ private:
     glm::vec2 pressAt_{0.f};
     float clickedSquadX_ = 0.f;
     std::optional<glm::vec2> pendingRelease_;
+    engine::EventConnection deaths_;  // counts the runners lost, as a player watches them fall
 };
 
 }  // namespace tumbleguard
