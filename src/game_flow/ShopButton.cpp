@@ -18,12 +18,15 @@ void ShopButton::FindButton() {
 
 void ShopButton::Lock() {
     if (engine::Image* item = itemImage.Get()) item->gameObject()->SetActive(false);
+    if (engine::GameObject* mark = lockedMark.Get()) mark->SetActive(true);
     FindButton();
     if (engine::Button* b = thisButton.Get()) b->interactable = false;
 }
 
 void ShopButton::Unlock() {
     if (engine::Image* item = itemImage.Get()) item->gameObject()->SetActive(true);
+    // Hidden, or it would show through the picture on the unlocked card.
+    if (engine::GameObject* mark = lockedMark.Get()) mark->SetActive(false);
     FindButton();
     if (engine::Button* b = thisButton.Get()) b->interactable = true;
 }

@@ -1,11 +1,12 @@
-// One item button of the skin shop: its background, the item's picture (hidden while locked)
-// and the selection outline.
+// One item button of the skin shop: its background, the item's picture (hidden while locked),
+// an optional locked mark (shown only while locked) and the selection outline.
 #pragma once
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
 namespace engine {
 class Button;
+class GameObject;
 class Image;
 }  // namespace engine
 
@@ -17,6 +18,7 @@ public:
     engine::Ref<engine::Image> containerImage;
     engine::Ref<engine::Image> itemImage;
     engine::Ref<engine::Image> contour;
+    engine::Ref<engine::GameObject> lockedMark;  // optional: the "?" over a locked item
     // Found on the same object when missing.
     engine::Ref<engine::Button> thisButton;
 

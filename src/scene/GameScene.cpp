@@ -73,7 +73,7 @@ void BuildGameScene() {
     BuildRoad(*data);
     const SquadParts squad = BuildSquad(*data);
     engine::Camera* camera = BuildCameraRig(*data, squad.squad->transform());
-    BuildBackdrop(camera, squad.squad->transform());
+    BuildBackdrop(*data, camera, squad.squad->transform());
     BuildInput(*data, squad.controller);
     const HudParts hud = BuildHud(*data);
     BuildFeedback(hud);

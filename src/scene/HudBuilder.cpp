@@ -19,6 +19,7 @@
 #include "scene/Layers.h"
 #include "scene/SceneBuilders.h"
 #include "scene/SceneSettings.h"
+#include "scene/UiParts.h"
 
 namespace tumbleguard {
 namespace {
@@ -29,68 +30,19 @@ constexpr glm::vec2 kHudTopRight{1.f, 1.f};
 constexpr glm::vec2 kHudBottom{0.5f, 0.f};
 constexpr glm::vec2 kHudCenter{0.5f, 0.5f};
 
-engine::GameObject* HudObject(const std::string& name, engine::Transform* parent) {
-    auto* go = engine::GameObject::Create(name, parent);
-    go->SetLayer(layers::kUi);
-    return go;
-}
-
-engine::RectTransform* HudRect(engine::GameObject* go, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size) {
-    auto* rt = go->AddComponent<engine::RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
-    return rt;
-}
-
-engine::GameObject* HudStretched(const std::string& name, engine::Transform* parent) {
-    auto* go = HudObject(name, parent);
-    go->AddComponent<engine::RectTransform>()->Stretch();
-    return go;
-}
-
-engine::Image* HudImage(engine::GameObject* go, const char* sprite, const glm::vec4& color, bool takesPointer) {
-    auto* img = go->AddComponent<engine::Image>();
-    img->sprite = sprite;
-    img->color = color;
-    img->raycastTarget = takesPointer;
-    return img;
-}
-
-engine::Text* HudLabel(engine::GameObject* go, const std::string& text, float size,
-                       engine::TextAlignment align = engine::TextAlignment::MiddleCenter) {
-    const HudLook look;
-    auto* t = go->AddComponent<engine::Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->alignment = align;
-    t->bold = true;
-    t->color = look.textColor;
-    t->effect = engine::TextEffect::Outline;
-    t->effectColor = look.outlineColor;
-    t->effectDistance = look.outlineDistance;
-    t->raycastTarget = false;  // labels never take the press from their button
-    return t;
-}
-
 engine::Text* HudTextAt(const std::string& name, engine::Transform* parent, const std::string& text, float size,
-                        glm::vec2 anchor, glm::vec2 pos, glm::vec2 box) {
-    auto* go = HudObject(name, parent);
-    HudRect(go, anchor, pos, box);
-    return HudLabel(go, text, size);
+                        glm::vec2 anchor, glm::vec2 pos, glm::vec2 box, LabelTone tone = LabelTone::Light) {
+    return UiLabel(UiObjectAt(name, parent, anchor, pos, box), text, size, tone);
 }
 
 // A rounded button with a label and press feedback.
 engine::Button* HudPlainButton(const std::string& name, engine::Transform* parent, const std::string& label,
                                const glm::vec4& color, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size) {
     const HudLook look;
-    auto* go = HudObject(name, parent);
-    HudRect(go, anchor, pos, size);
-    HudImage(go, "rounded", color, true);
-    auto* button = go->AddComponent<engine::Button>();
-    auto* press = go->AddComponent<Quillo::AnimatedElement>();
-    press->duration = look.pressDuration;
-    if (!label.empty()) HudLabel(HudStretched("Label", go->transform()), label, look.buttonTextSize);
+    auto* go = UiObjectAt(name, parent, anchor, pos, size);
+    UiImage(go, "rounded", color, true);
+    engine::Button* button = UiPressable(go);
+    if (!label.empty()) UiLabel(UiStretched("Label", go->transform()), label, look.buttonTextSize);
     return button;
 }
 
@@ -111,27 +63,28 @@ engine::Button* HudIconButton(const std::string& name, engine::Transform* parent
     const HudLook look;
     engine::Button* b =
         HudButton(name, parent, "", look.secondaryColor, kHudBottom, pos, look.smallButton, target, handler);
-    auto* iconGo = HudObject("Icon", b->transform());
-    HudRect(iconGo, kHudCenter, {0.f, look.smallButton.y * 0.12f}, glm::vec2(look.smallButton.y * 0.5f));
-    HudImage(iconGo, icon, look.panelColor, false);
+    auto* iconGo = UiObjectAt("Icon", b->transform(), kHudCenter, {0.f, look.smallButton.y * 0.12f},
+                              glm::vec2(look.smallButton.y * 0.5f));
+    UiImage(iconGo, icon, look.panelColor, false);
+    // Dark ink on the white button, in the icon's colour.
     HudTextAt("Caption", b->transform(), caption, look.counterSize * 0.7f, kHudBottom, {0.f, look.smallButton.y * 0.18f},
-              {look.smallButton.x, look.counterSize});
+              {look.smallButton.x, look.counterSize}, LabelTone::Dark);
     return b;
 }
 
 // Coin icon and amount on a dark pill, top right unless placed elsewhere.
 engine::Text* HudCoinCounter(const std::string& name, engine::Transform* parent, glm::vec2 anchor, glm::vec2 pos) {
     const HudLook look;
-    auto* chip = HudObject(name, parent);
-    HudRect(chip, anchor, pos, look.coinChip);
-    HudImage(chip, "pill", look.chipColor, false);
-    auto* icon = HudObject("CoinIcon", chip->transform());
+    auto* chip = UiObject(name, parent);
+    UiRect(chip, anchor, pos, look.coinChip);
+    UiImage(chip, "pill", look.chipColor, false);
+    auto* icon = UiObject("CoinIcon", chip->transform());
     const float iconSize = look.coinChip.y * 0.8f;
-    HudRect(icon, {0.f, 0.5f}, {iconSize * 0.5f + look.coinChip.y * 0.1f, 0.f}, glm::vec2(iconSize));
-    HudImage(icon, "coin", glm::vec4(1.f), false);
-    auto* amount = HudObject("Amount", chip->transform());
-    HudRect(amount, {0.5f, 0.5f}, {iconSize * 0.5f, 0.f}, {look.coinChip.x - iconSize * 1.4f, look.coinChip.y});
-    return HudLabel(amount, "0", look.counterSize, engine::TextAlignment::MiddleRight);
+    UiRect(icon, {0.f, 0.5f}, {iconSize * 0.5f + look.coinChip.y * 0.1f, 0.f}, glm::vec2(iconSize));
+    UiImage(icon, "coin", glm::vec4(1.f), false);
+    auto* amount = UiObject("Amount", chip->transform());
+    UiRect(amount, {0.5f, 0.5f}, {iconSize * 0.5f, 0.f}, {look.coinChip.x - iconSize * 1.4f, look.coinChip.y});
+    return UiLabel(amount, "0", look.counterSize, LabelTone::Light, engine::TextAlignment::MiddleRight);
 }
 
 glm::vec2 HudTopRightCorner(float below = 0.f) {
@@ -141,10 +94,10 @@ glm::vec2 HudTopRightCorner(float below = 0.f) {
 
 engine::PanelGroup* HudPanel(const std::string& name, engine::Transform* canvas, bool dimmed) {
     const HudLook look;
-    auto* go = HudStretched(name, canvas);
+    auto* go = UiStretched(name, canvas);
     auto* group = go->AddComponent<engine::PanelGroup>();
     // A dimmed overlay takes the presses meant for whatever lies underneath.
-    if (dimmed) HudImage(go, "rect", look.overlayColor, true);
+    if (dimmed) UiImage(go, "rect", look.overlayColor, true);
     return group;
 }
 
@@ -166,14 +119,14 @@ void BuildMenuPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
 
 engine::Slider* BuildProgressBar(engine::Transform* parent) {
     const HudLook look;
-    auto* barGo = HudObject("ProgressBar", parent);
-    HudRect(barGo, kHudTop, {0.f, -look.barTop}, {look.barWidth, look.barHeight});
-    HudImage(barGo, "pill", look.barBackColor, false);
-    auto* fill = HudObject("Fill", barGo->transform());
+    auto* barGo = UiObject("ProgressBar", parent);
+    UiRect(barGo, kHudTop, {0.f, -look.barTop}, {look.barWidth, look.barHeight});
+    UiImage(barGo, "pill", look.barBackColor, false);
+    auto* fill = UiObject("Fill", barGo->transform());
     auto* fillRect = fill->AddComponent<engine::RectTransform>();
     fillRect->Stretch();
     fillRect->anchorMax = {0.f, 1.f};
-    HudImage(fill, "pill", look.barFillColor, false);
+    UiImage(fill, "pill", look.barFillColor, false);
     auto* slider = barGo->AddComponent<engine::Slider>();
     slider->minValue = 0.f;
     slider->maxValue = 1.f;
@@ -186,10 +139,10 @@ engine::Slider* BuildProgressBar(engine::Transform* parent) {
     const glm::vec2 disc(look.barHeight * 2.6f);
     const std::pair<const char*, int> ends[] = {{"LevelFrom", level}, {"LevelTo", level + 1}};
     for (int i = 0; i < 2; ++i) {
-        auto* d = HudObject(ends[i].first, parent);
-        HudRect(d, kHudTop, {i == 0 ? -end : end, -look.barTop}, disc);
-        HudImage(d, "circle", look.barFillColor, false);
-        HudLabel(HudStretched("Number", d->transform()), std::to_string(ends[i].second), look.counterSize * 0.8f);
+        auto* d = UiObject(ends[i].first, parent);
+        UiRect(d, kHudTop, {i == 0 ? -end : end, -look.barTop}, disc);
+        UiImage(d, "circle", look.barFillColor, false);
+        UiLabel(UiStretched("Number", d->transform()), std::to_string(ends[i].second), look.counterSize * 0.8f);
     }
     return slider;
 }
@@ -203,16 +156,16 @@ void BuildGamePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
 
 void BuildStars(engine::Transform* parent, engine::RectTransform*& container) {
     const HudLook look;
-    auto* row = HudObject("Stars", parent);
+    auto* row = UiObject("Stars", parent);
     const float star = look.mainButton.y * 0.9f;
-    container = HudRect(row, kHudCenter, {0.f, look.titleSize * 0.6f}, {star * static_cast<float>(look.stars), star});
+    container = UiRect(row, kHudCenter, {0.f, look.titleSize * 0.6f}, {star * static_cast<float>(look.stars), star});
     for (int i = 0; i < look.stars; ++i) {
-        auto* slot = HudObject("StarSlot" + std::to_string(i), row->transform());
+        auto* slot = UiObject("StarSlot" + std::to_string(i), row->transform());
         const float x = (static_cast<float>(i) - static_cast<float>(look.stars - 1) * 0.5f) * star;
-        HudRect(slot, kHudCenter, {x, i == 1 ? star * 0.2f : 0.f}, glm::vec2(star));
-        HudImage(slot, "star", look.starOffColor, false);
-        auto* filled = HudStretched("Star", slot->transform());
-        HudImage(filled, "star", look.starOnColor, false);
+        UiRect(slot, kHudCenter, {x, i == 1 ? star * 0.2f : 0.f}, glm::vec2(star));
+        UiImage(slot, "star", look.starOffColor, false);
+        auto* filled = UiStretched("Star", slot->transform());
+        UiImage(filled, "star", look.starOnColor, false);
     }
 }
 
@@ -221,21 +174,22 @@ void BuildLevelCompletePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     engine::Transform* p = panel->transform();
     auto* animator = panel->gameObject()->AddComponent<Quillo::UIAnimator>();
 
-    auto* ribbon = HudObject("Ribbon", p);
-    animator->topRibbon = HudRect(ribbon, kHudTop, {0.f, -look.margin * 5.f}, {900.f, look.titleSize * 1.6f});
-    HudImage(ribbon, "rounded", look.ribbonColor, false);
-    HudLabel(HudStretched("Label", ribbon->transform()), "Level " + std::to_string(HudShownLevel()), look.titleSize * 0.8f);
+    auto* ribbon = UiObject("Ribbon", p);
+    animator->topRibbon = UiRect(ribbon, kHudTop, {0.f, -look.margin * 5.f}, {900.f, look.titleSize * 1.6f});
+    UiImage(ribbon, "rounded", look.ribbonColor, false);
+    UiLabel(UiStretched("Label", ribbon->transform()), "Level " + std::to_string(HudShownLevel()), look.titleSize * 0.8f);
 
-    auto* title = HudObject("Title", p);
-    animator->levelCompleteTextContainer = HudRect(title, kHudCenter, {0.f, look.titleSize * 3.2f}, {1000.f, look.titleSize * 1.5f});
-    HudLabel(HudStretched("Label", title->transform()), "Complete!", look.titleSize);
+    auto* title = UiObject("Title", p);
+    animator->levelCompleteTextContainer = UiRect(title, kHudCenter, {0.f, look.titleSize * 3.2f}, {1000.f, look.titleSize * 1.5f});
+    UiLabel(UiStretched("Label", title->transform()), "Complete!", look.titleSize);
 
     engine::RectTransform* stars = nullptr;
     BuildStars(p, stars);
     animator->starsContainer = stars;
 
-    HudTextAt("RewardCaption", p, "Coins", look.labelSize, kHudCenter, {0.f, -look.titleSize * 1.3f}, {600.f, look.labelSize * 1.4f});
-    ui->levelCompleteCoinsText = HudCoinCounter("Reward", p, kHudCenter, {0.f, -look.titleSize * 2.3f});
+    // Caption and reward between the stars and the next button, clear of both.
+    HudTextAt("RewardCaption", p, "Coins", look.labelSize, kHudCenter, {0.f, -look.titleSize * 0.95f}, {600.f, look.labelSize * 1.4f});
+    ui->levelCompleteCoinsText = HudCoinCounter("Reward", p, kHudCenter, {0.f, -look.titleSize * 1.85f});
 
     engine::Button* next = HudButton("NextButton", p, "Next", look.nextColor, kHudBottom, {0.f, look.playButtonY},
                                      look.mainButton, ui, &Quillo::UIManager::NextLevelButtonCallback);
@@ -254,36 +208,36 @@ void BuildGameOverPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
 
 void BuildSettingsPanel(engine::PanelGroup* panel, Quillo::UIManager* ui, HudParts& parts) {
     const HudLook look;
-    auto* box = HudObject("Box", panel->transform());
-    HudRect(box, kHudCenter, {0.f, 0.f}, {860.f, 900.f});
-    HudImage(box, "panel", look.panelColor, true);
+    auto* box = UiObjectAt("Box", panel->transform(), kHudCenter, {0.f, 0.f}, look.settingsBox);
+    UiImage(box, "panel", look.panelColor, true);
     engine::Transform* b = box->transform();
-    HudTextAt("Title", b, "Settings", look.titleSize * 0.8f, kHudTop, {0.f, -look.titleSize}, {800.f, look.titleSize * 1.2f});
+    HudTextAt("Title", b, "Settings", look.titleSize * 0.8f, kHudCenter, {0.f, look.settingsTitleY},
+              {800.f, look.titleSize * 1.2f});
 
     // Wired to the vibration manager once that exists.
     parts.vibrationButton = HudPlainButton("VibrationButton", b, "", look.secondaryColor, kHudCenter,
-                                           {0.f, -look.mainButton.y * 0.5f}, look.mainButton);
-    auto* icon = HudObject("Icon", parts.vibrationButton->transform());
-    HudRect(icon, {0.f, 0.5f}, {look.mainButton.y * 0.55f, 0.f}, glm::vec2(look.mainButton.y * 0.6f));
-    parts.vibrationIcon = HudImage(icon, "circle", look.vibrationOnColor, false);
+                                           {0.f, look.settingsVibrationY}, look.mainButton);
+    auto* icon = UiObject("Icon", parts.vibrationButton->transform());
+    UiRect(icon, {0.f, 0.5f}, {look.mainButton.y * 0.55f, 0.f}, glm::vec2(look.mainButton.y * 0.6f));
+    parts.vibrationIcon = UiImage(icon, "circle", look.vibrationOnColor, false);
     HudTextAt("Caption", parts.vibrationButton->transform(), "Vibration", look.buttonTextSize * 0.8f, kHudCenter,
-              {look.mainButton.y * 0.3f, 0.f}, {look.mainButton.x - look.mainButton.y, look.mainButton.y});
+              {look.mainButton.y * 0.3f, 0.f}, {look.mainButton.x - look.mainButton.y, look.mainButton.y}, LabelTone::Dark);
 
-    HudButton("CloseSettingsButton", b, "Close", look.nextColor, kHudBottom, {0.f, look.margin + look.mainButton.y * 0.5f},
-              look.mainButton, ui, &Quillo::UIManager::CloseSettings);
+    HudButton("CloseSettingsButton", b, "Close", look.nextColor, kHudCenter, {0.f, look.settingsCloseY}, look.mainButton, ui,
+              &Quillo::UIManager::CloseSettings);
 }
 
 // The shop screen: shown by activation, so it starts inactive and wakes on first opening.
 Quillo::ShopManager* BuildShop(engine::Transform* canvas, Quillo::UIManager* ui) {
     const HudLook look;
-    auto* go = HudStretched("ShopPanel", canvas);
-    HudImage(go, "rect", look.panelColor, true);
+    auto* go = UiStretched("ShopPanel", canvas);
+    UiImage(go, "rect", look.screenColor, true);
     auto* shop = go->AddComponent<Quillo::ShopManager>();
     shop->uiManager = ui;
     HudTextAt("Title", go->transform(), "Shop", look.titleSize, kHudTop, {0.f, -look.margin - look.titleSize * 1.6f},
               {900.f, look.titleSize * 1.5f});
     ui->shopCoinsText = HudCoinCounter("Coins", go->transform(), kHudTopRight, HudTopRightCorner());
-    HudButton("ShopBackButton", go->transform(), "Close", look.nextColor, kHudBottom, {0.f, look.playButtonY * 0.5f},
+    HudButton("ShopBackButton", go->transform(), "Close", look.nextColor, kHudBottom, {0.f, look.shopCloseY},
               look.mainButton, shop, &Quillo::ShopManager::CloseShop);
     go->SetActive(false);
     return shop;
@@ -293,7 +247,7 @@ Quillo::ShopManager* BuildShop(engine::Transform* canvas, Quillo::UIManager* ui)
 
 HudParts BuildHud(const LevelData& data) {
     HudParts parts;
-    auto* canvasGo = HudObject("Canvas", nullptr);
+    auto* canvasGo = UiObject("Canvas", nullptr);
     canvasGo->AddComponent<engine::RectTransform>();
     auto* canvas = canvasGo->AddComponent<engine::Canvas>();
     canvas->referenceResolution = {1080.f, 1920.f};

@@ -17,6 +17,7 @@ struct RoadLook {
     float railHeight = 0.35f;
     glm::vec4 railColor{0.96f, 0.97f, 1.f, 1.f};
     float finishLineOffset = 1.5f;  // the finish line's distance into the finish chunk
+    float runUpLength = 40.f;  // road behind the start, past the bottom of the follow view
     // The stairs come later; until then the finish chunk ends with a flat run-out.
     glm::vec4 runOutColor{0.86f, 0.90f, 0.96f, 1.f};
 };
@@ -62,19 +63,35 @@ struct WorldLook {
     float cloudSpread = 60.f;
     glm::vec3 cloudSize{18.f, 5.f, 6.f};
     float cloudSizeStep = 4.f;  // neighbouring clouds differ in width
-    int bonusCameraPriority = 20;  // above the follow camera once it is switched on
-    float cameraBlendSeconds = 1.2f;
+};
+
+// The camera rig besides the follow distances of levels.json's tuning (height, distance, look
+// ahead, field of view, damping), which the level designers change with the road.
+struct CameraLook {
+    // Share of the squad's motion the follow camera keeps per axis: half of the steering, so
+    // the view stays calm while the crowd swerves.
+    glm::vec3 followAxisFactor{0.5f, 1.f, 1.f};
+    // The bonus camera backs off along this direction until the pyramid and the stairs ahead
+    // of it fit: steeper than the follow view, so the climb reads and the view rises over the
+    // finish arch's beam instead of sweeping through it.
+    glm::vec3 bonusFrameDirection{0.f, 0.9f, -1.f};
+    float bonusFrameMargin = 1.3f;
+    float bonusMinDistance = 12.f;  // the follow view's own distance: a small crowd is not zoomed in on
+    int bonusPriority = 20;         // above the follow camera once it is switched on
+    float blendSeconds = 1.2f;
 };
 
 struct HudLook {
     glm::vec4 textColor{1.f, 1.f, 1.f, 1.f};
+    glm::vec4 darkTextColor{0.13f, 0.16f, 0.28f, 1.f};  // on the white buttons and cards
     glm::vec4 outlineColor{0.05f, 0.08f, 0.18f, 0.65f};
     glm::vec2 outlineDistance{3.f, -3.f};
     glm::vec4 overlayColor{0.04f, 0.06f, 0.14f, 0.6f};
     glm::vec4 playColor{0.25f, 0.78f, 0.35f, 1.f};
     glm::vec4 nextColor{0.25f, 0.62f, 1.f, 1.f};
     glm::vec4 retryColor{1.f, 0.5f, 0.25f, 1.f};
-    glm::vec4 secondaryColor{1.f, 1.f, 1.f, 0.92f};
+    glm::vec4 secondaryColor{1.f, 1.f, 1.f, 0.95f};
+    glm::vec4 disabledTint{0.62f, 0.62f, 0.68f, 1.f};  // opaque, so a disabled button's label still reads
     glm::vec4 panelColor{0.18f, 0.22f, 0.36f, 0.95f};
     glm::vec4 ribbonColor{1.f, 0.72f, 0.2f, 1.f};
     glm::vec4 starOnColor{1.f, 0.84f, 0.2f, 1.f};
@@ -92,7 +109,18 @@ struct HudLook {
     glm::vec2 mainButton{560.f, 190.f};
     glm::vec2 smallButton{220.f, 160.f};  // shop, settings: still above the 120 px minimum
     glm::vec2 coinChip{300.f, 110.f};
-    float playButtonY = 640.f;  // the lower third of the 1920 reference height
+    float playButtonY = 560.f;  // the lower third of the 1920 reference height, below the squad
+    float upgradeCardY = 330.f;  // between the play button and the bottom row
+    glm::vec2 upgradeCard{560.f, 160.f};  // lower than the play button, so the menu's bottom half breathes
+    float shopUnlockY = 470.f;   // the shop's unlock button, above its close button
+    float shopCloseY = 230.f;
+    glm::vec4 screenColor{0.16f, 0.20f, 0.34f, 1.f};  // the full-screen shop: opaque, the road would show through
+    // The settings box and its rows, from the box's centre: the two toggles, then the close button.
+    glm::vec2 settingsBox{860.f, 1000.f};
+    float settingsTitleY = 390.f;
+    float settingsSoundY = 200.f;
+    float settingsVibrationY = -30.f;
+    float settingsCloseY = -330.f;
     float barWidth = 700.f;
     float barHeight = 34.f;
     float barTop = 140.f;  // below the top edge

@@ -32,8 +32,8 @@ std::shared_ptr<engine::Material> SceneMaterial(const char* shader, const char* 
     return m;
 }
 
+}  // namespace
 
-// The road under one chunk: slab with its support collider, lane stripes, side rails.
 void BuildRoadSlab(engine::Transform* chunk, float length, float width, const std::shared_ptr<engine::Material>& surface) {
     const RoadLook look;
     SceneMaterials& m = SharedSceneMaterials();
@@ -56,6 +56,8 @@ void BuildRoadSlab(engine::Transform* chunk, float length, float width, const st
         ScenePart("Rail", "Box", slab->transform(), {x, look.railHeight * 0.5f - look.slabThickness * 0.5f, 0.f},
                   {look.railWidth, look.railHeight + look.slabThickness, length}, m.rail);
 }
+
+namespace {
 
 GateBuildSettings GateSettingsFor(const GateSpec& g) {
     SceneMaterials& m = SharedSceneMaterials();

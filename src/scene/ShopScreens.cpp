@@ -25,6 +25,7 @@
 #include "scene/Layers.h"
 #include "scene/RunnerSkins.h"
 #include "scene/SceneSettings.h"
+#include "scene/UiParts.h"
 #include "squad/SquadFormation.h"
 
 namespace tumbleguard {
@@ -40,54 +41,13 @@ struct ShopLook {
     int columns = 4;
     float gridTop = 700.f;  // below the screen's top edge
     glm::vec4 unlockedBack{1.f, 1.f, 1.f, 0.95f};
-    glm::vec4 lockedBack{0.35f, 0.38f, 0.5f, 1.f};
+    glm::vec4 lockedTint{0.42f, 0.46f, 0.62f, 1.f};  // a locked item's card: slate, under a white "?"
     glm::vec4 outline{1.f, 0.84f, 0.2f, 1.f};
     glm::vec4 unlockColor{1.f, 0.62f, 0.18f, 1.f};
     glm::vec4 upgradeColor{0.55f, 0.35f, 0.95f, 1.f};
     glm::vec4 soundOn{0.25f, 0.78f, 0.35f, 1.f};
     glm::vec4 soundOff{0.6f, 0.6f, 0.65f, 1.f};
 };
-
-engine::GameObject* ShopUi(const std::string& name, engine::Transform* parent, glm::vec2 anchor, glm::vec2 pos,
-                           glm::vec2 size) {
-    auto* go = engine::GameObject::Create(name, parent);
-    go->SetLayer(layers::kUi);
-    auto* rt = go->AddComponent<engine::RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
-    return go;
-}
-
-engine::Image* ShopImage(engine::GameObject* go, const std::string& sprite, const glm::vec4& color, bool takesPointer) {
-    auto* img = go->AddComponent<engine::Image>();
-    img->sprite = sprite;
-    img->color = color;
-    img->raycastTarget = takesPointer;
-    return img;
-}
-
-engine::Text* ShopText(engine::GameObject* go, const std::string& text, float size,
-                       engine::TextAlignment align = engine::TextAlignment::MiddleCenter) {
-    const HudLook look;
-    auto* t = go->AddComponent<engine::Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->alignment = align;
-    t->color = look.textColor;
-    t->effect = engine::TextEffect::Outline;
-    t->effectColor = look.outlineColor;
-    t->effectDistance = look.outlineDistance;
-    t->raycastTarget = false;
-    return t;
-}
-
-engine::Button* ShopPressable(engine::GameObject* go, engine::Graphic* target) {
-    auto* button = go->AddComponent<engine::Button>();
-    button->targetGraphic = target;
-    go->AddComponent<Quillo::AnimatedElement>()->duration = HudLook().pressDuration;
-    return button;
-}
 
 engine::GameObject* ShopNamed(engine::Transform* root, const std::string& name) {
     if (root->gameObject()->name == name) return root->gameObject();
@@ -125,20 +85,25 @@ Quillo::ShopButton* BuildShopItem(engine::Transform* grid, int i, const RunnerSk
     const int col = i % look.columns;
     const float x = (static_cast<float>(col) - (static_cast<float>(look.columns) - 1.f) * 0.5f) * (look.cell.x + look.gap);
     const float y = -(static_cast<float>(row) + 0.5f) * (look.cell.y + look.gap);
-    auto* item = ShopUi("ShopItem" + std::to_string(i), grid, kShopTop, {x, y}, look.cell);
-    auto* contour = ShopUi("Contour", item->transform(), kShopCenter, {0.f, 0.f}, look.cell + glm::vec2(20.f));
-    auto* contourImage = ShopImage(contour, "rounded", look.outline, false);
-    auto* back = ShopUi("Background", item->transform(), kShopCenter, {0.f, 0.f}, look.cell);
-    auto* background = ShopImage(back, "rounded", look.unlockedBack, true);
-    ShopText(ShopUi("Locked", item->transform(), kShopCenter, {0.f, 0.f}, look.cell), "?", 110.f);
-    auto* picture = ShopUi("Picture", item->transform(), kShopCenter, {0.f, 20.f}, {150.f, 150.f});
-    auto* pictureImage = ShopImage(picture, skin.sprite, skin.accent, false);
-    ShopText(ShopUi("Name", picture->transform(), kShopBottom, {0.f, -45.f}, {210.f, 50.f}), skin.name, 38.f);
+    auto* item = UiObjectAt("ShopItem" + std::to_string(i), grid, kShopTop, {x, y}, look.cell);
+    auto* contour = UiObjectAt("Contour", item->transform(), kShopCenter, {0.f, 0.f}, look.cell + glm::vec2(20.f));
+    auto* contourImage = UiImage(contour, "rounded", look.outline, false);
+    auto* back = UiObjectAt("Background", item->transform(), kShopCenter, {0.f, 0.f}, look.cell);
+    auto* background = UiImage(back, "rounded", look.unlockedBack, true);
+    auto* locked = UiObjectAt("Locked", item->transform(), kShopCenter, {0.f, 0.f}, look.cell);
+    UiLabel(locked, "?", 110.f);
+    auto* picture = UiObjectAt("Picture", item->transform(), kShopCenter, {0.f, 20.f}, {150.f, 150.f});
+    auto* pictureImage = UiImage(picture, skin.sprite, skin.accent, false);
+    // The name sits on the item's white card: dark ink.
+    UiLabel(UiObjectAt("Name", picture->transform(), kShopBottom, {0.f, -45.f}, {210.f, 50.f}), skin.name, 38.f,
+            LabelTone::Dark);
     auto* button = item->AddComponent<Quillo::ShopButton>();
     button->containerImage = background;
     button->itemImage = pictureImage;
     button->contour = contourImage;
-    button->thisButton = ShopPressable(item, background);
+    button->lockedMark = locked;
+    button->thisButton = UiPressable(item, background);
+    button->thisButton->disabledColor = look.lockedTint;  // locked items are the shop's disabled buttons
     contour->SetActive(false);
     return button;
 }
@@ -150,40 +115,40 @@ void BuildShopScreen(const ShopSpec& spec, Quillo::ShopManager* shop, engine::Tr
     const auto& skins = RunnerSkinLooks();
 
     // The preview card: the selected skin, large, under the title.
-    auto* previewCard = ShopUi("Preview", screen, kShopTop, {0.f, -470.f}, {520.f, 260.f});
-    ShopImage(previewCard, "rounded", glm::vec4(0.f, 0.f, 0.f, 0.25f), false);
+    auto* previewCard = UiObjectAt("Preview", screen, kShopTop, {0.f, -470.f}, {680.f, 260.f});
+    UiImage(previewCard, "rounded", glm::vec4(0.f, 0.f, 0.f, 0.25f), false);
     shop->rotatingItemParent = previewCard->transform();
     for (size_t k = 0; k < skins.size(); ++k) {
-        auto* p = ShopUi("Preview" + std::to_string(k), previewCard->transform(), kShopCenter, {-110.f, 0.f}, {200.f, 200.f});
-        ShopImage(p, skins[k].sprite, skins[k].accent, false);
-        ShopText(ShopUi("Name", p->transform(), kShopCenter, {270.f, 0.f}, {300.f, 90.f}), skins[k].name, 64.f);
+        auto* p = UiObjectAt("Preview" + std::to_string(k), previewCard->transform(), kShopCenter, {-200.f, 0.f}, {200.f, 200.f});
+        UiImage(p, skins[k].sprite, skins[k].accent, false);
+        UiLabel(UiObjectAt("Name", p->transform(), kShopCenter, {300.f, 0.f}, {380.f, 90.f}), skins[k].name, 64.f);
         p->SetActive(k == 0);
     }
 
-    auto* grid = ShopUi("ShopGrid", screen, kShopTop, {0.f, -look.gridTop}, {1000.f, 10.f});
+    auto* grid = UiObjectAt("ShopGrid", screen, kShopTop, {0.f, -look.gridTop}, {1000.f, 10.f});
     shop->buttonsParent = grid->transform();
     for (size_t k = 0; k < skins.size(); ++k) {
         BuildShopItem(grid->transform(), static_cast<int>(k), skins[k], look);
         shop->itemsSprites.push_back(skins[k].sprite);
     }
-    shop->lockedSprite = "rect";
+    shop->lockedSprite = "button";  // rounded like the unlocked card; the tint tells them apart
     shop->unlockedSprite = "rounded";
     shop->itemPrice = spec.itemPrice;
     shop->rewardAmount = spec.rewardAmount;
 
     // The unlock button: "Unlock" and the price with a coin, above the back button.
-    auto* unlock = ShopUi("UnlockButton", screen, kShopBottom, {0.f, hud.playButtonY - 80.f}, hud.mainButton);
-    auto* unlockBack = ShopImage(unlock, "rounded", look.unlockColor, true);
-    shop->unlockRandomButton = ShopPressable(unlock, unlockBack);
-    ShopText(ShopUi("Label", unlock->transform(), kShopCenter, {-90.f, 0.f}, {320.f, 120.f}), "Unlock", hud.buttonTextSize);
-    auto* coin = ShopUi("CoinIcon", unlock->transform(), kShopCenter, {110.f, 0.f}, {70.f, 70.f});
-    ShopImage(coin, "coin", glm::vec4(1.f), false);
-    shop->unlockRandomPriceText = ShopText(ShopUi("Price", unlock->transform(), kShopCenter, {205.f, 0.f}, {130.f, 90.f}),
+    auto* unlock = UiObjectAt("UnlockButton", screen, kShopBottom, {0.f, hud.shopUnlockY}, hud.mainButton);
+    auto* unlockBack = UiImage(unlock, "rounded", look.unlockColor, true);
+    shop->unlockRandomButton = UiPressable(unlock, unlockBack);
+    UiLabel(UiObjectAt("Label", unlock->transform(), kShopCenter, {-90.f, 0.f}, {320.f, 120.f}), "Unlock", hud.buttonTextSize);
+    auto* coin = UiObjectAt("CoinIcon", unlock->transform(), kShopCenter, {110.f, 0.f}, {70.f, 70.f});
+    UiImage(coin, "coin", glm::vec4(1.f), false);
+    shop->unlockRandomPriceText = UiLabel(UiObjectAt("Price", unlock->transform(), kShopCenter, {205.f, 0.f}, {130.f, 90.f}),
                                            std::to_string(spec.itemPrice), hud.counterSize * 0.9f);
     shop->unlockRandomButton->onClick.Add(shop, static_cast<void (Quillo::ShopManager::*)()>(&Quillo::ShopManager::UnlockItem));
     // The free-coins amount (the rewarded-ad button itself belongs to the ad work).
-    shop->rewardVideoAmountText = ShopText(
-        ShopUi("RewardAmount", screen, kShopBottom, {0.f, hud.playButtonY}, {400.f, 70.f}),
+    shop->rewardVideoAmountText = UiLabel(
+        UiObjectAt("RewardAmount", screen, kShopBottom, {0.f, hud.playButtonY}, {400.f, 70.f}),
         "", hud.counterSize * 0.8f);
     shop->rewardVideoAmountText->gameObject()->SetActive(false);
 
@@ -196,20 +161,20 @@ void BuildUpgradeCard(const ShopSpec& spec, Quillo::UIManager* ui, engine::GameO
     const HudLook hud;
     const ShopLook look;
     engine::Transform* menu = ui->MENU->transform();
-    auto* card = ShopUi("UpgradeButton", menu, kShopBottom, {0.f, 372.f}, hud.mainButton);
-    auto* back = ShopImage(card, "rounded", look.upgradeColor, true);
+    auto* card = UiObjectAt("UpgradeButton", menu, kShopBottom, {0.f, hud.upgradeCardY}, hud.upgradeCard);
+    auto* back = UiImage(card, "rounded", look.upgradeColor, true);
     auto* upgrader = card->AddComponent<Quillo::SquadUpgrader>();
-    upgrader->squadButton = ShopPressable(card, back);
+    upgrader->squadButton = UiPressable(card, back);
     upgrader->squadButton->onClick.Add(upgrader, &Quillo::SquadUpgrader::PurchaseSquadUpgrade);
     upgrader->squadFormation = squad->GetComponent<SquadFormation>();
     upgrader->squadPrices = spec.squadPrices;
-    ShopText(ShopUi("Caption", card->transform(), kShopCenter, {-120.f, 35.f}, {300.f, 70.f}), "Squad", hud.labelSize * 0.8f);
+    UiLabel(UiObjectAt("Caption", card->transform(), kShopCenter, {-120.f, 35.f}, {300.f, 70.f}), "Squad", hud.labelSize * 0.8f);
     upgrader->squadLevelText =
-        ShopText(ShopUi("UpgradeLevel", card->transform(), kShopCenter, {-120.f, -38.f}, {300.f, 70.f}), "", hud.counterSize);
-    auto* coin = ShopUi("CoinIcon", card->transform(), kShopCenter, {70.f, 0.f}, {70.f, 70.f});
-    ShopImage(coin, "coin", glm::vec4(1.f), false);
-    upgrader->squadPriceText = ShopText(ShopUi("UpgradePrice", card->transform(), kShopCenter, {180.f, 0.f}, {170.f, 90.f}),
-                                        "", hud.counterSize, engine::TextAlignment::MiddleLeft);
+        UiLabel(UiObjectAt("UpgradeLevel", card->transform(), kShopCenter, {-120.f, -38.f}, {300.f, 70.f}), "", hud.counterSize);
+    auto* coin = UiObjectAt("CoinIcon", card->transform(), kShopCenter, {70.f, 0.f}, {70.f, 70.f});
+    UiImage(coin, "coin", glm::vec4(1.f), false);
+    upgrader->squadPriceText = UiLabel(UiObjectAt("UpgradePrice", card->transform(), kShopCenter, {180.f, 0.f}, {170.f, 90.f}),
+                                       "", hud.counterSize, LabelTone::Light, engine::TextAlignment::MiddleLeft);
 }
 
 // The sound toggle on the settings panel, above the vibration toggle.
@@ -218,20 +183,20 @@ void BuildSoundToggle(Quillo::UIManager* ui, engine::Transform* sounds) {
     const ShopLook look;
     engine::GameObject* box = ShopNamed(ui->SETTINGS->transform(), "Box");
     engine::Transform* parent = box ? box->transform() : ui->SETTINGS->transform();
-    auto* toggleGo = ShopUi("SoundToggle", parent, kShopCenter, {0.f, 150.f}, hud.mainButton);
-    auto* back = ShopImage(toggleGo, "rounded", hud.secondaryColor, true);
-    auto* icon = ShopUi("Icon", toggleGo->transform(), {0.f, 0.5f}, {hud.mainButton.y * 0.55f, 0.f},
+    auto* toggleGo = UiObjectAt("SoundToggle", parent, kShopCenter, {0.f, hud.settingsSoundY}, hud.mainButton);
+    auto* back = UiImage(toggleGo, "rounded", hud.secondaryColor, true);
+    auto* icon = UiObjectAt("Icon", toggleGo->transform(), {0.f, 0.5f}, {hud.mainButton.y * 0.55f, 0.f},
                         glm::vec2(hud.mainButton.y * 0.6f));
-    ShopText(ShopUi("Caption", toggleGo->transform(), kShopCenter, {hud.mainButton.y * 0.3f, 0.f},
+    UiLabel(UiObjectAt("Caption", toggleGo->transform(), kShopCenter, {hud.mainButton.y * 0.3f, 0.f},
                     {hud.mainButton.x - hud.mainButton.y, hud.mainButton.y}),
-             "Sound", hud.buttonTextSize * 0.8f);
+             "Sound", hud.buttonTextSize * 0.8f, LabelTone::Dark);
     auto* toggle = toggleGo->AddComponent<Quillo::SoundsButton>();
-    toggle->image = ShopImage(icon, "circle", look.soundOn, false);
+    toggle->image = UiImage(icon, "circle", look.soundOn, false);
     toggle->onColor = look.soundOn;
     toggle->offColor = look.soundOff;
     toggle->soundsParent = sounds;
     toggle->audioManager = engine::FindObjectOfType<Audio_Manager>();
-    ShopPressable(toggleGo, back)->onClick.Add(toggle, &Quillo::SoundsButton::SwitchSoundState);
+    UiPressable(toggleGo, back)->onClick.Add(toggle, &Quillo::SoundsButton::SwitchSoundState);
 }
 
 }  // namespace

@@ -61,20 +61,20 @@ Quillo::RoadManager* BuildRoad(const LevelData& data) {
 }
 
 engine::Camera* BuildCameraRig(const LevelData& data, engine::Transform* squad) {
-    const WorldLook look;
+    const WorldLook world;
+    const CameraLook look;
     auto* main = engine::GameObject::Create("MainCamera");
     auto* camera = main->AddComponent<engine::Camera>();
     camera->fieldOfView = TuningF(data, "cameraFieldOfView");
-    camera->backgroundColor = look.bandColorA;
-    main->AddComponent<engine::CameraBrain>()->blendSeconds = look.cameraBlendSeconds;
+    camera->backgroundColor = world.bandColorA;
+    main->AddComponent<engine::CameraBrain>()->blendSeconds = look.blendSeconds;
 
     auto* followGo = engine::GameObject::Create("FollowCamera");
     auto* follow = followGo->AddComponent<engine::VirtualCamera>();
     follow->follow = squad;
     follow->lookAt = squad;
     ApplyFollowTuning(follow, data);
-    // The view follows only half of the sideways steering, so it stays calm.
-    follow->followAxisFactor = {0.5f, 1.f, 1.f};
+    follow->followAxisFactor = look.followAxisFactor;
     // Start at the follow pose, so the first frame does not sweep in from the origin.
     main->transform()->SetPosition(squad->position() + follow->followOffset);
     main->transform()->LookAt(squad->position() + follow->lookAtOffset);
@@ -87,16 +87,25 @@ engine::Camera* BuildCameraRig(const LevelData& data, engine::Transform* squad) 
     auto* bonusGo = engine::GameObject::Create("BonusCamera");
     auto* bonus = bonusGo->AddComponent<engine::VirtualCamera>();
     bonus->frameGroup = group;
-    bonus->priority = look.bonusCameraPriority;
+    bonus->frameDirection = look.bonusFrameDirection;
+    bonus->frameMargin = look.bonusFrameMargin;
+    bonus->minFrameDistance = look.bonusMinDistance;
+    bonus->priority = look.bonusPriority;
     bonus->fieldOfView = TuningF(data, "cameraFieldOfView");
     bonusGo->SetActive(false);
     return camera;
 }
 
-void BuildBackdrop(engine::Camera* mainCamera, engine::Transform* squad) {
+void BuildBackdrop(const LevelData& data, engine::Camera* mainCamera, engine::Transform* squad) {
     const WorldLook look;
     const RoadLook road;
     SceneMaterials& m = SharedSceneMaterials();
+
+    // The follow camera sits behind the start: without a run-up there it would see the road's
+    // cut end under the squad. Scenery only, outside the road manager, so levels never move it.
+    auto* runUp = engine::GameObject::Create("RoadRunUp");
+    runUp->transform()->SetPosition({0.f, 0.f, -road.runUpLength});
+    BuildRoadSlab(runUp->transform(), road.runUpLength, TuningF(data, "roadWidth"), m.road);
 
     // The ground moves with the squad, so a plane of modest size covers any road length. It
     // holds runners up too: past the road's end (before the stairs exist) they step down onto it.

@@ -66,6 +66,7 @@ inline ShopScene BuildShopScene(int itemCount, int itemPrice, int sprites = -1) 
         button->containerImage = background;
         button->itemImage = engine::GameObject::Create("Picture", item->transform())->AddComponent<engine::Image>();
         button->contour = engine::GameObject::Create("Contour", item->transform())->AddComponent<engine::Image>();
+        button->lockedMark = engine::GameObject::Create("LockedMark", item->transform());
         s.items.push_back(button);
         engine::GameObject::Create("Preview" + std::to_string(i), previews->transform());
     }

@@ -31,6 +31,7 @@ TEST_F(ShopTest, AFreshInstallShowsOnlyItemZeroUnlockedAndOutlined) {
         EXPECT_EQ(b->itemImage->sprite, "skin" + std::to_string(i));
         EXPECT_EQ(b->containerImage->sprite, i == 0 ? "unlocked" : "locked") << i;
         EXPECT_EQ(b->itemImage->gameObject()->activeSelf(), i == 0) << i;
+        EXPECT_EQ(b->lockedMark->activeSelf(), i != 0) << i;
         EXPECT_EQ(b->thisButton->interactable, i == 0) << i;
         if (i > 0) {
             EXPECT_FALSE(Unlocked(i)) << i;
@@ -124,6 +125,8 @@ TEST_F(ShopTest, WithOneLockedItemTheRouletteAlwaysStopsOnIt) {
     Frames(10);
     EXPECT_FALSE(s.shop->unlocking);
     EXPECT_TRUE(Unlocked(3));
+    EXPECT_TRUE(s.items[3]->itemImage->gameObject()->activeSelf());
+    EXPECT_FALSE(s.items[3]->lockedMark->activeSelf()) << "the locked mark would show through the picture";
     // The last item is out: the unlock button goes at once, not at the next opening.
     EXPECT_FALSE(s.unlock->gameObject()->activeSelf());
 }

@@ -1,0 +1,79 @@
+// The interface's building blocks, in the look of SceneSettings.h's HudLook.
+#include "scene/UiParts.h"
+
+#include "game_flow/AnimatedElement.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "scene/Layers.h"
+#include "scene/SceneSettings.h"
+
+namespace tumbleguard {
+
+engine::GameObject* UiObject(const std::string& name, engine::Transform* parent) {
+    auto* go = engine::GameObject::Create(name, parent);
+    go->SetLayer(layers::kUi);
+    return go;
+}
+
+engine::RectTransform* UiRect(engine::GameObject* go, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size) {
+    auto* rt = go->AddComponent<engine::RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    return rt;
+}
+
+engine::GameObject* UiObjectAt(const std::string& name, engine::Transform* parent, glm::vec2 anchor, glm::vec2 pos,
+                               glm::vec2 size) {
+    auto* go = UiObject(name, parent);
+    UiRect(go, anchor, pos, size);
+    return go;
+}
+
+engine::GameObject* UiStretched(const std::string& name, engine::Transform* parent) {
+    auto* go = UiObject(name, parent);
+    go->AddComponent<engine::RectTransform>()->Stretch();
+    return go;
+}
+
+engine::Image* UiImage(engine::GameObject* go, const std::string& sprite, const glm::vec4& color, bool takesPointer) {
+    auto* img = go->AddComponent<engine::Image>();
+    img->sprite = sprite;
+    img->color = color;
+    img->raycastTarget = takesPointer;
+    return img;
+}
+
+engine::Text* UiLabel(engine::GameObject* go, const std::string& text, float size, LabelTone tone,
+                      engine::TextAlignment align) {
+    const HudLook look;
+    auto* t = go->AddComponent<engine::Text>();
+    t->text = text;
+    t->fontSize = size;
+    t->alignment = align;
+    t->bold = true;
+    if (tone == LabelTone::Dark) {
+        t->color = look.darkTextColor;
+        t->effect = engine::TextEffect::None;
+    } else {
+        t->color = look.textColor;
+        t->effect = engine::TextEffect::Outline;
+        t->effectColor = look.outlineColor;
+        t->effectDistance = look.outlineDistance;
+    }
+    t->raycastTarget = false;  // labels never take the press from their button
+    return t;
+}
+
+engine::Button* UiPressable(engine::GameObject* go, engine::Graphic* target) {
+    const HudLook look;
+    auto* button = go->AddComponent<engine::Button>();
+    if (target) button->targetGraphic = target;
+    button->disabledColor = look.disabledTint;
+    go->AddComponent<Quillo::AnimatedElement>()->duration = look.pressDuration;
+    return button;
+}
+
+}  // namespace tumbleguard

@@ -1,0 +1,38 @@
+// The interface's building blocks shared by the HUD and the shop screens: an object on the UI
+// layer with its rectangle, an image, a label in the game's type and a pressable.
+#pragma once
+#include <glm/glm.hpp>
+#include <string>
+
+#include "platform/ui/Text.h"
+
+namespace engine {
+class Button;
+class GameObject;
+class Graphic;
+class Image;
+class RectTransform;
+class Transform;
+}  // namespace engine
+
+namespace tumbleguard {
+
+// Light labels (white with a dark outline) read on the world, the dark panels and the coloured
+// buttons; dark ones on the white buttons and cards.
+enum class LabelTone { Light, Dark };
+
+engine::GameObject* UiObject(const std::string& name, engine::Transform* parent);
+engine::RectTransform* UiRect(engine::GameObject* go, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size);
+// Both at once: an object anchored at `anchor`, `size` big, `pos` from the anchor.
+engine::GameObject* UiObjectAt(const std::string& name, engine::Transform* parent, glm::vec2 anchor, glm::vec2 pos,
+                               glm::vec2 size);
+// An object covering its parent.
+engine::GameObject* UiStretched(const std::string& name, engine::Transform* parent);
+engine::Image* UiImage(engine::GameObject* go, const std::string& sprite, const glm::vec4& color, bool takesPointer);
+engine::Text* UiLabel(engine::GameObject* go, const std::string& text, float size, LabelTone tone = LabelTone::Light,
+                      engine::TextAlignment align = engine::TextAlignment::MiddleCenter);
+// A button tinting `target` (its own graphic when null), with the press animation; a disabled
+// one stays opaque and darker, so its label still reads.
+engine::Button* UiPressable(engine::GameObject* go, engine::Graphic* target = nullptr);
+
+}  // namespace tumbleguard
