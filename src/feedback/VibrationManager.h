@@ -3,7 +3,6 @@
 #pragma once
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
-#include "platform/core/Routine.h"
 #include <glm/glm.hpp>
 
 namespace engine {
@@ -37,5 +36,4 @@ public:
 
 private:
     void RestartFade();
-    engine::Routine Fade();
 };

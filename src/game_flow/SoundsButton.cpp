@@ -2,14 +2,11 @@
 // the icon's colour fade.
 #include "game_flow/SoundsButton.h"
 
-#include <algorithm>
-
 #include "feedback/Audio_Manager.h"
 #include "game_flow/PlayerPrefsManager.h"
+#include "game_flow/Utils.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Time.h"
-#include "platform/ui/Image.h"
 
 namespace Quillo {
 
@@ -63,20 +60,7 @@ void SoundsButton::SetMute(bool mute) {
 
 void SoundsButton::RestartFade() {
     StopAllCoroutines();
-    StartCoroutine(Fade());
-}
-
-engine::Routine SoundsButton::Fade() {
-    float t = 0.f;
-    // One frame past the duration, so the last step lands exactly on the end colour.
-    while (t < kFadeSeconds + engine::Time::deltaTime) {
-        const float k = std::clamp(t / kFadeSeconds, 0.f, 1.f);
-        const glm::vec4 from = state ? offColor : onColor;
-        const glm::vec4 to = state ? onColor : offColor;
-        if (engine::Image* icon = image.Get()) icon->color = from + (to - from) * k;
-        t += engine::Time::deltaTime;
-        co_await engine::Wait::NextFrame();
-    }
+    StartCoroutine(Utils::FadeToggleIcon(image, offColor, onColor, &state, kFadeSeconds));
 }
 
 }  // namespace Quillo

@@ -6,7 +6,6 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
-#include "platform/core/Routine.h"
 
 class Audio_Manager;
 
@@ -43,7 +42,6 @@ public:
 private:
     void SetMute(bool mute);
     void RestartFade();
-    engine::Routine Fade();
 };
 
 }  // namespace Quillo

@@ -2,12 +2,15 @@
 // readable instead of disappearing.
 #include "game_flow/Utils.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
+#include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/PanelGroup.h"
 
 namespace Quillo {
@@ -85,6 +88,20 @@ std::vector<engine::Transform*> Utils::CollidersToTransforms(const std::vector<e
     for (engine::Collider* c : colliders)
         if (c) out.push_back(c->transform());
     return out;
+}
+
+engine::Routine Utils::FadeToggleIcon(engine::Ref<engine::Image> image, glm::vec4 offColor, glm::vec4 onColor,
+                                      const bool* isOn, float seconds) {
+    float t = 0.f;
+    while (t < seconds + engine::Time::deltaTime) {
+        const float k = seconds > 0.f ? std::clamp(t / seconds, 0.f, 1.f) : 1.f;
+        const bool on = isOn && *isOn;
+        const glm::vec4 from = on ? offColor : onColor;
+        const glm::vec4 to = on ? onColor : offColor;
+        if (engine::Image* icon = image.Get()) icon->color = from + (to - from) * k;
+        t += engine::Time::deltaTime;
+        co_await engine::Wait::NextFrame();
+    }
 }
 
 }  // namespace Quillo

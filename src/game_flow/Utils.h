@@ -7,8 +7,10 @@
 
 #include "platform/core/Random.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
 
 namespace engine {
+class Image;
 class PanelGroup;
 class Transform;
 class Collider;
@@ -40,6 +42,13 @@ public:
     static engine::Transform* GetClosestTransform(const glm::vec3& from, const std::vector<engine::Transform*>& list);
     static int GetClosestPointIndex(const glm::vec3& from, const std::vector<glm::vec3>& points);
     static std::vector<engine::Transform*> CollidersToTransforms(const std::vector<engine::Collider*>& colliders);
+
+    // A toggle's icon fade: over `seconds`, from one colour to the other, toward `onColor`
+    // while *isOn holds. The flag is read every frame, so the setting, not the caller, decides
+    // the direction; the routine runs one frame past the duration so the last step lands
+    // exactly on the end colour. `isOn` must outlive the routine (the toggles pass a static).
+    static engine::Routine FadeToggleIcon(engine::Ref<engine::Image> image, glm::vec4 offColor, glm::vec4 onColor,
+                                          const bool* isOn, float seconds);
 
     // Uniform pick; the list must not be empty.
     template <class T>
