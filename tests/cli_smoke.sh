@@ -9,7 +9,13 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 "$bin" --headless --frames 600 --seed 1 --data-dir "$tmp/data" || fail "headless run exited $?"
 "$bin" --help >/dev/null || fail "--help exited $?"
-for bad in "--frames -3" "--fixed-dt 0" "--no-such-flag" "--seed banana"; do
+# --open-panel opens the panel over the menu, as its button does, and says so in the log.
+for panel in shop settings; do
+  "$bin" --headless --frames 3 --open-panel "$panel" --data-dir "$tmp/panel-$panel" || fail "--open-panel $panel exited $?"
+  grep -q -- "--open-panel: the $panel" "$tmp/panel-$panel/tumbleguard.log" || fail "--open-panel $panel: the panel did not open"
+done
+for bad in "--frames -3" "--fixed-dt 0" "--no-such-flag" "--seed banana" "--open-panel leaderboard" \
+           "--open-panel shop --autoplay"; do
   # shellcheck disable=SC2086
   "$bin" --headless $bad --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err"
   rc=$?

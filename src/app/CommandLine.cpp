@@ -36,6 +36,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--test-scene", o.testScene)->group("");
     app.add_option("--preview-level", o.previewLevel, "Show level N's road from above (with --screenshot: save it)")
         ->check(CLI::Range(1, 100000));
+    app.add_option("--open-panel", o.openPanel, "Open the shop or settings panel over the menu (for screenshots)")
+        ->check(CLI::IsMember({"shop", "settings"}));
 
     ParseOutcome out;
     try {
@@ -71,6 +73,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     if (o.previewLevel > 0 && (o.headless || o.autoplay || o.testScene)) {
         out.exitCode = 2;
         out.message = "tumbleguard: --preview-level draws a picture; it goes with neither --headless, --autoplay nor --test-scene (see --help)\n";
+        return out;
+    }
+    // The bot would close the panel again to reach the play button; the other scenes have no menu.
+    if (!o.openPanel.empty() && (o.autoplay || o.testScene || o.previewLevel > 0)) {
+        out.exitCode = 2;
+        out.message = "tumbleguard: --open-panel opens a panel of the menu; it goes with neither --autoplay, --test-scene nor --preview-level (see --help)\n";
         return out;
     }
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 30;

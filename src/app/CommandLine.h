@@ -21,6 +21,7 @@ struct Options {
     int autoplayLevels = 3;
     bool testScene = false;  // the renderer's check scene instead of the game
     int previewLevel = 0;    // 1-based level to show from above instead of the game; 0: the game
+    std::string openPanel;   // "shop" or "settings": opened once the menu is up, for screenshots
 };
 
 struct ParseOutcome {

@@ -3,6 +3,8 @@
 #include "app/GameApp.h"
 
 #include "app/AutoplayBot.h"
+#include "game_flow/ShopManager.h"
+#include "game_flow/UIManager.h"
 
 #include <chrono>
 #include <cstdio>
@@ -54,6 +56,37 @@ std::unique_ptr<AutoplayBot> MakeBot(const Options& options) {
     return bot;
 }
 
+// --open-panel: the same state change the menu's shop or settings button makes. False when the
+// scene has no game-state manager or the panel did not open, so the caller does not report success.
+bool OpenMenuPanel(const std::string& panel) {
+    Quillo::UIManager* ui = Quillo::UIManager::instance.Get();
+    if (!ui) {
+        engine::Log::Error("--open-panel " + panel + ": the scene has no menu");
+        return false;
+    }
+    if (panel == "shop") {
+        ui->SetShop();
+        Quillo::ShopManager* shop = ui->shopManager.Get();
+        if (Quillo::UIManager::gameState == Quillo::GameState::SHOP && shop && shop->gameObject()->activeInHierarchy()) {
+            engine::Log::Info("--open-panel: the shop is open");
+            return true;
+        }
+    } else if (panel == "settings") {
+        ui->SetSettings();
+        if (Quillo::UIManager::gameState == Quillo::GameState::SETTINGS) {
+            engine::Log::Info("--open-panel: the settings are open");
+            return true;
+        }
+    }
+    engine::Log::Error("--open-panel " + panel + ": the panel did not open");
+    return false;
+}
+
+// After the first frame the menu is up; the panel opens over it from the next frame on.
+bool AfterFirstFrame(const Options& options, int frame) {
+    return frame != 0 || options.openPanel.empty() || OpenMenuPanel(options.openPanel);
+}
+
 // Headless runs never sleep: frames follow each other as fast as the machine allows.
 int RunHeadless(const Options& options) {
     std::unique_ptr<AutoplayBot> bot = MakeBot(options);
@@ -61,6 +94,7 @@ int RunHeadless(const Options& options) {
     for (int frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
         if (bot) bot->BeforeFrame();
         engine::Engine::Tick(options.fixedDt);
+        if (!AfterFirstFrame(options, frame)) return 1;
         if (bot) bot->AfterFrame();
         if (engine::Application::isQuitRequested() || (bot && bot->IsDone())) break;
     }
@@ -82,6 +116,7 @@ int RunDesktop(const Options& options, engine::DesktopFrontEnd& frontEnd) {
         if (!frontEnd.PumpEvents()) break;
         if (bot) bot->BeforeFrame();
         engine::Engine::Tick(frontEnd.FrameSeconds());
+        if (!AfterFirstFrame(options, frame)) return 1;
         if (bot) bot->AfterFrame();
         const bool last = options.frames != 0 && frame + 1 == options.frames;
         if (shot && last && !frontEnd.Screenshot(options.screenshot)) return 1;
