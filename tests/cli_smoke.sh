@@ -9,9 +9,11 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 "$bin" --headless --frames 600 --seed 1 --data-dir "$tmp/data" || fail "headless run exited $?"
 "$bin" --help >/dev/null || fail "--help exited $?"
-# --open-panel opens the panel over the menu, as its button does, and says so in the log.
+# --open-panel opens the panel over the menu, as its button does, and says so in the log. Long
+# enough for the toggles' icon fades to end: routines still running at exit are reported as
+# leaks under the sanitizer build.
 for panel in shop settings; do
-  "$bin" --headless --frames 3 --open-panel "$panel" --data-dir "$tmp/panel-$panel" || fail "--open-panel $panel exited $?"
+  "$bin" --headless --frames 30 --open-panel "$panel" --data-dir "$tmp/panel-$panel" || fail "--open-panel $panel exited $?"
   grep -q -- "--open-panel: the $panel" "$tmp/panel-$panel/tumbleguard.log" || fail "--open-panel $panel: the panel did not open"
 done
 for bad in "--frames -3" "--fixed-dt 0" "--no-such-flag" "--seed banana" "--open-panel leaderboard" \
