@@ -22,9 +22,16 @@ void CameraManager::EnableBonusCam() {
 }
 
 void CameraManager::ManageBonusState() {
-    // Rebuilt every frame, so a released line leaves the framing at once.
-    bonusCamTargets.clear();
-    if (engine::Transform* squad = runnersParent.Get()) {
+    engine::Transform* squad = runnersParent.Get();
+    if (!squad || squad->childCount() == 0) {
+        // The last line has stayed on its stair: an empty group would send the view back to the
+        // camera rig's own place at the start of the road, so it holds on the runners it framed
+        // last, standing on the stairs, and on the squad object once none of them is left.
+        std::erase_if(bonusCamTargets, [](const engine::CameraTarget& t) { return !t.target; });
+        if (bonusCamTargets.empty() && squad) bonusCamTargets.push_back(engine::CameraTarget{squad, 1.f, 1.f});
+    } else {
+        // Rebuilt every frame, so a released line leaves the framing at once.
+        bonusCamTargets.clear();
         for (engine::Transform* child : squad->children()) bonusCamTargets.push_back(engine::CameraTarget{child, 1.f, 1.f});
     }
     if (engine::CameraTargetGroup* group = targetGroup.Get()) group->targets = bonusCamTargets;

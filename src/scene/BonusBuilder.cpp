@@ -3,14 +3,23 @@
 #include "scene/BonusBuilder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
 
 #include "bonus/BonusRunnersParent.h"
 #include "bonus/BonusStair.h"
 #include "bonus/CameraManager.h"
 #include "bonus/EndStairsBonus.h"
+#include "feedback/CoinIconPulse.h"
 #include "feedback/EffectsManager.h"
 #include "feedback/ParticleControl.h"
+#include "feedback/SoundSynth.h"
+#include "game_flow/RoadManager.h"
+#include "game_flow/SoundsButton.h"
 #include "game_flow/UIManager.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/camera/CameraTargetGroup.h"
 #include "platform/camera/VirtualCamera.h"
 #include "platform/core/Engine.h"
@@ -23,22 +32,28 @@
 #include "platform/render/Text3D.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/PanelGroup.h"
+#include "scene/GameData.h"
 #include "scene/SceneSettings.h"
 
 namespace tumbleguard {
 namespace {
 
 struct BonusLook {
-    // Room after the finish line for the crowd to stack into its pyramid before stair 0.
-    float stairsAfterFinish = 12.f;
-    float stepThickness = 0.4f;
+    // Room after the finish line for the crowd to stack into its pyramid before the first step:
+    // the upper lines rise to their heights there, before their steps come.
+    float roomBeforeStairs = 15.f;
+    float stairWidthFactor = 1.6f;  // wider than the road: a pyramid line is wider than the squad
     float stepLift = 0.03f;  // above the run-out, so the two surfaces never fight
-    float labelHeight = 1.4f;
-    float labelSize = 0.9f;
+    // A tread reaches this far past the point where its line is left behind, so the runners a
+    // frame's step carries past that point (and those still easing into place) stand on it.
+    float treadPastRelease = 0.4f;
+    float labelSize = 1.1f;
+    float labelInset = 0.9f;  // from the tread's front edge to the label's centre
+    float labelLift = 0.02f;  // above the tread, so it never sinks into it
     glm::vec4 labelColor{1.f, 1.f, 1.f, 1.f};
     glm::vec4 coinColor{1.f, 0.82f, 0.2f, 1.f};
     float coinSize = 44.f;  // pixels at the reference height
-    float coinBurstSpeedMin = 140.f;
+    float coinBurstSpeedMin = 40.f;  // some coins barely move: the burst reads as a heap, not a ring
     float coinBurstSpeedMax = 420.f;
     int coinsShown = 2000;  // more are paid all the same, only not drawn
     float coinFlightSeconds = 0.8f;
@@ -50,22 +65,34 @@ struct BonusLook {
     float splashSize = 0.16f;
 };
 
+// One stair. The pyramid runs level and line i walks at i rises, so stair i's tread lies at i
+// rises and ends where line i is left behind (the release lead short of the stair's origin):
+// each line walks onto its own tread as the line below it stays on the previous one, and no
+// line hangs in the air. The origin sits half a rise above the tread (the flight puts stair
+// i's origin at i + 1/2 rises).
 engine::GameObject* BuildStair(float width, float depth, float rise) {
     const BonusLook look;
+    const float treadBack = -BonusRunnersParent::kReleaseLead + look.treadPastRelease;
+    const float treadFront = treadBack - depth;
+    const float treadTop = -rise * 0.5f;
+    // Down to a rise below the previous tread, so no gap shows under a riser.
+    const float height = std::max(2.f * rise, 0.4f);
     auto* go = engine::GameObject::Create("BonusStair");
-    // The template's origin is the stair's centre; the step's top sits half a rise above it.
     auto* step = engine::GameObject::Create("Step", go->transform());
-    step->transform()->SetLocalPosition({0.f, rise * 0.5f - look.stepThickness * 0.5f, 0.f});
-    step->transform()->SetLocalScale({width, look.stepThickness, depth});
+    step->transform()->SetLocalPosition({0.f, treadTop - height * 0.5f, (treadFront + treadBack) * 0.5f});
+    step->transform()->SetLocalScale({width, height, depth});
     auto* r = step->AddComponent<engine::MeshRenderer>();
     r->mesh = engine::MeshLibrary::Find("Box");
     r->sharedMaterial = std::make_shared<engine::Material>("lit", "BonusStep");
+    // Flat on the tread near its front: the line left on this stair stands at the back, so
+    // the label stays in view, and stair 0 (level with the road) has no riser to carry it.
     auto* labelGo = engine::GameObject::Create("Multiplier", go->transform());
-    labelGo->transform()->SetLocalPosition({0.f, rise * 0.5f + look.labelHeight, -depth * 0.5f});
+    labelGo->transform()->SetLocalPosition({0.f, treadTop + look.labelLift, treadFront + look.labelInset});
+    labelGo->transform()->SetLocalRotation(glm::angleAxis(glm::radians(90.f), glm::vec3(1.f, 0.f, 0.f)));
     auto* label = labelGo->AddComponent<engine::Text3D>();
     label->fontSize = look.labelSize;
     label->color = look.labelColor;
-    label->faceCamera = true;
+    label->faceCamera = false;
     auto* stair = go->AddComponent<BonusStair>();
     stair->stairRenderer = r;
     stair->bonusText = label;
@@ -125,12 +152,54 @@ ParticleControl* BuildCoinFlight() {
     return control;
 }
 
+// The pop of the burst springing up, under the coin-bag jingle that the sound player adds.
+std::shared_ptr<engine::AudioClip> CoinBurstClip() {
+    static std::shared_ptr<engine::AudioClip> clip =
+        engine::AudioClip::Synthesize("Coin Burst", 0.18f, SoundSynth::kSampleRate, [](float t) {
+            // A quick upward sweep that fades out: 320 Hz rising by 2400 Hz per second.
+            const float phase = 2.f * 3.14159265f * (320.f * t + 1200.f * t * t);
+            const float envelope = std::min(1.f, t / 0.01f) * std::exp(-t / 0.06f);
+            return 0.3f * envelope * std::sin(phase);
+        });
+    return clip;
+}
+
+// The flight's release sound sits among the sources the sound toggle silences, so a player
+// who turned sound off does not hear it; without a toggle it hangs under the flight itself.
+engine::AudioSource* BuildCoinReleaseSound(engine::GameObject* flight) {
+    Quillo::SoundsButton* toggle = engine::FindObjectOfType<Quillo::SoundsButton>(true);
+    engine::Transform* parent = toggle && toggle->soundsParent ? toggle->soundsParent.Get() : flight->transform();
+    auto* go = engine::GameObject::Create("CoinReleaseSound", parent);
+    auto* source = go->AddComponent<engine::AudioSource>();
+    source->playOnAwake = false;
+    source->clip = CoinBurstClip();  // the toggle sets the volume (0 or 1); the clip is soft itself
+    return source;
+}
+
+float BonusStairDepth(const FinishSpec& spec) {
+    // A tread never deeper than the spacing, so neighbours never overlap.
+    return std::min(spec.stairDepth, EndStairsBonus::kStairSpacing);
+}
+
+int FlightForLevelBeingBuilt(const FinishSpec& spec) {
+    const LevelData* data = CurrentGameData();
+    if (!data) return spec.stairs;
+    // The finish is built by the road manager right after the chunks of the level it picked:
+    // the saved level (or the one a designer forces), and past the designed list a random one,
+    // which gets the longest flight.
+    const Quillo::RoadManager* road = Quillo::RoadManager::instance.Get();
+    const int level = road ? (road->DEBUG ? road->levelToPlay : road->level) : -1;
+    if (level >= 0 && level < static_cast<int>(data->levels.size()))
+        return FlightStairs(*data, data->levels[static_cast<size_t>(level)]);
+    return LongestFlight(*data);
+}
+
 }  // namespace
 
 void RegisterBonusTemplates(const LevelData& data) {
-    const float width = static_cast<float>(data.Tuning("roadWidth"));
-    // A step never deeper than the spacing, so neighbours never overlap.
-    const float depth = std::min(data.finish.stairDepth, EndStairsBonus::kStairSpacing);
+    const BonusLook look;
+    const float width = static_cast<float>(data.Tuning("roadWidth")) * look.stairWidthFactor;
+    const float depth = BonusStairDepth(data.finish);
     const float rise = data.finish.stairRise;
     engine::TemplateRegistry::Register(kStairTemplate, [width, depth, rise] { return BuildStair(width, depth, rise); });
 }
@@ -139,10 +208,13 @@ void AddBonusStairs(engine::Transform* finishChunk, const FinishSpec& spec) {
     const BonusLook look;
     const RoadLook road;
     auto* go = engine::GameObject::Create("BonusStairs", finishChunk);
-    go->transform()->SetLocalPosition({0.f, look.stepLift, road.finishLineOffset + look.stairsAfterFinish});
+    // Stair 0's tread is level with the run-out and begins after the stacking room.
+    const float firstTread = road.finishLineOffset + look.roomBeforeStairs;
+    const float firstOrigin = firstTread + BonusStairDepth(spec) + BonusRunnersParent::kReleaseLead - look.treadPastRelease;
+    go->transform()->SetLocalPosition({0.f, look.stepLift, firstOrigin});
     auto* stairs = go->AddComponent<EndStairsBonus>();
     stairs->stairPrefab = engine::TemplateRegistry::Find(kStairTemplate);
-    stairs->stairCount = spec.stairs;
+    stairs->stairCount = FlightForLevelBeingBuilt(spec);
     stairs->stairHeight = spec.stairRise;
     stairs->bonusStep = spec.bonusStep;
 }
@@ -165,10 +237,13 @@ void BuildBonus(const SquadParts& squad, const HudParts& hud) {
     manager->runnersParent = squad.squad ? squad.squad->transform() : nullptr;
 
     ParticleControl* flight = BuildCoinFlight();
+    flight->releaseCoinsSound = BuildCoinReleaseSound(flight->gameObject());
+    engine::RectTransform* coinIcon = RewardCoinIcon(hud);
+    if (coinIcon) coinIcon->gameObject()->AddComponent<CoinIconPulse>();
     if (squad.squad) {
         if (BonusRunnersParent* pyramid = squad.squad->GetComponent<BonusRunnersParent>()) {
             pyramid->levelCompleteParticleControl = flight;
-            pyramid->levelCompleteCoinImage = RewardCoinIcon(hud);
+            pyramid->levelCompleteCoinImage = coinIcon;
         }
     }
 

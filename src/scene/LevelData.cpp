@@ -7,6 +7,10 @@
 #include <cmath>
 #include <set>
 
+#include "bonus/BonusRunnersParent.h"
+#include "bonus/EndStairsBonus.h"
+#include "level/BonusUtils.h"
+
 namespace tumbleguard {
 namespace {
 
@@ -233,11 +237,12 @@ void ReadFinish(Reader& r, const Json& root, LevelData& out) {
     if (auto v = r.Number(*f, "finish", "bonusStep", 0.0, 10.0, false)) out.finish.bonusStep = static_cast<float>(*v);
 }
 
-// Every line of the bonus pyramid needs a stair to stay on; a flight too short for the best
-// crowd a level allows would pay that crowd less than its lines earn.
+// Every line of the bonus pyramid needs a stair to stay on; `finish.stairs` is the longest
+// flight a level may have, and a level designed for a crowd that needs more would be paid
+// less than its lines earn.
 void CheckStairsHoldEveryPyramid(Reader& r, const LevelData& data) {
     for (size_t i = 0; i < data.levels.size(); ++i) {
-        const int best = BestCaseRunners(data, data.levels[i], kStartRunners);
+        const int best = DesignedBestRunners(data, data.levels[i], kStartRunners);
         const int lines = PyramidWidth(best);  // a triangular crowd fills all W lines
         if (data.finish.stairs < lines) {
             r.Fail("finish.stairs", "value " + std::to_string(data.finish.stairs) + " is too few: level " +
@@ -247,6 +252,16 @@ void CheckStairsHoldEveryPyramid(Reader& r, const LevelData& data) {
             return;
         }
     }
+}
+
+// The pyramid keeps its height while it climbs: line i walks at i line heights, so only a rise
+// of one line height puts every line on its own stair (any other leaves lines in mid-air or
+// inside the steps).
+void CheckStairRiseIsALine(Reader& r, const LevelData& data) {
+    if (data.finish.stairRise == BonusRunnersParent::kLineHeight) return;
+    r.Fail("finish.stairRise", "must be " + EndStairsBonus::FloatText(BonusRunnersParent::kLineHeight) +
+                                   ", the height of a pyramid line, so every line lands on its stair; found " +
+                                   EndStairsBonus::FloatText(data.finish.stairRise));
 }
 
 void ReadLevels(Reader& r, const Json& root, LevelData& out) {
@@ -352,7 +367,11 @@ const std::vector<PropSettingRule>* PropSettingRules(const std::string& type) {
     return nullptr;
 }
 
-int BestCaseRunners(const LevelData& data, const LevelSpec& level, int startRunners) {
+namespace {
+
+// The better door of every designed gate, and `random` for a random gate.
+template <class RandomGate>
+int LevelDataBestRunners(const LevelData& data, const LevelSpec& level, int startRunners, RandomGate random) {
     long long n = std::max(0, startRunners);
     constexpr long long kCap = 2147483647LL;
     auto apply = [](long long count, const BonusSpec& b) {
@@ -362,14 +381,38 @@ int BestCaseRunners(const LevelData& data, const LevelSpec& level, int startRunn
         const ChunkSpec* chunk = data.FindChunk(name);
         if (!chunk) continue;
         for (const GateSpec& g : chunk->gates) {
-            if (g.random)
-                n = std::max(n + 100, n * 8);
-            else
-                n = std::max(apply(n, g.left), apply(n, g.right));
+            n = g.random ? random(n) : std::max(apply(n, g.left), apply(n, g.right));
             n = std::min(n, kCap);
         }
     }
     return static_cast<int>(n);
+}
+
+constexpr long long kLevelDataRandomAdd = *std::max_element(BonusUtils::addValues.begin(), BonusUtils::addValues.end());
+constexpr long long kLevelDataRandomMultiply =
+    *std::max_element(BonusUtils::multiplyValues.begin(), BonusUtils::multiplyValues.end());
+
+}  // namespace
+
+int BestCaseRunners(const LevelData& data, const LevelSpec& level, int startRunners) {
+    return LevelDataBestRunners(data, level, startRunners, [](long long n) {
+        return std::max(n + kLevelDataRandomAdd, n * kLevelDataRandomMultiply);
+    });
+}
+
+int DesignedBestRunners(const LevelData& data, const LevelSpec& level, int startRunners) {
+    return LevelDataBestRunners(data, level, startRunners, [](long long n) { return n + kLevelDataRandomAdd; });
+}
+
+int FlightStairs(const LevelData& data, const LevelSpec& level) {
+    const int lines = PyramidWidth(BestCaseRunners(data, level, kStartRunners));
+    return std::min(std::max(lines, kMinFlightStairs), data.finish.stairs);
+}
+
+int LongestFlight(const LevelData& data) {
+    int longest = 0;
+    for (const LevelSpec& level : data.levels) longest = std::max(longest, FlightStairs(data, level));
+    return longest;
 }
 
 int PyramidWidth(int runners) {
@@ -420,6 +463,7 @@ LevelDataResult ParseLevelData(std::string_view text, const std::string& sourceN
     }
     if (!r.failed()) ReadFinish(r, root, data);
     if (!r.failed()) ReadLevels(r, root, data);
+    if (!r.failed()) CheckStairRiseIsALine(r, data);
     if (!r.failed()) CheckStairsHoldEveryPyramid(r, data);
     if (r.failed()) {
         result.error = r.error();

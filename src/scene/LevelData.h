@@ -48,7 +48,7 @@ struct ChunkSpec {
 
 struct FinishSpec {
     float length = 0.f;
-    int stairs = 0;
+    int stairs = 0;  // the longest flight a level may have (each builds what its gates need)
     float stairDepth = 0.f;
     float stairRise = 0.f;
     float bonusStep = 0.2f;  // multiplier added per stair
@@ -91,11 +91,24 @@ const std::vector<TuningKey>& RequiredTuningKeys();
 // The most runners a level can bring to the finish: `startRunners`, then at every gate the
 // better door; a random gate counts as its best draw (+100 or x8). Saturates at int32.
 int BestCaseRunners(const LevelData& data, const LevelSpec& level, int startRunners);
+// The largest crowd a level is built to bring to the finish: the same, but a random gate at
+// the most it can add (+100). Its multipliers are luck that compounds over the rest of the
+// road (three random gates can make a pyramid of hundreds of lines), which no flight of
+// distinguishable colours could hold; the finish must hold what the design gives.
+int DesignedBestRunners(const LevelData& data, const LevelSpec& level, int startRunners);
 // Width W of the bonus pyramid for a crowd of `runners` (its bottom line, and the most lines it
 // can have): the smallest W with W(W+1)/2 >= runners.
 int PyramidWidth(int runners);
 // The squad a level starts with: the scene's one runner.
 inline constexpr int kStartRunners = 1;
+// A level's flight of bonus stairs: one stair for every line of the largest pyramid the level
+// can make, luck included, but at most `finish.stairs` (a luckier crowd leaves its extra lines
+// on the top stair, for the top stair's multiplier), and at least kMinFlightStairs so a small
+// crowd still climbs a real flight. Each level has its own, so the hues sweep over its stairs.
+inline constexpr int kMinFlightStairs = 10;
+int FlightStairs(const LevelData& data, const LevelSpec& level);
+// The longest flight of all levels: the flight of a road drawn at random past the designed list.
+int LongestFlight(const LevelData& data);
 
 // Prop types the scene builder can place, with the numbers each may carry.
 bool IsKnownPropType(const std::string& type);

@@ -14,6 +14,7 @@
 #include "platform/storage/PlayerPrefs.h"
 #include "scene/GameSceneFixture.h"
 #include "scene/LevelData.h"
+#include "squad/Runner.h"
 #include "squad/SquadDetection.h"
 #include "support/ScopedTempDir.h"
 
@@ -69,12 +70,14 @@ TEST_F(BonusScenarioTest, FirstLevelPlayedToTheRewardPaysTheStairsMultiplier) {
     int lines = 0;
     for (int left = expected; left > 0; ++lines) left -= width - lines;
     const float step = data.finish.bonusStep;
-    const int reward = BonusRunnersParent::RewardCount(BonusRunnersParent::Multiplier(step, lines, data.finish.stairs));
+    const int flightStairs = tumbleguard::FlightStairs(data, data.levels[0]);
+    ASSERT_GE(flightStairs, lines);
+    const int reward = BonusRunnersParent::RewardCount(BonusRunnersParent::Multiplier(step, lines, flightStairs));
     ASSERT_GT(reward, 0);
 
     EndStairsBonus* stairs = engine::FindObjectOfType<EndStairsBonus>();
     ASSERT_TRUE(stairs);
-    EXPECT_EQ(stairs->transform()->childCount(), data.finish.stairs);
+    EXPECT_EQ(stairs->transform()->childCount(), flightStairs) << "the first level's own flight";
     CameraManager* cameras = engine::FindObjectOfType<CameraManager>();
     ASSERT_TRUE(cameras);
     ParticleControl* flight = engine::FindObjectOfType<ParticleControl>();
@@ -114,6 +117,21 @@ TEST_F(BonusScenarioTest, FirstLevelPlayedToTheRewardPaysTheStairsMultiplier) {
     EXPECT_EQ(static_cast<int>(dropped.size()), lines);
     EXPECT_EQ(pyramid->currentStairBonusIndex, lines);
     EXPECT_EQ(flight->flightRequested(), reward);
+
+    // Every line stands on its own stair's tread: i rises up, between the tread's front and
+    // its back edge, which lies a little past the point where the line was left.
+    const glm::vec3 base = stairs->transform()->position();
+    const float rise = stairs->stairHeight;
+    ASSERT_FLOAT_EQ(rise, BonusRunnersParent::kLineHeight);
+    for (const RunnerData& record : pyramid->runnersData) {
+        const Runner* runner = record.runner.Get();
+        ASSERT_TRUE(runner);
+        const glm::vec3 at = runner->transform()->position();
+        const float stairZ = stairs->transform()->GetChild(record.line)->position().z;
+        EXPECT_NEAR(at.y, base.y + rise * static_cast<float>(record.line), 0.1f) << "line " << record.line;
+        EXPECT_GT(at.z, stairZ - BonusRunnersParent::kReleaseLead - EndStairsBonus::kStairSpacing + 0.3f) << "line " << record.line;
+        EXPECT_LT(at.z, stairZ - BonusRunnersParent::kReleaseLead + 0.4f) << "line " << record.line;
+    }
 
     for (frame = 0; frame < 2000 && flight->flightActive(); ++frame) Frames(1);
     EXPECT_FALSE(flight->flightActive());

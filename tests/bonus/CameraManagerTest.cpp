@@ -81,10 +81,41 @@ TEST_F(CameraManagerTest, ReleasedRunnersLeaveTheFramingTheNextFrame) {
     Frames(1);
     ASSERT_EQ(group->targets.size(), 2u);
     for (const engine::CameraTarget& t : group->targets) EXPECT_NE(t.target.Get(), left);
-    while (squad->transform()->childCount() > 0) squad->transform()->GetChild(0)->SetParent(nullptr, true);
-    Frames(1);
-    EXPECT_TRUE(group->targets.empty());
     EXPECT_EQ(manager->cameraState, CameraState::Bonus) << "stays on the bonus camera until the reload";
+}
+
+TEST_F(CameraManagerTest, WithEveryLineLeftBehindTheViewHoldsOnTheLastOnes) {
+    squad->transform()->SetPosition({0.f, 0.f, 300.f});
+    Frames(1);
+    SquadDetection::OnFinishLineCrossed.Invoke();
+    Frames(1);
+    squad->transform()->GetChild(0)->SetParent(nullptr, true);
+    squad->transform()->GetChild(0)->SetParent(nullptr, true);
+    Frames(1);
+    engine::Transform* third = squad->transform()->GetChild(0);
+    engine::Transform* fourth = squad->transform()->GetChild(1);
+    // The last line stays on its stair: the squad is empty from here on.
+    third->SetParent(nullptr, true);
+    fourth->SetParent(nullptr, true);
+    Frames(3);
+    ASSERT_EQ(group->targets.size(), 2u);
+    EXPECT_EQ(group->targets[0].target.Get(), third);
+    EXPECT_EQ(group->targets[1].target.Get(), fourth);
+    // An empty group would send the bonus camera to its rig's own place at the road's start.
+    auto* cam = bonusCam->GetComponent<engine::VirtualCamera>();
+    cam->frameGroup = group;
+    EXPECT_GT(cam->Desired().position.z, 250.f);
+
+    // Runners gone as well: the squad object itself, where the pyramid ended.
+    engine::DestroyImmediate(third->gameObject());
+    Frames(1);
+    ASSERT_EQ(group->targets.size(), 1u);
+    EXPECT_EQ(group->targets[0].target.Get(), fourth);
+    engine::DestroyImmediate(fourth->gameObject());
+    Frames(1);
+    ASSERT_EQ(group->targets.size(), 1u);
+    EXPECT_EQ(group->targets[0].target.Get(), squad->transform());
+    EXPECT_GT(cam->Desired().position.z, 250.f);
 }
 
 TEST_F(CameraManagerTest, DestroyedManagerNoLongerListens) {

@@ -2,6 +2,7 @@
 // labels in the default float form and the hues spread over the colour circle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <memory>
 #include <string>
@@ -164,6 +165,48 @@ TEST_F(EndStairsBonusTest, HuesSpreadFromRedAndNeverReachHueOne) {
         // The last stair is one step short of the full circle, so it never repeats the first.
         const glm::vec4 last = Colour(stairs, c.count - 1);
         EXPECT_GT(glm::length(last - red), 0.1f) << c.count;
+        engine::DestroyImmediate(stairs->gameObject());
+    }
+}
+
+// Hue in [0, 1) of an RGB colour, worked out from the channels rather than from the builder.
+float HueOf(glm::vec4 c) {
+    const float mx = std::max({c.x, c.y, c.z}), mn = std::min({c.x, c.y, c.z});
+    const float d = mx - mn;
+    if (d <= 0.f) return 0.f;
+    float h = mx == c.x ? (c.y - c.z) / d : mx == c.y ? 2.f + (c.z - c.x) / d : 4.f + (c.x - c.y) / d;
+    h /= 6.f;
+    return h < 0.f ? h + 1.f : h;
+}
+
+TEST_F(EndStairsBonusTest, FlightsOfTheLevelsSweepTheHuesStairByStairWithTheirLabels) {
+    struct Case {
+        int count;
+        float step;
+        std::vector<std::pair<int, std::string>> labels;  // stair, label
+    };
+    const Case cases[] = {
+        {10, 0.2f, {{0, "x1"}, {1, "x1.2"}, {9, "x2.8"}}},
+        {10, 0.25f, {{3, "x1.75"}, {9, "x3.25"}}},
+        {25, 0.2f, {{5, "x2"}, {24, "x5.8"}}},
+        {64, 0.5f, {{1, "x1.5"}, {63, "x32.5"}}},
+        {100, 0.2f, {{0, "x1"}, {45, "x10"}, {63, "x13.6"}, {99, "x20.8"}}},
+    };
+    for (const Case& c : cases) {
+        EndStairsBonus* stairs = Flight(c.count, 1.7f, c.step);
+        Frames(1);
+        ASSERT_EQ(stairs->transform()->childCount(), c.count);
+        const std::string what = "count " + std::to_string(c.count) + " step " + EndStairsBonus::FloatText(c.step);
+        for (int i = 0; i < c.count; ++i) {
+            const glm::vec4 colour = Colour(stairs, i);
+            EXPECT_NEAR(HueOf(colour), static_cast<float>(i) / static_cast<float>(c.count), 1e-4f) << what << " stair " << i;
+            EXPECT_NEAR(std::max({colour.x, colour.y, colour.z}), 0.8f, 1e-5f) << what << " stair " << i;
+            EXPECT_NEAR(std::min({colour.x, colour.y, colour.z}), 0.16f, 1e-5f) << what << " stair " << i;
+        }
+        // Neighbours a visible step apart round the circle, the last one short of red again.
+        EXPECT_GT(glm::length(Colour(stairs, 1) - Colour(stairs, 0)), 0.02f) << what;
+        EXPECT_NEAR(HueOf(Colour(stairs, c.count - 1)), 1.f - 1.f / static_cast<float>(c.count), 1e-4f) << what;
+        for (const auto& [i, label] : c.labels) EXPECT_EQ(Label(stairs, i), label) << what << " stair " << i;
         engine::DestroyImmediate(stairs->gameObject());
     }
 }

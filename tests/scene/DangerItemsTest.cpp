@@ -28,7 +28,7 @@ std::string DangerFile(const std::string& items) {
     }
     tuning += "}";
     return R"({"tuning": )" + tuning + R"(, "chunks": [{"name": "a", "length": 40, "items": [)" + items +
-           R"(]}], "finish": {"length": 40, "stairs": 4, "stairDepth": 2, "stairRise": 0.3},
+           R"(]}], "finish": {"length": 40, "stairs": 4, "stairDepth": 2, "stairRise": 1.7},
            "levels": [{"name": "one", "chunks": ["a"]}]})";
 }
 

@@ -19,7 +19,7 @@ std::string Tuning() {
 }
 
 std::string File(const std::string& chunks, const std::string& levels,
-                 const std::string& finish = R"({"length": 40, "stairs": 40, "stairDepth": 2, "stairRise": 0.5})") {
+                 const std::string& finish = R"({"length": 40, "stairs": 40, "stairDepth": 2, "stairRise": 1.7})") {
     return "{" + Tuning() + R"(, "chunks": )" + chunks + R"(, "finish": )" + finish + R"(, "levels": )" + levels + "}";
 }
 
@@ -82,8 +82,8 @@ TEST(LevelData, BadFilesNameFileAndPlace) {
          "chunks[0].items[0].type: unknown item type \"dragon\""},
         {File(R"([{"name": "a", "length": 5, "items": [{"type": "coin", "z": 2, "spin": "fast"}]}])", level),
          "chunks[0].items[0].spin: expected a finite number"},
-        {File(kChunks, level, R"({"length": 40, "stairs": 0, "stairDepth": 2, "stairRise": 0.5})"), "finish.stairs: value 0 is outside"},
-        {File(kChunks, level, R"({"length": 40, "stairs": 2.5, "stairDepth": 2, "stairRise": 0.5})"), "finish.stairs: expected an integer"},
+        {File(kChunks, level, R"({"length": 40, "stairs": 0, "stairDepth": 2, "stairRise": 1.7})"), "finish.stairs: value 0 is outside"},
+        {File(kChunks, level, R"({"length": 40, "stairs": 2.5, "stairDepth": 2, "stairRise": 1.7})"), "finish.stairs: expected an integer"},
     };
     for (const Case& c : cases) {
         auto r = ParseLevelData(c.text, "levels.json");
