@@ -395,6 +395,112 @@ TEST(Broadphase, ManyHitsAndLargeOrRepeatedIdsComeBackSorted) {
     }
 }
 
+// A moving proxy keeps its bucket while it stays within reach of it, and is placed to leave room in the
+// direction it goes; every way of moving must keep the answers exact, with static neighbours on the same
+// layer (their own spans share the level's look-back) and on another layer.
+struct MotionCase {
+    const char* name;
+    float baseCell;
+    glm::vec3 step;  // per round
+    float jitter;    // random part of the step along every axis
+    float grow;      // added to the half size each round (negative shrinks, floored at zero)
+    int teleportEvery;  // if non-zero, every so many rounds the proxies jump along z and later come back
+};
+
+TEST(Broadphase, MovingProxiesStayExactInEveryDirection) {
+    const MotionCase cases[] = {
+        {"forward in small steps", 1.0f, {0, 0, 0.1f}, 0.05f, 0, 0},
+        {"forward in steps longer than a bucket", 1.0f, {0, 0, 1.7f}, 0.2f, 0, 0},
+        {"backward in small steps", 1.0f, {0, 0, -0.13f}, 0.05f, 0, 0},
+        {"back and forth over bucket edges", 0.5f, {0, 0, 0}, 0.6f, 0, 0},
+        {"growing until a coarser level, then back", 1.0f, {0, 0, 0.05f}, 0.0f, 0.25f, 0},
+        {"shrinking to points while moving back", 1.0f, {0, 0, -0.3f}, 0.1f, -0.05f, 0},
+        {"teleports far along the road and back", 1.0f, {0, 0, 0.2f}, 0.1f, 0, 5},
+    };
+    std::vector<uint32_t> got;
+    for (const MotionCase& mc : cases) {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> u(-1, 1);
+        Broadphase bp(mc.baseCell);
+        std::vector<RefProxy> ref;
+        std::vector<glm::vec3> centre;
+        std::vector<float> half;
+        for (uint32_t i = 0; i < 120; ++i) {
+            centre.push_back({4 * u(rng), 0.3f, 30 * u(rng)});
+            half.push_back(0.3f + 0.2f * u(rng));
+            ref.push_back({true, i, 0, Aabb::FromSphere(centre.back(), half.back())});
+            ASSERT_EQ(bp.Insert(i, 0, ref.back().box), static_cast<Broadphase::ProxyId>(i));
+        }
+        for (uint32_t i = 0; i < 40; ++i) {
+            const glm::vec3 c(4 * u(rng), 0.5f, 40 * u(rng));
+            const Aabb box = Aabb::FromCenterHalf(c, glm::vec3(0.2f, 0.5f, 0.1f + std::fabs(u(rng)) * 1.5f));
+            ref.push_back({true, 120 + i, i % 2 == 0 ? 0 : 1, box});
+            bp.Insert(120 + i, ref.back().layer, box);
+        }
+        for (int round = 1; round <= 40; ++round) {
+            for (uint32_t i = 0; i < 120; ++i) {
+                centre[i] += mc.step + mc.jitter * glm::vec3(u(rng), 0, u(rng));
+                half[i] = std::max(0.0f, half[i] + mc.grow * (round <= 20 ? 1.0f : -1.0f));
+                if (mc.teleportEvery != 0 && round % mc.teleportEvery == 0) {
+                    centre[i].z += (round / mc.teleportEvery) % 2 == 1 ? 5000.0f : -5000.0f;
+                }
+                ref[i].box = Aabb::FromSphere(centre[i], half[i]);
+                bp.Move(static_cast<Broadphase::ProxyId>(i), ref[i].box);
+            }
+            for (int q = 0; q < 30; ++q) {
+                const glm::vec3 at = centre[rng() % 120] + glm::vec3(u(rng), 0, 2 * u(rng));
+                Aabb box = Aabb::FromSphere(at, q % 3 == 0 ? 3.0f : 0.1f);
+                if (q % 5 == 4) {
+                    // A slab touching a proxy's far end: found only if the look-back reaches its bucket.
+                    const float z = ref[rng() % 120].box.max.z;
+                    box = {{-10, -10, z}, {10, 10, z}};
+                }
+                const uint32_t mask = q % 2 == 0 ? 1u : 3u;
+                bp.Query(box, mask, got);
+                ASSERT_EQ(got, BruteQuery(ref, box, mask)) << mc.name << " round " << round << " q " << q;
+            }
+        }
+    }
+}
+
+TEST(Broadphase, DenseHitsComeBackSortedAroundARepeatedId) {
+    // Many distinct ids in a narrow range are sorted through a bitmap; a repeated id needs the other
+    // sort, and the bitmap it abandoned must not leak into the next answer.
+    Broadphase bp;
+    std::vector<RefProxy> ref;
+    std::mt19937 rng(3);
+    std::vector<uint32_t> ids(400);
+    for (uint32_t i = 0; i < ids.size(); ++i) ids[i] = 1000 + 3 * i;
+    std::shuffle(ids.begin(), ids.end(), rng);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (uint32_t id : ids) {
+        const Aabb box = Aabb::FromSphere({4 * u(rng), 0, 20 * u(rng)}, 0.3f);
+        bp.Insert(id, 0, box);
+        ref.push_back({true, id, 0, box});
+    }
+    const Aabb queries[] = {
+        {{-5, -1, -3}, {5, 1, 3}},    // about 60 hits, the repeated id among them
+        {{-5, -1, 8}, {5, 1, 20}},    // as many elsewhere, right after
+        {{-5, -1, -21}, {5, 1, 21}},  // all of them
+        {{-1, -1, -1}, {1, 1, 1}},    // a handful
+    };
+    std::vector<uint32_t> got;
+    const auto checkAll = [&](const char* when) {
+        for (const Aabb& q : queries) {
+            bp.Query(q, 1u, got);
+            ASSERT_EQ(got, BruteQuery(ref, q, 1u)) << when;
+        }
+    };
+    checkAll("distinct ids");
+    const Aabb twin = Aabb::FromSphere({0, 0, 0}, 0.3f);
+    const Broadphase::ProxyId repeated = bp.Insert(ids[0], 0, twin);
+    ref.push_back({true, ids[0], 0, twin});
+    checkAll("with a repeated id");
+    bp.Remove(repeated);
+    ref.pop_back();
+    checkAll("after the repeat left");
+}
+
 // ---- exact shape tests ----
 
 struct SphereCase {

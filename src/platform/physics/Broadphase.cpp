@@ -1,4 +1,4 @@
-// Bucketed z index behind Broadphase; see Broadphase.h for the placement rule that keeps it exact.
+// Packed z-bucket index behind Broadphase; see Broadphase.h for the placement rule that keeps it exact.
 #include "platform/physics/Broadphase.h"
 
 #include <algorithm>
@@ -19,14 +19,18 @@ namespace {
 // clamped index are far outside any playable range and go to the overflow list.
 constexpr float kBucketLimit = 67108864.0f;
 constexpr int32_t kBucketLimitIndex = 67108864;
+// Move's fast path compares z in cell units against whole cell numbers held as floats, exact below 2^22
+// even with kMaxSpan + 1 added; proxies on cells beyond it always take the full path.
+constexpr int32_t kFastCellLimit = 1 << 22;
 constexpr int kLevelStep = 2;  // each level's buckets are four times as long
 // A level's bucket window never grows past this, so a stray far-away proxy cannot make it huge.
 constexpr int64_t kMaxWindow = int64_t{1} << 16;
 constexpr int32_t kInitialWindow = 64;
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Sorts small result sets by rank counting: every element's final index is the number of elements that
 // must precede it. Branch-free, where a comparison sort would mispredict on almost every step for the
-// random id order a bucket walk produces. n is at most 128.
+// random id order a bucket scan produces. n is at most 128.
 void RankSortSmall(uint32_t* ids, size_t n) {
     if (n < 2) return;
 #if defined(__SSE2__)
@@ -78,10 +82,16 @@ void RankSortSmall(uint32_t* ids, size_t n) {
 }
 
 constexpr size_t kRankSortLimit = 128;
+// The bitmap sort pays per 64 ids of the hits' range, the rank sort per pair of hits: the bitmap wins once
+// the range in words is below about n*n/16, and it is used only where that range stays modest.
+constexpr size_t kBitmapMinHits = 24;
+constexpr uint64_t kBitmapMaxWords = uint64_t{1} << 14;
 
 }  // namespace
 
-Broadphase::Bucket::Bucket() : maxZ(-std::numeric_limits<float>::infinity()) {}
+static_assert((Broadphase::kLevelCount & (Broadphase::kLevelCount - 1)) == 0, "Move masks the level index");
+
+Broadphase::Proxy::Proxy() : stayMin(kInf), reachMax(-kInf) {}
 
 Broadphase::Broadphase(float baseCellSize) {
     if (!(baseCellSize > 0.0f) || !std::isfinite(baseCellSize)) baseCellSize = 1.0f;
@@ -89,15 +99,15 @@ Broadphase::Broadphase(float baseCellSize) {
     std::frexp(baseCellSize, &exponent);  // baseCellSize = m * 2^exponent, m in [0.5, 1)
     const int baseExp = std::clamp(exponent - 1, -20, 20);
     for (int level = 0; level < kLevelCount; ++level) {
-        // Power-of-two bucket lengths: z * inv is monotone in z, so a query never misses a bucket.
+        // Power-of-two bucket lengths: z * inv is monotone in z and exact, so a query never misses a bucket.
         invCell_[level] = std::ldexp(1.0f, -(baseExp + level * kLevelStep));
     }
 }
 
 int32_t Broadphase::CellIndex(float z, int level) const {
     float s = z * invCell_[level];
-    if (!(s > -kBucketLimit)) s = -kBucketLimit;  // also catches NaN
-    if (s > kBucketLimit) s = kBucketLimit;
+    s = s > -kBucketLimit ? s : -kBucketLimit;  // also catches NaN
+    s = s < kBucketLimit ? s : kBucketLimit;
     const auto i = static_cast<int32_t>(s);
     return i - (s < static_cast<float>(i) ? 1 : 0);
 }
@@ -109,26 +119,27 @@ Broadphase::Placement Broadphase::Place(int layer, const Aabb& box) {
         if (span > kMaxSpan) continue;
         if (cell <= -kBucketLimitIndex || cell + span >= kBucketLimitIndex) break;
         Level& lv = layers_[static_cast<size_t>(layer)].levels[static_cast<size_t>(level)];
-        const int64_t size = static_cast<int64_t>(lv.buckets.size());
-        if (lv.buckets.empty()) {
-            lv.buckets.resize(kInitialWindow);
+        const int64_t size = lv.windowSize();
+        if (size == 0) {
+            lv.start.assign(kInitialWindow + 1, 0);
             lv.base = cell - kInitialWindow / 2;
         } else if (cell < lv.base || cell >= lv.base + size) {
-            if (lv.count == 0) {
+            if (lv.lanes.count == 0) {
                 // Every bucket is empty, so the window can simply be re-centred.
                 lv.base = static_cast<int32_t>(cell - size / 2);
             } else {
                 const int64_t end = int64_t{lv.base} + size;
                 const int64_t need = std::max<int64_t>(end, cell + 1) - std::min<int64_t>(lv.base, cell);
                 if (need > kMaxWindow) break;
-                // Grow by at least the current size so a proxy streaming along z costs amortised O(1).
+                // Grow by at least the current size so a proxy streaming along z costs amortised O(1). New
+                // buckets are empty: in front they all start at lane 0, behind at the lane count.
                 const int64_t newSize = std::min(kMaxWindow, std::max(need, 2 * size));
+                const auto grow = static_cast<size_t>(newSize - size);
                 if (cell < lv.base) {
-                    const int64_t grow = newSize - size;
-                    lv.buckets.insert(lv.buckets.begin(), static_cast<size_t>(grow), Bucket());
-                    lv.base = static_cast<int32_t>(lv.base - grow);
+                    lv.start.insert(lv.start.begin(), grow, 0u);
+                    lv.base = static_cast<int32_t>(lv.base - static_cast<int64_t>(grow));
                 } else {
-                    lv.buckets.resize(static_cast<size_t>(newSize));
+                    lv.start.resize(static_cast<size_t>(newSize) + 1, lv.lanes.count);
                 }
             }
         }
@@ -137,29 +148,23 @@ Broadphase::Placement Broadphase::Place(int layer, const Aabb& box) {
     return {kOverflowLevel, 0, 0};
 }
 
-Broadphase::Bucket& Broadphase::BucketOf(const Proxy& p) {
-    Layer& layer = layers_[p.layer];
-    if (p.level == kOverflowLevel) return layer.overflow;
-    Level& lv = layer.levels[p.level];
-    return lv.buckets[static_cast<size_t>(p.cell - lv.base)];
+void Broadphase::SetStayRange(Proxy& p) const {
+    if (p.level < kOverflowLevel && p.cell > -kFastCellLimit && p.cell < kFastCellLimit) {
+        p.stayMin = static_cast<float>(p.cell);
+        p.reachMax = static_cast<float>(p.cell + p.span + 1);
+    } else {
+        p.stayMin = kInf;
+        p.reachMax = -kInf;
+    }
 }
 
-void Broadphase::SetLane(Block& b, int lane, const Aabb& box, uint32_t userId, ProxyId id) {
-    b.minZ[lane] = box.min.z;
-    b.maxZ[lane] = box.max.z;
-    b.minX[lane] = box.min.x;
-    b.maxX[lane] = box.max.x;
-    b.minY[lane] = box.min.y;
-    b.maxY[lane] = box.max.y;
-    b.userId[lane] = userId;
-    b.proxy[lane] = id;
-}
-
-void Broadphase::ClearLane(Block& b, int lane) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    b.minZ[lane] = b.maxZ[lane] = b.minX[lane] = b.maxX[lane] = b.minY[lane] = b.maxY[lane] = nan;
-    b.userId[lane] = 0;
-    b.proxy[lane] = kNullProxy;
+void Broadphase::SetSpan(Level& lv, Proxy& p, uint8_t span) {
+    if (span == p.span) return;
+    --lv.spanCount[p.span];
+    ++lv.spanCount[span];
+    p.span = span;
+    lv.lookback = std::max<int32_t>(lv.lookback, span);
+    while (lv.lookback > 0 && lv.spanCount[static_cast<size_t>(lv.lookback)] == 0) --lv.lookback;
 }
 
 bool Broadphase::Contains(ProxyId id) const {
@@ -186,50 +191,36 @@ Broadphase::ProxyId Broadphase::Insert(uint32_t userId, int layer, const Aabb& b
     return id;
 }
 
-void Broadphase::Move(ProxyId id, const Aabb& box) {
-    if (!Contains(id)) return;
+void Broadphase::MoveSlow(ProxyId id, const Aabb& box) {
+    if (static_cast<uint32_t>(id) >= proxies_.size()) return;  // negative ids wrap to huge
     Proxy& p = proxies_[static_cast<size_t>(id)];
+    if (!p.live) return;
     p.box = box;
-    const bool valid = box.IsValid();
-    Placement where{kNoLevel, 0, 0};
-    if (valid && p.level == 0) {
-        // Small proxies sit on the finest level, where placement needs no search: if the min z stays in
-        // its bucket and the span fits, nothing else can change (its bucket is inside the window).
-        const int32_t cell = CellIndex(box.min.z, 0);
-        const int32_t span = CellIndex(box.max.z, 0) - cell;
-        if (cell == p.cell && span <= kMaxSpan && cell + span < kBucketLimitIndex) {
-            where = {0, static_cast<uint8_t>(span), cell};
-        } else {
-            where = Place(p.layer, box);
-        }
-    } else if (valid) {
-        where = Place(p.layer, box);
-    }
-    if (where.level == p.level) {
-        if (where.level == kNoLevel) return;
-        // Still in the same bucket: only the stored bounds change, the common case for a runner each frame.
-        if (where.level == kOverflowLevel || where.cell == p.cell) {
-            Bucket& b = BucketOf(p);
-            Block& block = b.blocks[static_cast<size_t>(p.slot) >> 2];
-            const int lane = p.slot & 3;
-            block.minZ[lane] = box.min.z;
-            block.maxZ[lane] = box.max.z;
-            block.minX[lane] = box.min.x;
-            block.maxX[lane] = box.max.x;
-            block.minY[lane] = box.min.y;
-            block.maxY[lane] = box.max.y;
-            b.maxZ = std::max(b.maxZ, box.max.z);
-            if (where.level != kOverflowLevel && where.span != p.span) {
-                Level& lv = layers_[p.layer].levels[p.level];
-                --lv.spanCount[p.span];
-                ++lv.spanCount[where.span];
-                p.span = where.span;
-                lv.lookback = std::max<int32_t>(lv.lookback, p.span);
-                while (lv.lookback > 0 && lv.spanCount[static_cast<size_t>(lv.lookback)] == 0) --lv.lookback;
-            }
+    if (p.level == 0 && box.IsValid()) {
+        // A proxy moving on the finest level takes the widest span allowed, its bucket placed to leave the
+        // most room in the direction it went, so a runner keeps its bucket for several cells instead of
+        // changing it at every edge. Queries of that level look back further, over packed lanes.
+        const int32_t lo = CellIndex(box.min.z, 0), hi = CellIndex(box.max.z, 0);
+        Level& lv = layers_[p.layer].levels[0];
+        const int32_t cell = lo >= p.cell ? lo : hi - kMaxSpan;
+        const bool inWindow = cell >= lv.base && cell < lv.base + lv.windowSize();
+        if (hi - lo <= kMaxSpan && inWindow && cell > -kFastCellLimit && hi < kFastCellLimit) {
+            const uint32_t slot = Shift(lv, static_cast<uint32_t>(p.slot), p.cell - lv.base, cell - lv.base);
+            p.slot = static_cast<int32_t>(slot);
+            p.cell = cell;
+            WriteLane(lv.lanes.blocks[slot >> 2], slot & 3u, box);
+            SetSpan(lv, p, static_cast<uint8_t>(kMaxSpan));
+            SetStayRange(p);
             return;
         }
     }
+    const Placement where = box.IsValid() ? Place(p.layer, box) : Placement{kNoLevel, 0, 0};
+    if (where.level == kOverflowLevel && p.level == kOverflowLevel) {
+        const auto slot = static_cast<uint32_t>(p.slot);
+        WriteLane(layers_[p.layer].overflow.blocks[slot >> 2], slot & 3u, box);
+        return;
+    }
+    if (where.level == kNoLevel && p.level == kNoLevel) return;
     Detach(id);
     Attach(id, where);
 }
@@ -254,142 +245,193 @@ void Broadphase::Remove(ProxyId id) {
     --liveCount_;
 }
 
+uint32_t Broadphase::AppendLane(Lanes& lanes, ProxyId id) {
+    const Proxy& p = proxies_[static_cast<size_t>(id)];
+    const uint32_t slot = lanes.count++;
+    if ((slot & 3u) == 0) {
+        lanes.blocks.push_back(kEmptyBlock);
+        ++blockCount_;
+    }
+    Block& b = lanes.blocks[slot >> 2];
+    WriteLane(b, slot & 3u, p.box);
+    b.userId[slot & 3u] = p.userId;
+    b.proxy[slot & 3u] = id;
+    return slot;
+}
+
+void Broadphase::PopLane(Lanes& lanes) {
+    const uint32_t slot = --lanes.count;
+    if ((slot & 3u) == 0) {
+        lanes.blocks.pop_back();
+        --blockCount_;
+        return;
+    }
+    Block& b = lanes.blocks[slot >> 2];
+    const uint32_t lane = slot & 3u;
+    WriteLane(b, lane, Aabb{glm::vec3(kNaN), glm::vec3(kNaN)});
+    b.userId[lane] = 0;
+    b.proxy[lane] = kNullProxy;
+}
+
+void Broadphase::SwapLanes(Lanes& lanes, uint32_t a, uint32_t b) {
+    Block& ba = lanes.blocks[a >> 2];
+    Block& bb = lanes.blocks[b >> 2];
+    const uint32_t la = a & 3u, lb = b & 3u;
+    std::swap(ba.minZ[la], bb.minZ[lb]);
+    std::swap(ba.maxZ[la], bb.maxZ[lb]);
+    std::swap(ba.minX[la], bb.minX[lb]);
+    std::swap(ba.maxX[la], bb.maxX[lb]);
+    std::swap(ba.minY[la], bb.minY[lb]);
+    std::swap(ba.maxY[la], bb.maxY[lb]);
+    std::swap(ba.userId[la], bb.userId[lb]);
+    std::swap(ba.proxy[la], bb.proxy[lb]);
+    proxies_[static_cast<size_t>(ba.proxy[la])].slot = static_cast<int32_t>(a);
+    proxies_[static_cast<size_t>(bb.proxy[lb])].slot = static_cast<int32_t>(b);
+}
+
+uint32_t Broadphase::Shift(Level& lv, uint32_t slot, int64_t fromBucket, int64_t toBucket) {
+    // Buckets stay packed: crossing the boundary to the next bucket swaps the lane with the last lane of its
+    // bucket and moves the boundary down by one; going back swaps with the first and moves it up. Empty
+    // buckets on the way cost only their boundary. Bucket windowSize() is the space past the last bucket.
+    uint32_t* const start = lv.start.data();
+    for (int64_t k = fromBucket; k < toBucket; ++k) {
+        const uint32_t last = start[k + 1] - 1;
+        if (slot != last) SwapLanes(lv.lanes, slot, last);
+        slot = last;
+        start[k + 1] = last;
+    }
+    for (int64_t k = fromBucket; k > toBucket; --k) {
+        const uint32_t first = start[k];
+        if (slot != first) SwapLanes(lv.lanes, slot, first);
+        slot = first;
+        start[k] = first + 1;
+    }
+    return slot;
+}
+
 void Broadphase::Attach(ProxyId id, const Placement& where) {
     Proxy& p = proxies_[static_cast<size_t>(id)];
     p.level = where.level;
     p.span = where.span;
     p.cell = where.cell;
     p.slot = -1;
+    SetStayRange(p);
     if (where.level == kNoLevel) return;
     Layer& layer = layers_[p.layer];
-    if (where.level != kOverflowLevel) {
-        Level& lv = layer.levels[where.level];
-        ++lv.count;
-        ++lv.spanCount[where.span];
-        lv.lookback = std::max<int32_t>(lv.lookback, where.span);
-        layer.levelMask |= 1u << where.level;
-    }
     ++layer.count;
-    Bucket& b = BucketOf(p);
-    if ((b.count & 3u) == 0) {
-        b.blocks.emplace_back();
-        for (int lane = 0; lane < 4; ++lane) ClearLane(b.blocks.back(), lane);
+    if (where.level == kOverflowLevel) {
+        p.slot = static_cast<int32_t>(AppendLane(layer.overflow, id));
+        return;
     }
-    const uint32_t slot = b.count++;
-    SetLane(b.blocks[slot >> 2], static_cast<int>(slot & 3u), p.box, p.userId, id);
-    b.maxZ = std::max(b.maxZ, p.box.max.z);
-    p.slot = static_cast<int32_t>(slot);
+    Level& lv = layer.levels[where.level];
+    ++lv.spanCount[where.span];
+    lv.lookback = std::max<int32_t>(lv.lookback, where.span);
+    layer.levelMask |= 1u << where.level;
+    // Appended past the last bucket, then shifted down into its own.
+    const uint32_t slot = AppendLane(lv.lanes, id);
+    p.slot = static_cast<int32_t>(Shift(lv, slot, lv.windowSize(), where.cell - lv.base));
 }
 
 void Broadphase::Detach(ProxyId id) {
     Proxy& p = proxies_[static_cast<size_t>(id)];
     if (p.level == kNoLevel) return;
-    Bucket& b = BucketOf(p);
-    // Swap-remove: the last lane fills the hole so lanes stay packed.
-    const uint32_t last = b.count - 1;
-    Block& lastBlock = b.blocks[last >> 2];
-    const int lastLane = static_cast<int>(last & 3u);
-    if (static_cast<uint32_t>(p.slot) != last) {
-        const ProxyId moved = lastBlock.proxy[lastLane];
-        SetLane(b.blocks[static_cast<size_t>(p.slot) >> 2], p.slot & 3, proxies_[static_cast<size_t>(moved)].box,
-                lastBlock.userId[lastLane], moved);
-        proxies_[static_cast<size_t>(moved)].slot = p.slot;
-    }
-    ClearLane(lastBlock, lastLane);
-    b.count = last;
-    if (lastLane == 0) b.blocks.pop_back();
-    if (b.count == 0) b.maxZ = -std::numeric_limits<float>::infinity();
     Layer& layer = layers_[p.layer];
     --layer.count;
-    if (p.level != kOverflowLevel) {
+    if (p.level == kOverflowLevel) {
+        const uint32_t last = layer.overflow.count - 1;
+        const auto slot = static_cast<uint32_t>(p.slot);
+        if (slot != last) SwapLanes(layer.overflow, slot, last);
+        PopLane(layer.overflow);
+    } else {
         Level& lv = layer.levels[p.level];
-        --lv.count;
+        // Shifted up past the last bucket, where it is the last lane.
+        Shift(lv, static_cast<uint32_t>(p.slot), p.cell - lv.base, lv.windowSize());
+        PopLane(lv.lanes);
         --lv.spanCount[p.span];
         while (lv.lookback > 0 && lv.spanCount[static_cast<size_t>(lv.lookback)] == 0) --lv.lookback;
-        if (lv.count == 0) layer.levelMask &= ~(1u << p.level);
+        if (lv.lanes.count == 0) layer.levelMask &= ~(1u << p.level);
     }
     p.level = kNoLevel;
     p.slot = -1;
+    SetStayRange(p);
 }
 
 void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
     hitCount_ = 0;
     if (!box.IsValid()) return;
-    // Branch-free filter: write every candidate, advance only on a hit. hits_ never shrinks, so the writes
-    // need no per-query clearing.
+    // Every hit is a lane of some block, so this bound lets the filter below write without checks. hits_
+    // never shrinks, so the writes need no per-query clearing either.
+    if (hits_.size() <= 4 * blockCount_) hits_.resize(4 * blockCount_ + 1);
+    uint32_t* const out = hits_.data();
     size_t count = 0;
 #if defined(__SSE2__)
     const __m128 qMinZ = _mm_set1_ps(box.min.z), qMaxZ = _mm_set1_ps(box.max.z);
     const __m128 qMinX = _mm_set1_ps(box.min.x), qMaxX = _mm_set1_ps(box.max.x);
     const __m128 qMinY = _mm_set1_ps(box.min.y), qMaxY = _mm_set1_ps(box.max.y);
 #endif
-    const auto testAll = [&](const Bucket& bucket) {
-        const size_t blockCount = bucket.blocks.size();
-        if (hits_.size() < count + 4 * blockCount) hits_.resize(std::max(2 * hits_.size(), count + 4 * blockCount));
-        uint32_t* out = hits_.data();
-        for (const Block& b : bucket.blocks) {
+    // Writes every candidate and advances only on a hit. With kSkipEmpty a block without hits writes
+    // nothing, which pays where hits are rare enough for that branch to predict well.
+    const auto filter = [&]<bool kSkipEmpty>(const Block* b, const Block* const end) {
+        for (; b < end; ++b) {
 #if defined(__SSE2__)
-            __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b.minZ), qMaxZ), _mm_cmpge_ps(_mm_load_ps(b.maxZ), qMinZ));
-            m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b.minX), qMaxX),
-                                         _mm_cmpge_ps(_mm_load_ps(b.maxX), qMinX)));
-            m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b.minY), qMaxY),
-                                         _mm_cmpge_ps(_mm_load_ps(b.maxY), qMinY)));
-            // No early skip on an empty mask: hits are too frequent for that branch to predict well.
-            const unsigned bits = static_cast<unsigned>(_mm_movemask_ps(m));
-            for (int lane = 0; lane < 4; ++lane) {
-                out[count] = b.userId[lane];
-                count += (bits >> lane) & 1u;
-            }
+            __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minZ), qMaxZ),
+                                  _mm_cmpge_ps(_mm_load_ps(b->maxZ), qMinZ));
+            m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minX), qMaxX),
+                                         _mm_cmpge_ps(_mm_load_ps(b->maxX), qMinX)));
+            m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minY), qMaxY),
+                                         _mm_cmpge_ps(_mm_load_ps(b->maxY), qMinY)));
+            const auto bits = static_cast<unsigned>(_mm_movemask_ps(m));
 #else
+            unsigned bits = 0;
             for (int lane = 0; lane < 4; ++lane) {
-                const bool hit = (b.minZ[lane] <= box.max.z) & (b.maxZ[lane] >= box.min.z) &
-                                 (b.minX[lane] <= box.max.x) & (b.maxX[lane] >= box.min.x) &
-                                 (b.minY[lane] <= box.max.y) & (b.maxY[lane] >= box.min.y);
-                out[count] = b.userId[lane];
-                count += hit;
+                const bool hit = (b->minZ[lane] <= box.max.z) & (b->maxZ[lane] >= box.min.z) &
+                                 (b->minX[lane] <= box.max.x) & (b->maxX[lane] >= box.min.x) &
+                                 (b->minY[lane] <= box.max.y) & (b->maxY[lane] >= box.min.y);
+                bits |= static_cast<unsigned>(hit) << lane;
             }
 #endif
+            if (kSkipEmpty && bits == 0) continue;
+            out[count] = b->userId[0];
+            count += bits & 1u;
+            out[count] = b->userId[1];
+            count += (bits >> 1) & 1u;
+            out[count] = b->userId[2];
+            count += (bits >> 2) & 1u;
+            out[count] = b->userId[3];
+            count += bits >> 3;
+        }
+    };
+    // A run of a block or two comes from a small query in a sparse stretch, where most blocks miss; longer
+    // runs have hits too often for a skip to predict.
+    const auto testBlocks = [&](const Block* b, const Block* const end) {
+        if (end - b <= 2) {
+            filter.template operator()<true>(b, end);
+        } else {
+            filter.template operator()<false>(b, end);
         }
     };
     for (uint32_t mask = layerMask; mask != 0; mask &= mask - 1) {
-        const int layerIndex = std::countr_zero(mask);
-        const Layer& layer = layers_[static_cast<size_t>(layerIndex)];
+        const Layer& layer = layers_[static_cast<size_t>(std::countr_zero(mask))];
         if (layer.count == 0) continue;
         for (uint32_t levels = layer.levelMask; levels != 0; levels &= levels - 1) {
             const int level = std::countr_zero(levels);
             const Level& lv = layer.levels[static_cast<size_t>(level)];
-            // A proxy overlapping the query starts at most `lookback` buckets before the query's first one.
+            // A proxy overlapping the query sits at most `lookback` buckets before the query's first one.
             const int64_t first = std::max<int64_t>(int64_t{CellIndex(box.min.z, level)} - lv.lookback, lv.base);
-            const int64_t last = std::min<int64_t>(CellIndex(box.max.z, level),
-                                                   int64_t{lv.base} + static_cast<int64_t>(lv.buckets.size()) - 1);
+            const int64_t end = lv.base + lv.windowSize();
+            const int64_t last = std::min<int64_t>(CellIndex(box.max.z, level), end - 1);
             if (first > last) continue;
-            // A query longer than the scene would walk more empty buckets than there are proxies.
-            if (last - first >= static_cast<int64_t>(proxies_.size())) {
-                for (const Proxy& p : proxies_) {
-                    if (p.live && p.layer == layerIndex && p.level == level && p.box.Overlaps(box)) {
-                        if (hits_.size() == count) hits_.resize(std::max<size_t>(2 * count, 64));
-                        hits_[count++] = p.userId;
-                    }
-                }
-                continue;
-            }
-            // Pick the buckets that reach the query branch-free, a chunk at a time, then test only those:
-            // whether a bucket reaches is close to a coin flip for small queries, too random to branch on.
-            // Empty buckets hold -inf, so the same compare drops them.
-            const Bucket* bucket = lv.buckets.data() + (first - lv.base);
-            const Bucket* const end = bucket + (last - first + 1);
-            while (bucket != end) {
-                const Bucket* picked[16];
-                const Bucket* const chunkEnd = bucket + std::min<ptrdiff_t>(16, end - bucket);
-                size_t n = 0;
-                for (; bucket != chunkEnd; ++bucket) {
-                    picked[n] = bucket;
-                    n += bucket->maxZ >= box.min.z ? 1 : 0;
-                }
-                for (size_t i = 0; i < n; ++i) testAll(*picked[i]);
-            }
+            // Whole blocks from the one holding the first bucket's first lane: lanes before it belong to
+            // buckets too far back to reach the query, lanes after the last bucket start past it, so the
+            // z test drops both and each proxy is still seen once.
+            const Block* const blocks = lv.lanes.blocks.data();
+            testBlocks(blocks + (lv.start[static_cast<size_t>(first - lv.base)] >> 2),
+                       blocks + ((lv.start[static_cast<size_t>(last + 1 - lv.base)] + 3) >> 2));
         }
-        if (layer.overflow.count != 0) testAll(layer.overflow);
+        if (layer.overflow.count != 0) {
+            const Block* const blocks = layer.overflow.blocks.data();
+            testBlocks(blocks, blocks + ((layer.overflow.count + 3) >> 2));
+        }
     }
     hitCount_ = count;
 }
@@ -401,10 +443,62 @@ std::span<const uint32_t> Broadphase::QueryUnordered(const Aabb& box, uint32_t l
 
 void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t>& outUserIds) {
     Gather(box, layerMask);
+    if (hitCount_ == 0) {
+        outUserIds.clear();  // the usual answer of a small probe
+        return;
+    }
     SortAndCopyHits(outUserIds);
 }
 
+bool Broadphase::BitmapSort(uint32_t minId, uint32_t maxId, std::vector<uint32_t>& outUserIds) {
+    const uint64_t words = ((uint64_t{maxId} - minId) >> 6) + 1;
+    if (words > kBitmapMaxWords || words * 16 > uint64_t{hitCount_} * hitCount_) return false;
+    if (bitmap_.size() < words) bitmap_.resize(static_cast<size_t>(words));
+    uint64_t* const bits = bitmap_.data();
+    const uint32_t* const ids = hits_.data();
+    uint64_t repeated = 0;
+    for (size_t i = 0; i < hitCount_; ++i) {
+        const uint32_t offset = ids[i] - minId;
+        const uint64_t bit = uint64_t{1} << (offset & 63u);
+        repeated |= bits[offset >> 6] & bit;
+        bits[offset >> 6] |= bit;
+    }
+    if (repeated != 0) {
+        // A repeated id must come back once per proxy, which a bitmap cannot count.
+        for (size_t i = 0; i < hitCount_; ++i) bits[(ids[i] - minId) >> 6] = 0;
+        return false;
+    }
+    // Read back in order into hits_, which has room for one write past the last hit. Most words hold
+    // none to two ids: two are taken without branching, and only the rest loop.
+    uint32_t* const sorted = hits_.data();
+    size_t k = 0;
+    for (uint64_t w = 0; w < words; ++w) {
+        const uint32_t at = minId + static_cast<uint32_t>(w << 6);
+        uint64_t word = bits[w];
+        bits[w] = 0;
+        // The top bit keeps the count defined for an empty word, whose write the next one overwrites.
+        constexpr uint64_t kTop = uint64_t{1} << 63;
+        sorted[k] = at + static_cast<uint32_t>(std::countr_zero(word | kTop));
+        k += static_cast<size_t>(word != 0);
+        word &= word - 1;
+        sorted[k] = at + static_cast<uint32_t>(std::countr_zero(word | kTop));
+        k += static_cast<size_t>(word != 0);
+        word &= word - 1;
+        for (; word != 0; word &= word - 1) sorted[k++] = at + static_cast<uint32_t>(std::countr_zero(word));
+    }
+    outUserIds.assign(sorted, sorted + hitCount_);
+    return true;
+}
+
 void Broadphase::SortAndCopyHits(std::vector<uint32_t>& outUserIds) {
+    if (hitCount_ >= kBitmapMinHits) {
+        uint32_t lo = hits_[0], hi = hits_[0];
+        for (size_t i = 1; i < hitCount_; ++i) {
+            lo = std::min(lo, hits_[i]);
+            hi = std::max(hi, hits_[i]);
+        }
+        if (BitmapSort(lo, hi, outUserIds)) return;
+    }
     if (hitCount_ <= kRankSortLimit) {
         RankSortSmall(hits_.data(), hitCount_);
     } else {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -12,10 +13,14 @@
 
 namespace engine {
 
-// The road is long along z and narrow in x, so only z is indexed. Each proxy lives in exactly one bucket:
-// the bucket of its min z on the finest level where it spans at most kMaxSpan further buckets. A level
-// remembers the largest span among its proxies, so a query looks back only that many buckets before its own
-// range and never sees a proxy twice. Cell sizes are powers of two so bucket indices are monotone in z, and
+// The road is long along z and narrow in x, so only z is indexed. A proxy is placed on the finest level
+// where its box spans at most kMaxSpan further buckets, in one bucket c at or before the bucket of its
+// min z, with the bucket of its max z at most its recorded span past c; it keeps c while it moves within
+// that reach. A level remembers its largest recorded span, so a query looks back only that many buckets
+// before its own range. Each level keeps its proxies packed in bucket order in one array, so a query tests
+// one contiguous run of lanes and does no per-bucket work. The price: Insert and Remove shift one lane per
+// occupied bucket between the proxy's bucket and the end of its level, and a Move to another bucket one
+// per occupied bucket it crosses. Cell sizes are powers of two so bucket indices are monotone in z, and
 // indices are clamped so any float maps to one. A proxy longer than every level, or outside the bounded
 // bucket window of its level (far-away or huge coordinates), goes to a per-layer overflow list that every
 // query of that layer tests.
@@ -33,6 +38,7 @@ public:
     // never reported until a Move gives it a valid one.
     ProxyId Insert(uint32_t userId, int layer, const Aabb& box);
     // Move, SetLayer and Remove ignore ids that are not live (already removed or never issued).
+    // Inline below: a crowd moves every proxy every frame, and the common case is a few compares and stores.
     void Move(ProxyId id, const Aabb& box);
     void SetLayer(ProxyId id, int layer);
     void Remove(ProxyId id);
@@ -61,36 +67,48 @@ private:
         uint32_t userId[4];
         ProxyId proxy[4];
     };
-    struct Bucket {
-        float maxZ;  // at least the largest max z of its proxies, so queries past it skip the bucket
+    static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    // Every lane unused.
+    static constexpr Block kEmptyBlock{
+        {kNaN, kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN, kNaN},
+        {kNaN, kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN, kNaN},
+        {0, 0, 0, 0},             {kNullProxy, kNullProxy, kNullProxy, kNullProxy}};
+    // Proxies packed four to a block in lanes 0..count-1; the rest of the last block is empty (NaN).
+    struct Lanes {
+        std::vector<Block> blocks;  // capacity kept when it shrinks
         uint32_t count = 0;
-        std::vector<Block> blocks;  // count proxies in lanes 0..count-1; capacity kept when emptied
-        Bucket();
     };
     struct Level {
-        int32_t base = 0;  // bucket index of buckets[0]
-        std::vector<Bucket> buckets;
+        int32_t base = 0;  // cell of the window's first bucket
+        // Window buckets plus one entries: bucket k holds lanes [start[k], start[k + 1]).
+        std::vector<uint32_t> start;
+        Lanes lanes;
         std::array<int32_t, kMaxSpan + 1> spanCount{};
-        int32_t count = 0;
-        int32_t lookback = 0;  // largest span with a proxy
+        int32_t lookback = 0;  // largest recorded span
+        int64_t windowSize() const { return start.empty() ? 0 : static_cast<int64_t>(start.size()) - 1; }
     };
     struct Layer {
         std::array<Level, kLevelCount> levels;
         uint32_t levelMask = 0;  // levels holding proxies
         int32_t count = 0;
-        Bucket overflow;
+        Lanes overflow;  // in no order
     };
     static constexpr uint8_t kOverflowLevel = kLevelCount;
     static constexpr uint8_t kNoLevel = kLevelCount + 1;
     struct Proxy {
-        Aabb box;
-        uint32_t userId = 0;
-        int32_t cell = 0;   // bucket index on its level
-        int32_t slot = -1;  // lane within the bucket; next free proxy while free
+        // In units of its level's cells, the proxy may keep its bucket and recorded span while its min z
+        // stays at or above stayMin and its max z below reachMax, which is all Move's fast path checks.
+        // Proxies that must always take the full path (unplaced, overflow, removed) get an empty range.
+        float stayMin, reachMax;
+        int32_t slot = -1;  // lane in its level or overflow list; next free proxy while free
         uint8_t layer = 0;
         uint8_t level = kNoLevel;
-        uint8_t span = 0;
+        uint8_t span = 0;  // recorded span: at least the span of its box from its bucket
         bool live = false;
+        int32_t cell = 0;  // bucket index on its level
+        uint32_t userId = 0;
+        Aabb box;
+        Proxy();
     };
     struct Placement {
         uint8_t level;
@@ -98,23 +116,55 @@ private:
         int32_t cell;
     };
 
+    static void WriteLane(Block& b, uint32_t lane, const Aabb& box) {
+        b.minZ[lane] = box.min.z;
+        b.maxZ[lane] = box.max.z;
+        b.minX[lane] = box.min.x;
+        b.maxX[lane] = box.max.x;
+        b.minY[lane] = box.min.y;
+        b.maxY[lane] = box.max.y;
+    }
+    void MoveSlow(ProxyId id, const Aabb& box);
     Placement Place(int layer, const Aabb& box);
     int32_t CellIndex(float z, int level) const;
-    Bucket& BucketOf(const Proxy& p);
     void Attach(ProxyId id, const Placement& where);
     void Detach(ProxyId id);
+    void SetStayRange(Proxy& p) const;
+    static void SetSpan(Level& lv, Proxy& p, uint8_t span);
+    uint32_t AppendLane(Lanes& lanes, ProxyId id);
+    void PopLane(Lanes& lanes);
+    void SwapLanes(Lanes& lanes, uint32_t a, uint32_t b);
+    uint32_t Shift(Level& lv, uint32_t slot, int64_t fromBucket, int64_t toBucket);
     void Gather(const Aabb& box, uint32_t layerMask);
     void SortAndCopyHits(std::vector<uint32_t>& outUserIds);
-    static void SetLane(Block& block, int lane, const Aabb& box, uint32_t userId, ProxyId id);
-    static void ClearLane(Block& block, int lane);
+    bool BitmapSort(uint32_t minId, uint32_t maxId, std::vector<uint32_t>& outUserIds);
 
     float invCell_[kLevelCount];
     std::vector<Proxy> proxies_;
     ProxyId freeProxy_ = kNullProxy;
     size_t liveCount_ = 0;
+    size_t blockCount_ = 0;  // blocks in every lane list: four times this bounds the hits of any query
     std::array<Layer, kLayerCount> layers_;
     std::vector<uint32_t> hits_;
     size_t hitCount_ = 0;
+    std::vector<uint64_t> bitmap_;  // all zero between queries
 };
+
+inline void Broadphase::Move(ProxyId id, const Aabb& box) {
+    // A valid box still within reach of its bucket: only the stored bounds change. The compares fail for
+    // NaN, and the range is empty for proxies that are not live or not in a bucket.
+    if (static_cast<uint32_t>(id) < proxies_.size()) {
+        Proxy& p = proxies_[static_cast<size_t>(id)];
+        const float inv = invCell_[p.level & (kLevelCount - 1)];
+        if ((box.min.z * inv >= p.stayMin) & (box.max.z * inv < p.reachMax) & (box.min.z <= box.max.z) &
+            (box.min.x <= box.max.x) & (box.min.y <= box.max.y)) {
+            p.box = box;
+            const auto slot = static_cast<uint32_t>(p.slot);
+            WriteLane(layers_[p.layer].levels[p.level].lanes.blocks[slot >> 2], slot & 3u, box);
+            return;
+        }
+    }
+    MoveSlow(id, box);
+}
 
 }  // namespace engine
