@@ -19,6 +19,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/Routine.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/desktop/DesktopFrontEnd.h"
 #include "platform/desktop/RunnerRig.h"
@@ -88,6 +89,14 @@ bool AfterFirstFrame(const Options& options, int frame) {
 }
 
 // Headless runs never sleep: frames follow each other as fast as the machine allows.
+// The game is told it pauses (it saves there), then routines still waiting are ended, so
+// their frames are freed rather than left to the process exit; then the store is closed.
+void EndSession() {
+    engine::Application::SetPaused(true);
+    engine::RoutineScheduler::Reset();
+    engine::PlayerPrefs::Close();
+}
+
 int RunHeadless(const Options& options) {
     std::unique_ptr<AutoplayBot> bot = MakeBot(options);
     auto wallStart = std::chrono::steady_clock::now();
@@ -193,15 +202,13 @@ int RunGame(const Options& options) {
         if (!engine::MeshLibrary::Find("Runner")) engine::MeshLibrary::Register("Runner", engine::RunnerRig::MakeRunnerMesh());
         engine::SceneManager::LoadSceneNow(firstScene);
         rc = RunDesktop(options, frontEnd);
-        engine::Application::SetPaused(true);
-        engine::PlayerPrefs::Close();
+        EndSession();
         frontEnd.Close();
         engine::Log::SetFile({});
         return rc;
     }
 
-    engine::Application::SetPaused(true);
-    engine::PlayerPrefs::Close();
+    EndSession();
     engine::Log::SetFile({});
     return rc;
 }
