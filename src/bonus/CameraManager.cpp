@@ -1,8 +1,12 @@
 // The run and bonus camera switch and the bonus framing.
 #include "bonus/CameraManager.h"
 
+#include <algorithm>
+
+#include "platform/camera/VirtualCamera.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/render/RenderSettings.h"
 #include "squad/SquadDetection.h"
 
 void CameraManager::Awake() { SquadDetection::OnFinishLineCrossed.Add(this, &CameraManager::EnableBonusCam); }
@@ -16,6 +20,10 @@ void CameraManager::Update() {
 }
 
 void CameraManager::EnableBonusCam() {
+    if (cameraState != CameraState::Bonus) {  // the run's fog, not one already moved out
+        runFogStart_ = engine::RenderSettings::fogStartDistance;
+        runFogEnd_ = engine::RenderSettings::fogEndDistance;
+    }
     if (engine::GameObject* follow = followCam.Get()) follow->SetActive(false);
     if (engine::GameObject* bonus = bonusCam.Get()) bonus->SetActive(true);
     cameraState = CameraState::Bonus;
@@ -35,4 +43,15 @@ void CameraManager::ManageBonusState() {
         for (engine::Transform* child : squad->children()) bonusCamTargets.push_back(engine::CameraTarget{child, 1.f, 1.f});
     }
     if (engine::CameraTargetGroup* group = targetGroup.Get()) group->targets = bonusCamTargets;
+    KeepFogBehindFraming();
+}
+
+void CameraManager::KeepFogBehindFraming() {
+    engine::CameraTargetGroup* group = targetGroup.Get();
+    engine::GameObject* rig = bonusCam.Get();
+    engine::VirtualCamera* camera = rig ? rig->GetComponent<engine::VirtualCamera>() : nullptr;
+    if (!group || !camera || group->IsEmpty()) return;
+    const float farthest = glm::length(camera->Desired().position - group->center()) + group->boundingRadius();
+    engine::RenderSettings::fogStartDistance = std::max(runFogStart_, farthest);
+    engine::RenderSettings::fogEndDistance = engine::RenderSettings::fogStartDistance + std::max(0.f, runFogEnd_ - runFogStart_);
 }

@@ -1,5 +1,6 @@
 // Switches the view from the follow camera to the bonus camera at the finish line, and keeps
-// the bonus camera's target group on the runners still in the pyramid.
+// the bonus camera's target group on the runners still in the pyramid (on the last ones once
+// it is empty) and the fog behind them.
 #pragma once
 #include <vector>
 
@@ -33,4 +34,12 @@ public:
 
     void EnableBonusCam();
     void ManageBonusState();
+
+private:
+    // A tall pyramid puts the bonus camera far back, past the run's fog, which would hide all
+    // of it: the fog moves out to start behind the framed runners, keeping its depth.
+    void KeepFogBehindFraming();
+
+    float runFogStart_ = 0.f;
+    float runFogEnd_ = 0.f;
 };

@@ -6,6 +6,7 @@
 #include "platform/camera/CameraTargetGroup.h"
 #include "platform/camera/VirtualCamera.h"
 #include "platform/core/Engine.h"
+#include "platform/render/RenderSettings.h"
 #include "squad/SquadDetection.h"
 
 namespace {
@@ -116,6 +117,35 @@ TEST_F(CameraManagerTest, WithEveryLineLeftBehindTheViewHoldsOnTheLastOnes) {
     ASSERT_EQ(group->targets.size(), 1u);
     EXPECT_EQ(group->targets[0].target.Get(), squad->transform());
     EXPECT_GT(cam->Desired().position.z, 250.f);
+}
+
+TEST_F(CameraManagerTest, FogMovesOutBehindATallPyramidAndNeverIn) {
+    engine::RenderSettings::fogStartDistance = 45.f;
+    engine::RenderSettings::fogEndDistance = 120.f;
+    auto* cam = bonusCam->GetComponent<engine::VirtualCamera>();
+    cam->frameGroup = group;
+    Frames(1);
+    SquadDetection::OnFinishLineCrossed.Invoke();
+    Frames(1);
+    EXPECT_FLOAT_EQ(engine::RenderSettings::fogStartDistance, 45.f) << "four runners fit well inside the run's fog";
+    EXPECT_FLOAT_EQ(engine::RenderSettings::fogEndDistance, 120.f);
+
+    // Sixty lines stacked up: the camera backs off past the run's fog end.
+    for (int line = 0; line < 60; ++line) {
+        auto* r = engine::GameObject::Create("Runner", squad->transform());
+        r->transform()->SetLocalPosition({0.f, 1.7f * static_cast<float>(line), 0.f});
+    }
+    Frames(1);
+    const float reach = glm::length(cam->Desired().position - group->center()) + group->boundingRadius();
+    ASSERT_GT(reach, 120.f);
+    EXPECT_FLOAT_EQ(engine::RenderSettings::fogStartDistance, reach) << "every framed runner in front of the fog";
+    EXPECT_FLOAT_EQ(engine::RenderSettings::fogEndDistance, reach + 75.f) << "as deep as the run's";
+    // The finish event again must not take the moved fog for the run's.
+    SquadDetection::OnFinishLineCrossed.Invoke();
+    while (squad->transform()->childCount() > 4) engine::DestroyImmediate(squad->transform()->GetChild(4)->gameObject());
+    Frames(1);
+    EXPECT_FLOAT_EQ(engine::RenderSettings::fogStartDistance, 45.f);
+    EXPECT_FLOAT_EQ(engine::RenderSettings::fogEndDistance, 120.f);
 }
 
 TEST_F(CameraManagerTest, DestroyedManagerNoLongerListens) {
