@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/core/Time.h"
+
 namespace engine {
 
 bool CameraTargetGroup::IsEmpty() const {
@@ -11,25 +13,37 @@ bool CameraTargetGroup::IsEmpty() const {
     return true;
 }
 
-glm::vec3 CameraTargetGroup::center() const {
+void CameraTargetGroup::Frame() const {
+    if (framedAt_ == Time::frameCount && framedTargets_ == targets.size()) return;
+    framedAt_ = Time::frameCount;
+    framedTargets_ = targets.size();
+    // Each position is read once: a target's world position walks up its parents.
+    scratch_.clear();
     glm::vec3 sum(0.f);
     float weights = 0.f;
     for (const CameraTarget& t : targets) {
         if (!t.target || t.weight <= 0.f) continue;
-        sum += t.target->position() * t.weight;
+        scratch_.push_back(t.target->position());
+        sum += scratch_.back() * t.weight;
         weights += t.weight;
     }
-    return weights > 0.f ? sum / weights : transform()->position();
+    center_ = weights > 0.f ? sum / weights : transform()->position();
+    radius_ = 0.f;
+    size_t i = 0;
+    for (const CameraTarget& t : targets) {
+        if (!t.target || t.weight <= 0.f) continue;
+        radius_ = std::max(radius_, glm::length(scratch_[i++] - center_) + std::max(0.f, t.radius));
+    }
+}
+
+glm::vec3 CameraTargetGroup::center() const {
+    Frame();
+    return center_;
 }
 
 float CameraTargetGroup::boundingRadius() const {
-    glm::vec3 c = center();
-    float r = 0.f;
-    for (const CameraTarget& t : targets) {
-        if (!t.target || t.weight <= 0.f) continue;
-        r = std::max(r, glm::length(t.target->position() - c) + std::max(0.f, t.radius));
-    }
-    return r;
+    Frame();
+    return radius_;
 }
 
 void CameraTargetGroup::LateUpdate() {
