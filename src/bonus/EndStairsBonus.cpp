@@ -25,12 +25,22 @@ void EndStairsBonus::SpawnStairs() {
     for (int i = 0; i < stairCount; ++i) {
         engine::GameObject* stair = engine::Instantiate(stairPrefab, origin + StairOffset(i), identity, transform());
         if (!stair) continue;
-        const float multiplier = GetBonus(i);
-        if (BonusStair* s = stair->GetComponent<BonusStair>()) s->Configure(StairColor(i, stairCount), BonusLabel(multiplier));
+        if (BonusStair* s = stair->GetComponent<BonusStair>()) s->Configure(StairColor(i, stairCount), BonusLabel(LabelValue(i)));
     }
 }
 
 float EndStairsBonus::GetBonus(int lineIndex) const { return bonusStep * static_cast<float>(lineIndex) + 1.f; }
+
+float EndStairsBonus::LabelValue(int index) const {
+    const std::string step = FloatText(bonusStep);
+    // A step in exponent form (tiny or huge) has no plain decimals to keep.
+    if (step.find_first_of("eEn") != std::string::npos) return GetBonus(index);
+    const size_t point = step.find('.');
+    const int decimals = point == std::string::npos ? 0 : static_cast<int>(step.size() - point - 1);
+    const double scale = std::pow(10.0, decimals);
+    const double exact = static_cast<double>(bonusStep) * static_cast<double>(index) + 1.0;
+    return static_cast<float>(std::round(exact * scale) / scale);
+}
 
 glm::vec4 EndStairsBonus::StairColor(int index, int count) {
     const float hue = count > 0 ? static_cast<float>(index) / static_cast<float>(count) : 0.f;

@@ -26,6 +26,10 @@ public:
     void SpawnStairs();
     // The multiplier of stair `lineIndex`.
     float GetBonus(int lineIndex) const;
+    // The multiplier stair `index`'s label shows: the same value kept to the decimals the step
+    // is written with, so a 0.2 step reads x9.4 at stair 42 where float arithmetic gives
+    // 9.400001.
+    float LabelValue(int index) const;
 
     // Where stair i's centre goes, relative to the stairs object's world position.
     glm::vec3 StairOffset(int index) const;

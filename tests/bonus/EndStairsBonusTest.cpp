@@ -191,6 +191,11 @@ TEST_F(EndStairsBonusTest, FlightsOfTheLevelsSweepTheHuesStairByStairWithTheirLa
         {25, 0.2f, {{5, "x2"}, {24, "x5.8"}}},
         {64, 0.5f, {{1, "x1.5"}, {63, "x32.5"}}},
         {100, 0.2f, {{0, "x1"}, {45, "x10"}, {63, "x13.6"}, {99, "x20.8"}}},
+        // Where step x i + 1 in float lands one step off the decimal value (8.200001), the
+        // label still reads as the designer wrote the step.
+        {50, 0.2f, {{36, "x8.2"}, {42, "x9.4"}}},
+        {90, 0.1f, {{72, "x8.2"}, {77, "x8.7"}, {89, "x9.9"}}},
+        {30, 0.3f, {{24, "x8.2"}, {29, "x9.7"}}},
     };
     for (const Case& c : cases) {
         EndStairsBonus* stairs = Flight(c.count, 1.7f, c.step);
@@ -221,7 +226,7 @@ TEST_F(EndStairsBonusTest, EachStairRecolouredAloneTheTemplateMaterialKeepsItsCo
 TEST_F(EndStairsBonusTest, ChildKIsTheStairBuiltInStepK) {
     EndStairsBonus* stairs = Flight(9, 0.3f, 0.5f);
     Frames(1);
-    for (int k = 0; k < 9; ++k) EXPECT_EQ(Label(stairs, k), EndStairsBonus::BonusLabel(stairs->GetBonus(k))) << k;
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(Label(stairs, k), EndStairsBonus::BonusLabel(stairs->LabelValue(k))) << k;
     EXPECT_EQ(Label(stairs, 8), "x5");
 }
 
