@@ -129,10 +129,13 @@ float BonusRunnersParent::Multiplier(float bonusStep, int linesReleased, int sta
 }
 
 int BonusRunnersParent::RewardCount(float multiplier) {
-    const float fifty = 50.f * multiplier;
+    // A multiplier such as 4.2 is a float just below it (4.1999998), and 50 x that truncated
+    // would pay 2090 under a x4.2 label: the product is taken a few float steps up, which
+    // lifts it over the whole number it stands for and never over a real fraction (87.5).
+    const double fifty = 50.0 * static_cast<double>(multiplier) * (1.0 + 1e-6);
     // Zero or less (a single line with a step of 1 or more) pays nothing rather than a debt.
-    if (!(fifty >= 1.f)) return 0;
-    constexpr float kMaxTenths = 214748364.f;  // 10 x this still fits an int32
+    if (!(fifty >= 1.0)) return 0;
+    constexpr double kMaxTenths = 214748364.0;  // 10 x this still fits an int32
     if (fifty >= kMaxTenths) return 2147483640;
     return 10 * static_cast<int>(std::trunc(fifty));
 }

@@ -60,7 +60,8 @@ public:
     // The multiplier earned with `linesReleased` lines, the label of stair linesReleased - 2,
     // never above the last stair's label.
     static float Multiplier(float bonusStep, int linesReleased, int stairCount);
-    // 10 x trunc(50 x m), never below 0.
+    // 10 x trunc(50 x m), never below 0, and not a coin short where m is a float a hair
+    // below the label it stands for.
     static int RewardCount(float multiplier);
 
 private:

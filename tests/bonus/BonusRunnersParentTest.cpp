@@ -97,6 +97,10 @@ TEST(BonusReward, MultiplierAndCoinsByLinesReleased) {
         // A single line with a step of 1 or more would be a debt: nothing is paid instead.
         {1.f, 1, 24, 0.f, 0},      {1.5f, 1, 24, -0.5f, 0},   {3.f, 1, 24, -2.f, 0},
         {0.99f, 1, 24, 0.01f, 0},  // 50 x 0.01 = 0.5 truncates to 0
+        // The float of the multiplier lies just below its label (4.1999998 for x4.2): the
+        // whole coins of the label are paid all the same.
+        {0.2f, 18, 100, 4.2f, 2100}, {0.2f, 39, 100, 8.4f, 4200}, {0.2f, 81, 100, 16.8f, 8400},
+        {0.1f, 13, 100, 2.1f, 1050},  {0.3f, 53, 100, 16.3f, 8150}, {0.15f, 104, 120, 16.3f, 8150},
     };
     for (const Case& c : cases) {
         const float m = BonusRunnersParent::Multiplier(c.step, c.lines, c.stairs);
