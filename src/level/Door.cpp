@@ -1,6 +1,8 @@
 // Gate behaviour: draws or takes the two bonuses at start, labels them, and pays out once.
 #include "level/Door.h"
 
+#include <initializer_list>
+
 #include "level/BonusUtils.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
@@ -43,9 +45,17 @@ int Door::GetRunnersAmountToAdd(engine::Collider* collidedDoor, int currentRunne
     if (collidedDoor) collidedDoor->SetEnabled(false);
     if (used_ || !collidedDoor) return 0;
     used_ = true;
+    HideUsedPanels();
 
     const bool right = collidedDoor->gameObject()->transform()->position().x > 0.f;
     return BonusUtils::GetRunnersAmountToAdd(currentRunnersAmount, right ? rightBonus : leftBonus);
+}
+
+void Door::HideUsedPanels() {
+    for (engine::MeshRenderer* r : {rightDoorPanel.Get(), leftDoorPanel.Get()})
+        if (r) r->SetEnabled(false);
+    for (engine::Text3D* t : {rightDoorText.Get(), leftDoorText.Get()})
+        if (t) t->SetEnabled(false);
 }
 
 void Door::DisableDoors() {

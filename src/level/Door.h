@@ -45,5 +45,9 @@ public:
     bool used() const { return used_; }
 
 private:
+    // A gate that has paid shows only its frame: its panels would otherwise stand between the
+    // follow camera and the squad just after it, when the player most wants to see the crowd.
+    void HideUsedPanels();
+
     bool used_ = false;
 };

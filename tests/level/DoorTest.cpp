@@ -201,3 +201,21 @@ TEST_F(DoorTest, PanelsTakeTheMaterialOfTheirBonusType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DoorTest, PayingGateHidesItsPanelsAndLabels) {
+    GateFixture g;
+    g.door->leftBonus = Bonus(BonusType::Add, 5);
+    g.door->rightBonus = Bonus(BonusType::Add, 10);
+    g.door->leftDoorPanel = g.leftPanel;
+    g.door->rightDoorPanel = g.rightPanel;
+    Frames(1);
+    ASSERT_TRUE(g.leftPanel->enabled());
+    EXPECT_EQ(g.door->GetRunnersAmountToAdd(g.left, 10), 5);
+    for (const engine::Component* c : std::initializer_list<const engine::Component*>{
+             g.leftPanel, g.rightPanel, g.leftText, g.rightText})
+        EXPECT_FALSE(c->enabled());
+}
+
+}  // namespace
