@@ -2,6 +2,8 @@
 // Get/Set round trip game code relies on, seeded determinism and the two simulation spaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EngineFixture.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
@@ -285,6 +287,36 @@ TEST_F(ParticleSystemTest, HandlerMayDestroyTheSystemItListensTo) {
     Steps(1);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(bRef);
+}
+
+}  // namespace
+
+namespace {
+
+// Idle systems are left out of the frame's simulation; one that starts, or comes back after
+// being switched off, must still run, and be listed once.
+TEST_F(ParticleSystemTest, IdleSystemStartsOnPlayAndReturnsOnceAfterReenabling) {
+    ParticleSystem* ps = Make();
+    ps->looping = false;
+    ps->duration = 0.5f;
+    ps->bursts = {ParticleBurst{0.f, 5}};
+    Steps(3);
+    EXPECT_EQ(ps->particleCount(), 0);
+    ps->Play();
+    Steps(1);
+    EXPECT_EQ(ps->particleCount(), 5);
+    Steps(20);  // lifetime 1 s: all gone, the system idles again
+    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_FALSE(ps->isPlaying());
+
+    ps->gameObject()->SetActive(false);
+    ps->gameObject()->SetActive(true);
+    ps->gameObject()->SetActive(false);
+    ps->gameObject()->SetActive(true);
+    EXPECT_EQ(std::count(ParticleSystem::Live().begin(), ParticleSystem::Live().end(), ps), 1);
+    ps->Play();
+    Steps(1);
+    EXPECT_EQ(ps->particleCount(), 5);
 }
 
 }  // namespace

@@ -123,11 +123,15 @@ glm::mat4 ParticleSystem::simulationToWorld() const {
 }
 
 void ParticleSystem::Simulate(float dt) {
+    justDied_.clear();
+    if (!isAlive()) {  // idle (every runner carries a burst that waits for its death)
+        playing_ = false;
+        return;
+    }
     if (!(dt >= 0.f) || !std::isfinite(dt)) dt = 0.f;
     glm::vec3 gravity = Physics::gravity * FiniteOr(gravityModifier, 0.f);
     if (simulationSpace == ParticleSpace::Local) gravity = transform()->InverseTransformDirection(gravity);
 
-    justDied_.clear();
     size_t w = 0;
     for (size_t r = 0; r < particles_.size(); ++r) {
         Particle p = particles_[r];
@@ -194,7 +198,10 @@ void ParticleSystem::RunEmission(float dt) {
 }
 
 void ParticleSystem::TickAll() {
-    gParticleTickList.assign(ParticleSystemLiveList().begin(), ParticleSystemLiveList().end());
+    // Handles, as a died-particle handler may destroy systems; idle ones have nothing to do.
+    gParticleTickList.clear();
+    for (ParticleSystem* ps : ParticleSystemLiveList())
+        if (ps->isAlive()) gParticleTickList.emplace_back(ps);
     for (const Ref<ParticleSystem>& ref : gParticleTickList) {
         ParticleSystem* ps = ref.Get();
         if (!ps || !ps->isActiveAndEnabled()) continue;
@@ -203,24 +210,24 @@ void ParticleSystem::TickAll() {
 }
 
 void ParticleSystem::OnEnable() {
-    if (std::find(ParticleSystemLiveList().begin(), ParticleSystemLiveList().end(), this) ==
-        ParticleSystemLiveList().end())
-        ParticleSystemLiveList().push_back(this);
+    if (!listed_) ParticleSystemLiveList().push_back(this);
+    listed_ = true;
     if (playOnAwake) Play();
 }
 
 void ParticleSystem::OnDisable() {
     // A hidden emitter neither simulates nor keeps stale particles for when it returns.
     Stop(true);
-    ParticleSystemLiveList().erase(
-        std::remove(ParticleSystemLiveList().begin(), ParticleSystemLiveList().end(), this),
-        ParticleSystemLiveList().end());
+    Unlist();
 }
 
-ParticleSystem::~ParticleSystem() {
-    ParticleSystemLiveList().erase(
-        std::remove(ParticleSystemLiveList().begin(), ParticleSystemLiveList().end(), this),
-        ParticleSystemLiveList().end());
+ParticleSystem::~ParticleSystem() { Unlist(); }
+
+void ParticleSystem::Unlist() {
+    if (!listed_) return;
+    auto& live = ParticleSystemLiveList();
+    live.erase(std::find(live.begin(), live.end(), this));
+    listed_ = false;
 }
 
 }  // namespace engine

@@ -108,6 +108,7 @@ class ParticleSystem final : public Component {
     ~ParticleSystem() override;
 
   private:
+    void Unlist();
     void EmitOne(const glm::vec3& origin, const glm::quat& rotation);
     void RunEmission(float dt);
 
@@ -119,6 +120,7 @@ class ParticleSystem final : public Component {
     uint32_t nextId_ = 0;
     bool playing_ = false;
     bool emitting_ = false;
+    bool listed_ = false;  // in the live list; every runner carries an idle burst
 };
 
 }  // namespace engine
