@@ -67,21 +67,23 @@ void SquadFormation::FermatSpiralPlacement() {
     const std::vector<engine::Transform*>& children = squad->children();
     if (bodies_.size() < children.size()) bodies_.resize(children.size());
     for (size_t i = 0; i < children.size(); ++i) {
-        // A big crowd does not fit the caches: fetch a few runners ahead.
+        // A big crowd does not fit the caches: fetch a few runners ahead, the very fields read.
         if (i + kPrefetchAhead < children.size()) {
-            __builtin_prefetch(children[i + kPrefetchAhead]);
+            __builtin_prefetch(&children[i + kPrefetchAhead]->localPosition());
             __builtin_prefetch(bodies_[i + kPrefetchAhead].hint);
         }
         engine::Transform* child = children[i];
         ChildBody& entry = bodies_[i];
         // After a runner leaves, the ones behind it shift one index: their entries are looked
-        // up again once, so the cost stays one lookup per moved runner.
-        engine::Rigidbody* body = entry.child == engine::Ref<engine::Transform>(child) ? entry.body.Get() : nullptr;
+        // up again once, so the cost stays one lookup per moved runner. A live body means its
+        // object, and so the transform it was found on, still exists: with the same transform
+        // address the entry is current, and the runner's own handle need not be read.
+        engine::Rigidbody* body = entry.child == child ? entry.body.Get() : nullptr;
         if (!body) {
             body = child->gameObject()->GetComponent<engine::Rigidbody>();
             entry.child = child;
             entry.body = body;
-            entry.hint = body;
+            entry.hint = body ? static_cast<const void*>(&body->velocity) : nullptr;
             if (!body) continue;
         }
         const glm::vec3 offset = toWorld * (CachedSlot(i) - child->localPosition());

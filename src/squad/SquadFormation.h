@@ -54,7 +54,7 @@ private:
     const glm::vec3& CachedSlot(size_t index);
 
     struct ChildBody {
-        engine::Ref<engine::Transform> child;
+        const engine::Transform* child = nullptr;  // compared only, never dereferenced
         engine::Ref<engine::Rigidbody> body;
         const void* hint = nullptr;  // only ever prefetched, never dereferenced
     };

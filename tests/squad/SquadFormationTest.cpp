@@ -77,6 +77,44 @@ TEST_F(SquadFormationTest, SteeringBlendsTheSlotOffsetIntoTheVelocityAndKeepsThe
     }
 }
 
+// The formation remembers each child's body between frames; a runner or body replaced in place
+// (its memory may well be reused for the new one) must be looked up again, not steered through
+// the old entry.
+TEST_F(SquadFormationTest, ARunnerOrBodyReplacedInPlaceIsSteeredAsItself) {
+    enum class Replace { LastRunner, BodyOfARunner };
+    for (Replace what : {Replace::LastRunner, Replace::BodyOfARunner}) {
+        SCOPED_TRACE(static_cast<int>(what));
+        engine::Engine::ResetForTests();
+        PrepareRig();
+        BuildSquad(3);
+        formation->SetEnabled(false);  // hand-driven steps only
+        Frames(1);
+        formation->FermatSpiralPlacement();
+        const int i = what == Replace::LastRunner ? 2 : 1;
+        if (what == Replace::LastRunner) {
+            engine::DestroyImmediate(RunnerAt(2)->gameObject());
+            formation->FermatSpiralPlacement();  // two runners now
+            formation->AddRunners(1);
+        } else {
+            engine::DestroyImmediate(RunnerAt(1)->gameObject()->GetComponent<engine::Rigidbody>());
+            formation->FermatSpiralPlacement();  // a child without a body is passed over
+            RunnerAt(1)->gameObject()->AddComponent<engine::Rigidbody>()->useGravity = false;
+        }
+        ASSERT_EQ(Count(), 3);
+        auto* body = RunnerAt(i)->gameObject()->GetComponent<engine::Rigidbody>();
+        ASSERT_NE(body, nullptr);
+        body->velocity = glm::vec3(1.f, -2.f, 0.5f);
+        RunnerAt(i)->transform()->SetPosition(glm::vec3(3.f, 0.f, -1.f));
+        formation->FermatSpiralPlacement();
+        const glm::vec3 offset = formation->GetFermatPosition(i) - RunnerAt(i)->transform()->position();
+        const glm::vec3 v(1.f, -2.f, 0.5f);
+        const glm::vec3 w = v + (offset - v) * 0.1f;
+        EXPECT_NEAR(body->velocity.x, w.x, 1e-5f);
+        EXPECT_FLOAT_EQ(body->velocity.y, -2.f);
+        EXPECT_NEAR(body->velocity.z, w.z, 1e-5f);
+    }
+}
+
 TEST_F(SquadFormationTest, RunnersSettleOnTheirSlotsAndCloseTheGapAfterADeath) {
     BuildSquad(20);
     Frames(300);

@@ -7,6 +7,8 @@
 
 namespace engine {
 
+static_assert(sizeof(Component) <= ObjectArena::kLine, "a component's bookkeeping fits one cache line");
+
 const std::string& Component::name() const { return gameObject_->name; }
 
 void Component::SetEnabled(bool on) {

@@ -50,13 +50,15 @@ public:
 
 protected:
     // Lets physics find colliders among an object's components without a dynamic cast.
-    bool isColliderTag_ = false;
+    void MarkAsCollider() { isColliderTag_ = true; }
 
 private:
     friend class GameObject;
     friend class World;
     friend class Physics;
 
+    // Packed so that this bookkeeping is one 64-byte line and a class's own fields start on the
+    // next: the arena lines up bigger objects on cache lines (see ObjectArena).
     GameObject* gameObject_ = nullptr;
     Transform* transform_ = nullptr;
     bool enabled_ = true;
@@ -65,6 +67,7 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyed_ = false;
+    bool isColliderTag_ = false;
     // Places in the frame passes, for classes that have that step; -1 otherwise.
     int updateIndex_ = -1;
     int lateIndex_ = -1;

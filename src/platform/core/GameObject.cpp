@@ -6,12 +6,12 @@
 namespace engine {
 
 GameObject* GameObject::Create(std::string name, Transform* parent) {
-    std::unique_ptr<GameObject> owned(new GameObject());
+    std::unique_ptr<GameObject> owned(new (ObjectArena::PoolFor<GameObject>()) GameObject());
     GameObject* go = owned.get();
     go->name = std::move(name);
     go->prototype_ = World::prototypeDepth_ > 0;
     World::Register(go, std::move(owned));
-    auto t = std::make_unique<Transform>();
+    std::unique_ptr<Transform> t(new (ObjectArena::PoolFor<Transform>()) Transform());
     go->transform_ = t.get();
     go->Attach(std::move(t));
     if (parent) go->transform_->SetParent(parent, false);

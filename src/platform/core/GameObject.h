@@ -31,7 +31,8 @@ public:
 
     template <class T, class... A>
     T* AddComponent(A&&... args) {
-        auto owned = std::make_unique<T>(std::forward<A>(args)...);
+        // Each class in slabs of its own: see ObjectArena.
+        std::unique_ptr<T> owned(new (ObjectArena::PoolFor<T>()) T(std::forward<A>(args)...));
         T* c = owned.get();
         Ref<Component> alive(static_cast<Component*>(c));
         Attach(std::move(owned));

@@ -1,9 +1,13 @@
 // Base of everything the engine can destroy: scene objects and their components. Each live
 // object owns a slot in one table so that weak handles can tell when it is gone.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "platform/core/ObjectArena.h"
 
 namespace engine {
 
@@ -13,6 +17,18 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Scene objects and components come from ObjectArena, so the parts a frame walks for a crowd
+    // sit together in memory: `new (ObjectArena::PoolFor<T>()) T` gives T its own slabs, a plain
+    // `new` shares slabs by size. Over-aligned classes use the general heap.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, ObjectArena::Pool& pool);
+    static void operator delete(void* block, std::size_t size) noexcept;
+    static void operator delete(void* block, ObjectArena::Pool& pool) noexcept;  // a constructor threw
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* block, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(block, size, align);
+    }
 
     uint32_t handleIndex() const { return handleIndex_; }
     uint32_t handleGeneration() const { return handleGeneration_; }

@@ -51,6 +51,10 @@ glm::vec3 ToEulerZXY(const glm::quat& q) {
 
 }  // namespace
 
+Transform::~Transform() {
+    if (movedIndex_ >= 0 && onQueuedTransformGone) onQueuedTransformGone(this);
+}
+
 Transform* Transform::root() {
     Transform* t = this;
     while (t->parent_) t = t->parent_;
@@ -225,7 +229,7 @@ void Transform::AdjustColliderCount(int delta) {
 }
 
 void Transform::Moved() {
-    if (collidersInSubtree_ > 0 && !movedFlag && onSubtreeMoved) onSubtreeMoved(this);
+    if (collidersInSubtree_ > 0 && movedIndex_ < 0 && onSubtreeMoved) onSubtreeMoved(this);
 }
 
 }  // namespace engine

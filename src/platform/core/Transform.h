@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class Collider;
+
 class Transform final : public Component {
 public:
     Transform* parent() const { return parent_; }
@@ -62,27 +64,39 @@ public:
     void RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees);
     void LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
 
-    // Physics keeps collider bounds in step with moves: it counts colliders per subtree and
-    // is told when a subtree holding any of them moves.
+    // Physics keeps collider bounds in step with moves: it counts colliders per subtree, links
+    // the ones on this object, and is told when a subtree holding any of them moves.
     int collidersInSubtree() const { return collidersInSubtree_; }
+    Collider* ownColliders() const { return ownColliders_; }  // first of the list physics keeps
     void AdjustColliderCount(int delta);
     static inline void (*onSubtreeMoved)(Transform*) = nullptr;
-    bool movedFlag = false;  // owned by physics: already queued since its last sync
+    // Owned by physics: the place in its queue of moved subtrees since its last sync, or -1.
+    // A queued transform that is destroyed is taken off the queue through the hook below.
+    bool movedFlag() const { return movedIndex_ >= 0; }
+    int movedIndex() const { return movedIndex_; }
+    void SetMovedIndex(int index) { movedIndex_ = index; }
+    static inline void (*onQueuedTransformGone)(Transform*) = nullptr;
+    ~Transform() override;
 
     const std::vector<Transform*>& children() const { return children_; }
 
 private:
     friend class GameObject;
     friend class World;
+    friend class Physics;
     void Moved();
     void RemoveChild(Transform* child);
 
+    // What the per-frame passes over a crowd read (pose, parent, physics bookkeeping) comes
+    // first, filling the cache line after the component's own.
+    int movedIndex_ = -1;
+    int collidersInSubtree_ = 0;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
     glm::vec3 localPosition_{0.f};
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};
-    int collidersInSubtree_ = 0;
+    Collider* ownColliders_ = nullptr;  // registered colliders on this object, linked by physics
+    std::vector<Transform*> children_;
 };
 
 }  // namespace engine

@@ -10,7 +10,7 @@ namespace {
 uint32_t nextColliderId = 1;  // creation order, which is the order queries report
 }
 
-Collider::Collider() : physicsId_(nextColliderId++) { isColliderTag_ = true; }
+Collider::Collider() : physicsId_(nextColliderId++) { MarkAsCollider(); }
 
 void Collider::SetCenter(const glm::vec3& c) {
     center_ = c;

@@ -26,6 +26,8 @@ public:
     uint32_t physicsId() const { return physicsId_; }
     bool isRegistered() const { return proxy_ >= 0; }
     int32_t proxyId() const { return proxy_; }
+    // The next registered collider on the same object (see Transform::ownColliders).
+    Collider* nextOnObject() const { return nextOnObject_; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -42,6 +44,7 @@ private:
     int32_t proxy_ = -1;
     uint32_t physicsId_ = 0;
     int registeredLayer_ = 0;
+    Collider* nextOnObject_ = nullptr;  // the next registered collider on the same object
 };
 
 }  // namespace engine

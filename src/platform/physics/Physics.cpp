@@ -17,21 +17,23 @@ namespace {
 struct PhysicsState {
     Broadphase broadphase{1.0f};
     std::unordered_map<uint32_t, Collider*> byId;  // lookups only, never iterated
-    std::vector<Ref<Transform>> moved;
+    // Moved subtrees waiting for Sync. Plain pointers, so queueing reads nothing of the
+    // transform; one destroyed while queued clears its own entry (see OnQueuedTransformGone).
+    std::vector<Transform*> moved;
     std::vector<uint32_t> ids;
     std::vector<Collider*> results;
     std::vector<Rigidbody*> bodies;
+    // Objects still alive at exit may be moved or destroyed after this state: with the queue
+    // gone, there is nothing to put them on or take them off.
+    ~PhysicsState() {
+        Transform::onSubtreeMoved = nullptr;
+        Transform::onQueuedTransformGone = nullptr;
+    }
 };
 
 PhysicsState& State() {
     static PhysicsState s;
     return s;
-}
-
-int OwnColliderCount(const Transform* t) {
-    int own = t->collidersInSubtree();
-    for (const Transform* child : t->children()) own -= child->collidersInSubtree();
-    return own;
 }
 
 template <class Fn>
@@ -44,19 +46,50 @@ void ForEachRegisteredCollider(GameObject* go, Fn&& fn) {
     }
 }
 
-void SyncSubtree(PhysicsState& s, Transform* t) {
-    if (t->collidersInSubtree() <= 0) return;
-    if (OwnColliderCount(t) > 0)
-        ForEachRegisteredCollider(t->gameObject(), [&](Collider* c) { s.broadphase.Move(c->proxyId(), c->WorldBounds()); });
-    for (Transform* child : t->children()) SyncSubtree(s, child);
+// Off the queue of moved subtrees: its subtree is synced now, or by an ancestor's walk.
+void Unqueue(PhysicsState& s, Transform* t) {
+    const int i = t->movedIndex();
+    if (i < 0) return;
+    s.moved[static_cast<size_t>(i)] = nullptr;
+    t->SetMovedIndex(-1);
 }
 
+void SyncSubtree(PhysicsState& s, Transform* t) {
+    Unqueue(s, t);
+    int left = t->collidersInSubtree();
+    if (left <= 0) return;
+    // The object's own colliders come from the list physics keeps on its transform, so a crowd
+    // member's object and its other components are never read here.
+    for (Collider* c = t->ownColliders(); c; c = c->nextOnObject()) {
+        s.broadphase.Move(c->proxyId(), c->WorldBounds());
+        --left;
+    }
+    // Children after the last one holding colliders are not visited; a crowd member with
+    // colliders only on itself does not even read its list of children.
+    if (left <= 0) return;
+    for (Transform* child : t->children()) {
+        if (left <= 0) break;
+        left -= child->collidersInSubtree();
+        SyncSubtree(s, child);
+    }
+}
+
+// The first registered collider in component order. With only one there is no order to find.
 Collider* FirstCollider(GameObject* go) {
-    Collider* found = nullptr;
-    ForEachRegisteredCollider(go, [&](Collider* c) {
-        if (!found) found = c;
-    });
-    return found;
+    Collider* only = go->transform()->ownColliders();
+    if (!only || !only->nextOnObject()) return only;
+    for (const auto& comp : go->components()) {
+        Component* c = comp.get();
+        if (c->isCollider() && static_cast<Collider*>(c)->isRegistered()) return static_cast<Collider*>(c);
+    }
+    return nullptr;
+}
+
+// Queued under a queued ancestor: that ancestor's walk covers it.
+bool UnderMovedAncestor(const Transform* t) {
+    for (const Transform* p = t->parent(); p; p = p->parent())
+        if (p->movedFlag()) return true;
+    return false;
 }
 
 // Lifts a falling body onto the top of a static collider it has just reached. Only surfaces it
@@ -116,7 +149,10 @@ void Physics::Register(Collider* c) {
     c->registeredLayer_ = c->gameObject()->layer();
     c->proxy_ = s.broadphase.Insert(c->physicsId_, c->registeredLayer_, c->WorldBounds());
     s.byId[c->physicsId_] = c;
-    c->transform()->AdjustColliderCount(1);
+    Transform* t = c->transform();
+    c->nextOnObject_ = t->ownColliders_;
+    t->ownColliders_ = c;
+    t->AdjustColliderCount(1);
 }
 
 void Physics::Unregister(Collider* c) {
@@ -125,7 +161,15 @@ void Physics::Unregister(Collider* c) {
     s.broadphase.Remove(c->proxy_);
     s.byId.erase(c->physicsId_);
     c->proxy_ = -1;
-    c->transform()->AdjustColliderCount(-1);
+    Transform* t = c->transform();
+    for (Collider** link = &t->ownColliders_; *link; link = &(*link)->nextOnObject_) {
+        if (*link == c) {
+            *link = c->nextOnObject_;
+            break;
+        }
+    }
+    c->nextOnObject_ = nullptr;
+    t->AdjustColliderCount(-1);
 }
 
 void Physics::RefreshBounds(Collider* c) {
@@ -133,8 +177,16 @@ void Physics::RefreshBounds(Collider* c) {
 }
 
 void Physics::OnSubtreeMoved(Transform* t) {
-    t->movedFlag = true;
-    State().moved.push_back(t);
+    PhysicsState& s = State();
+    t->SetMovedIndex(static_cast<int>(s.moved.size()));
+    s.moved.push_back(t);
+}
+
+void Physics::OnQueuedTransformGone(Transform* t) {
+    PhysicsState& s = State();
+    const auto i = static_cast<size_t>(t->movedIndex());
+    if (i < s.moved.size() && s.moved[i] == t) s.moved[i] = nullptr;
+    t->SetMovedIndex(-1);
 }
 
 void Physics::OnLayerChanged(GameObject* go) {
@@ -147,11 +199,17 @@ void Physics::OnLayerChanged(GameObject* go) {
 void Physics::Sync() {
     PhysicsState& s = State();
     if (s.moved.empty()) return;
-    for (size_t i = 0; i < s.moved.size(); ++i) {
-        Transform* t = s.moved[i].Get();
+    // A crowd member moved by its body and then with its squad is queued before the squad.
+    // Newest first, the squad's walk takes its members off the queue as it passes them, so
+    // each collider moves once and their own entries are never looked at. One queued under an
+    // ancestor still waiting is left to that ancestor's walk.
+    for (size_t i = s.moved.size(); i-- > 0;) {
+        Transform* t = s.moved[i];
         if (!t) continue;
-        t->movedFlag = false;
-        SyncSubtree(s, t);
+        if (UnderMovedAncestor(t))
+            Unqueue(s, t);
+        else
+            SyncSubtree(s, t);
     }
     s.moved.clear();
 }
@@ -218,6 +276,9 @@ void Physics::Reset() {
     PhysicsState& s = State();
     s.broadphase = Broadphase(1.0f);
     s.byId.clear();
+    // A transform that outlives the reset must be able to queue itself again.
+    for (Transform* t : s.moved)
+        if (t) t->SetMovedIndex(-1);
     s.moved.clear();
     s.results.clear();
     s.bodies.clear();
@@ -227,6 +288,7 @@ void Physics::Reset() {
 
 void Physics::Install() {
     Transform::onSubtreeMoved = &Physics::OnSubtreeMoved;
+    Transform::onQueuedTransformGone = &Physics::OnQueuedTransformGone;
     GameObject::onLayerChanged = &Physics::OnLayerChanged;
     Engine::AddHook(Engine::Phase::Physics, [] { Step(Time::deltaTime); });
     Engine::AddHook(Engine::Phase::Reset, [] { Reset(); });

@@ -35,6 +35,7 @@ public:
     static void AddBody(Rigidbody* b);
     static void RemoveBody(Rigidbody* b);
     static void OnSubtreeMoved(Transform* t);
+    static void OnQueuedTransformGone(Transform* t);
     static void OnLayerChanged(GameObject* go);
     static void Install();
 

@@ -1,0 +1,72 @@
+// Class slabs behind scene objects: aligned slabs that name their pool in a header, so a freed
+// block goes back to its own class without the caller knowing which that was.
+#include "platform/core/ObjectArena.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace engine {
+namespace {
+
+struct ArenaSlabHeader {
+    ObjectArena::Pool* pool;
+};
+// Blocks start past the header, on a cache line.
+constexpr size_t kArenaHeaderBytes = 64;
+static_assert(sizeof(ArenaSlabHeader) <= kArenaHeaderBytes);
+
+struct ArenaFreeBlock {
+    ArenaFreeBlock* next;
+};
+
+// Zero-initialised plain storage: usable before any constructor and after every destructor.
+ObjectArena::Pool gArenaSizePools[ObjectArena::kLargest / ObjectArena::kGranule];
+
+}  // namespace
+
+ObjectArena::Pool& ObjectArena::PoolForSize(size_t size) {
+    const size_t block = BlockSize(size > kLargest ? kLargest : size);
+    Pool& pool = gArenaSizePools[block / kGranule - 1];
+    pool.blockSize = block;
+    return pool;
+}
+
+void ObjectArena::Refill(Pool& pool) {
+    void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
+    if (!memory) throw std::bad_alloc();
+    static_cast<ArenaSlabHeader*>(memory)->pool = &pool;
+    char* first = static_cast<char*>(memory) + kArenaHeaderBytes;
+    pool.next = first;
+    pool.end = first + (kSlabBytes - kArenaHeaderBytes) / pool.blockSize * pool.blockSize;
+    ++slabCount_;
+}
+
+void* ObjectArena::Allocate(Pool& pool, size_t size) {
+    if (size > kLargest) return ::operator new(size);
+    assert(size <= pool.blockSize && "a pool hands out blocks of its own size only");
+    if (auto* block = static_cast<ArenaFreeBlock*>(pool.free)) {
+        pool.free = block->next;
+        return block;
+    }
+    if (pool.next == pool.end) Refill(pool);
+    void* block = pool.next;
+    pool.next += pool.blockSize;
+    return block;
+}
+
+void ObjectArena::Free(void* block, size_t size) noexcept {
+    if (!block) return;
+    if (size > kLargest) {
+        ::operator delete(block, size);
+        return;
+    }
+    const auto slab = reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kSlabBytes} - 1);
+    Pool& pool = *reinterpret_cast<ArenaSlabHeader*>(slab)->pool;
+    auto* freed = static_cast<ArenaFreeBlock*>(block);
+    freed->next = static_cast<ArenaFreeBlock*>(pool.free);
+    pool.free = freed;
+}
+
+}  // namespace engine

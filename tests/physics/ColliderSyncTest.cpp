@@ -1,0 +1,157 @@
+// Collider bounds after moves: a collider moved with an ancestor and on its own in the same frame,
+// in either order and across reparenting, is found at its final place once; transforms destroyed
+// while waiting for the sync are dropped from it; an object's colliders follow it as they come
+// and go; a body rests on its first collider in component order.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "EngineFixture.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+
+using namespace engine;
+
+namespace {
+
+class ColliderSyncTest : public EngineTest {};
+
+GameObject* Ball(const char* name, Transform* parent, glm::vec3 local, float radius = 0.25f) {
+    GameObject* go = GameObject::Create(name, parent);
+    go->transform()->SetLocalPosition(local);
+    go->AddComponent<SphereCollider>()->SetRadius(radius);
+    return go;
+}
+
+size_t HitsAt(glm::vec3 p) { return Physics::OverlapSphere(p, 0.05f).size(); }
+
+}  // namespace
+
+TEST_F(ColliderSyncTest, AColliderMovedOnItsOwnAndWithItsAncestorsIsFoundWhereItEnds) {
+    enum class Step { MoveLeaf, MoveMiddle, MoveRoot, LeafToRoot, LeafOutOfTree };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        glm::vec3 expected;
+    };
+    // Leaf at local (1,0,0) under middle at local (0,0,10) under root at the origin.
+    const Case cases[] = {
+        {"leaf then root", {Step::MoveLeaf, Step::MoveRoot}, {2.f, 0.f, 110.f}},
+        {"root then leaf", {Step::MoveRoot, Step::MoveLeaf}, {2.f, 0.f, 110.f}},
+        {"leaf, middle and root", {Step::MoveLeaf, Step::MoveMiddle, Step::MoveRoot}, {2.f, 0.f, 120.f}},
+        {"root, middle and leaf", {Step::MoveRoot, Step::MoveMiddle, Step::MoveLeaf}, {2.f, 0.f, 120.f}},
+        {"leaf moved, then hung under the moved root", {Step::MoveLeaf, Step::MoveRoot, Step::LeafToRoot}, {2.f, 0.f, 100.f}},
+        {"root moved, leaf then taken out of the tree", {Step::MoveRoot, Step::LeafOutOfTree}, {1.f, 0.f, 0.f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::ResetForTests();
+        GameObject* root = GameObject::Create("root");
+        GameObject* middle = GameObject::Create("middle", root->transform());
+        middle->transform()->SetLocalPosition({0.f, 0.f, 10.f});
+        GameObject* leaf = Ball("leaf", middle->transform(), {1.f, 0.f, 0.f});
+        GameObject* other = Ball("other", middle->transform(), {-1.f, 0.f, 0.f});
+        ASSERT_EQ(HitsAt({1.f, 0.f, 10.f}), 1u);  // synced once before the moves
+        for (Step s : c.steps) {
+            switch (s) {
+                case Step::MoveLeaf: leaf->transform()->SetLocalPosition(leaf->transform()->localPosition() + glm::vec3(1.f, 0.f, 0.f)); break;
+                case Step::MoveMiddle: middle->transform()->SetLocalPosition({0.f, 0.f, 20.f}); break;
+                case Step::MoveRoot: root->transform()->SetPosition({0.f, 0.f, 100.f}); break;
+                case Step::LeafToRoot: leaf->transform()->SetParent(root->transform(), false); break;
+                case Step::LeafOutOfTree: leaf->transform()->SetParent(nullptr, false); break;
+            }
+        }
+        EXPECT_EQ(HitsAt(c.expected), 1u);
+        EXPECT_EQ(HitsAt({1.f, 0.f, 10.f}), 0u) << "nothing left where it started";
+        EXPECT_EQ(HitsAt(other->transform()->position()), 1u) << "its sibling follows the ancestors too";
+        EXPECT_EQ(Physics::ColliderCount(), 2u);
+    }
+}
+
+TEST_F(ColliderSyncTest, ATransformDestroyedWhileWaitingForTheSyncIsDroppedFromIt) {
+    enum class Gone { Lone, ChildOfMovedParent, ParentWithMovedChildren };
+    for (Gone gone : {Gone::Lone, Gone::ChildOfMovedParent, Gone::ParentWithMovedChildren}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        Engine::ResetForTests();
+        GameObject* squad = GameObject::Create("squad");
+        GameObject* a = Ball("a", squad->transform(), {1.f, 0.f, 0.f});
+        GameObject* b = Ball("b", squad->transform(), {-1.f, 0.f, 0.f});
+        GameObject* lone = Ball("lone", nullptr, {0.f, 0.f, 50.f});
+        ASSERT_EQ(HitsAt({0.f, 0.f, 50.f}), 1u);
+        switch (gone) {
+            case Gone::Lone:
+                lone->transform()->SetPosition({0.f, 0.f, 60.f});
+                DestroyImmediate(lone);
+                squad->transform()->SetPosition({0.f, 0.f, 5.f});
+                EXPECT_EQ(HitsAt({0.f, 0.f, 60.f}), 0u);
+                EXPECT_EQ(HitsAt({1.f, 0.f, 5.f}), 1u);
+                break;
+            case Gone::ChildOfMovedParent:
+                a->transform()->SetLocalPosition({2.f, 0.f, 0.f});
+                squad->transform()->SetPosition({0.f, 0.f, 5.f});
+                DestroyImmediate(a);
+                EXPECT_EQ(HitsAt({2.f, 0.f, 5.f}), 0u);
+                EXPECT_EQ(HitsAt({-1.f, 0.f, 5.f}), 1u);
+                break;
+            case Gone::ParentWithMovedChildren:
+                a->transform()->SetLocalPosition({2.f, 0.f, 0.f});
+                b->transform()->SetLocalPosition({-2.f, 0.f, 0.f});
+                squad->transform()->SetPosition({0.f, 0.f, 5.f});
+                DestroyImmediate(squad);
+                EXPECT_EQ(Physics::OverlapSphere({0.f, 0.f, 5.f}, 10.f).size(), 0u);
+                EXPECT_EQ(HitsAt({0.f, 0.f, 50.f}), 1u);
+                break;
+        }
+        // What takes the freed places is queued and found like anything else.
+        GameObject* next = Ball("next", nullptr, {0.f, 0.f, 0.f});
+        next->transform()->SetPosition({0.f, 0.f, 80.f});
+        EXPECT_EQ(HitsAt({0.f, 0.f, 80.f}), 1u);
+    }
+}
+
+TEST_F(ColliderSyncTest, AnObjectsCollidersFollowItAsTheyAreSwitchedOffOnAndRemoved) {
+    GameObject* go = GameObject::Create("two");
+    auto* small = go->AddComponent<SphereCollider>();
+    small->SetRadius(0.25f);
+    auto* box = go->AddComponent<BoxCollider>();
+    box->SetSize(glm::vec3(0.2f));
+    box->SetCenter({0.f, 0.f, 3.f});
+    auto at = [](float z) { return Physics::OverlapSphere({0.f, 0.f, z}, 0.05f).size(); };
+    ASSERT_EQ(at(0.f), 1u);
+    ASSERT_EQ(at(3.f), 1u);
+
+    small->SetEnabled(false);
+    go->transform()->SetPosition({0.f, 0.f, 10.f});
+    EXPECT_EQ(at(10.f), 0u);
+    EXPECT_EQ(at(13.f), 1u);
+    small->SetEnabled(true);
+    EXPECT_EQ(at(10.f), 1u);
+    go->transform()->SetPosition({0.f, 0.f, 20.f});
+    EXPECT_EQ(at(20.f), 1u);
+    EXPECT_EQ(at(23.f), 1u);
+
+    DestroyImmediate(box);
+    go->transform()->SetPosition({0.f, 0.f, 30.f});
+    EXPECT_EQ(at(30.f), 1u);
+    EXPECT_EQ(at(33.f), 0u);
+    EXPECT_EQ(Physics::ColliderCount(), 1u);
+}
+
+TEST_F(ColliderSyncTest, ABodyRestsOnItsFirstColliderInComponentOrderWhateverWasSwitchedLast) {
+    GameObject* road = GameObject::Create("road");
+    road->AddComponent<BoxCollider>()->SetSize({10.f, 1.f, 100.f});  // top at y = 0.5
+    GameObject* runner = GameObject::Create("runner");
+    runner->transform()->SetPosition({0.f, 3.f, 10.f});
+    runner->AddComponent<SphereCollider>()->SetRadius(0.25f);
+    auto* wide = runner->AddComponent<BoxCollider>();
+    wide->SetSize(glm::vec3(2.f));
+    runner->AddComponent<Rigidbody>();
+    // The box registering again last must not make it the one the body stands on.
+    wide->SetEnabled(false);
+    wide->SetEnabled(true);
+    Frames(120);
+    EXPECT_NEAR(runner->transform()->position().y, 0.75f, 1e-3f);
+}
