@@ -2,15 +2,8 @@
 # Draws the test scene in a virtual X server and checks the screenshot: the corner shows the
 # camera's background colour and the button's centre the button's colour. Exit 77 (skipped)
 # only when no X server can be had.
-set -u
-bin="$1"
-here="$(cd "$(dirname "$0")" && pwd)"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-command -v xvfb-run >/dev/null || { echo "SKIP: xvfb-run is not installed (apt-get install xvfb)"; exit 77; }
-command -v python3 >/dev/null || { echo "SKIP: python3 is needed to read the screenshot"; exit 77; }
+SMOKE_READS=screenshot
+source "$(dirname "$0")/smoke_setup.sh"
 
 # Under the sanitizer build the GL driver's own allocations show up as leaks; they are not ours.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

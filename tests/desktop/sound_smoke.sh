@@ -2,15 +2,8 @@
 # Plays a few seconds of the game with the bot in a virtual X server, with OpenAL Soft writing
 # its output to a WAV file instead of a sound card, and checks the recording is not silent and
 # not clipped. Exit 77 (skipped) only when no X server or no wave output can be had.
-set -u
-bin="$1"
-here="$(cd "$(dirname "$0")" && pwd)"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-command -v xvfb-run >/dev/null || { echo "SKIP: xvfb-run is not installed (apt-get install xvfb)"; exit 77; }
-command -v python3 >/dev/null || { echo "SKIP: python3 is needed to read the recording"; exit 77; }
+SMOKE_READS=recording
+source "$(dirname "$0")/smoke_setup.sh"
 
 # OpenAL Soft reads its driver and the wave file's path from this file; the variable picks the
 # driver too, and also tells the game not to fall back to the null output on a machine without
