@@ -113,12 +113,14 @@ engine::Routine ParticleControl::FlightRoutine(engine::Ref<engine::ParticleSyste
 }
 
 void ParticleControl::Pass(engine::ParticleSystem* system, glm::vec2 target) {
-    const engine::Ref<engine::ParticleSystem> alive(system);
-    system->GetParticles(scratch_);
+    // The coins move in place; arrivals are credited once the pass is done, because a listener
+    // of the credit may do anything, including to this system.
+    std::vector<engine::Particle>& coins = system->EditParticles();
+    arrived_.clear();
     const float dt = engine::Time::deltaTime;
     size_t kept = 0;
-    for (size_t r = 0; r < scratch_.size(); ++r) {
-        engine::Particle p = scratch_[r];
+    for (size_t r = 0; r < coins.size(); ++r) {
+        engine::Particle p = coins[r];
         const int slot = SlotOf(p.id);
         // Not one of this flight's coins (a template that emits on its own): it would fly for nothing.
         if (slot < 0) continue;
@@ -138,16 +140,18 @@ void ParticleControl::Pass(engine::ParticleSystem* system, glm::vec2 target) {
         p.velocity = glm::vec3(0.f);
         if (before < kArriveDistance) {
             p.color = glm::vec4(0.f);
-            CreditSlot(slot);
-            if (engine::AudioSource* sound = coinSound.Get(); sound && !fountainSoundPlayed) {
-                sound->Play();
-                fountainSoundPlayed = true;
-            }
+            arrived_.push_back(slot);
         }
-        scratch_[kept++] = p;
+        coins[kept++] = p;
     }
-    scratch_.resize(kept);
-    if (alive) system->SetParticles(scratch_);
+    coins.resize(kept);
+    for (int slot : arrived_) {
+        CreditSlot(slot);
+        if (engine::AudioSource* sound = coinSound.Get(); sound && !fountainSoundPlayed) {
+            sound->Play();
+            fountainSoundPlayed = true;
+        }
+    }
 }
 
 int ParticleControl::SlotOf(uint32_t id) const {

@@ -77,4 +77,5 @@ private:
     Flight flight_;
     bool emissionStopped_ = false;
     std::vector<engine::Particle> scratch_;  // reused by every pass
+    std::vector<int> arrived_;               // slots of the coins a pass brought in
 };

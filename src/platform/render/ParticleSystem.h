@@ -88,6 +88,10 @@ class ParticleSystem final : public Component {
     // do not count as died.
     void SetParticles(const std::vector<Particle>& in);
     const std::vector<Particle>& particles() const { return particles_; }
+    // The live particles themselves, for a pass that moves, recolours or drops thousands of them
+    // without copying them out and back. Hold it only while nothing can emit into or destroy
+    // this system (no calls out).
+    std::vector<Particle>& EditParticles() { return particles_; }
 
     // Particles that ran out of lifetime, as opposed to ones the game removed itself.
     uint64_t diedCount() const { return died_; }
