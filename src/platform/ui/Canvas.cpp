@@ -5,9 +5,15 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/InstanceRegistry.h"
 #include "platform/input/Input.h"
 
 namespace engine {
+
+Canvas::Canvas() { InstanceRegistry<Canvas>::Add(this); }
+Canvas::~Canvas() { InstanceRegistry<Canvas>::Remove(this); }
+
+const std::vector<Canvas*>& Canvas::All() { return InstanceRegistry<Canvas>::All(); }
 
 float Canvas::scaleFactor() const {
     const float w = static_cast<float>(Screen::width());

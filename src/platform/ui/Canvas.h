@@ -2,6 +2,7 @@
 // units (1080x1920 for the game's portrait screens) and scaled to the actual screen.
 #pragma once
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "platform/core/Component.h"
 
@@ -19,6 +20,11 @@ public:
     //           canvas grows along the other axis (tall phones get more height, a landscape
     //           desktop window more width). The default: a portrait layout never leaves the window.
     enum class ScaleMatch { Width, Height, Expand };
+
+    Canvas();
+    ~Canvas() override;
+    // Every canvas in existence, in creation order (layout and input ask every frame).
+    static const std::vector<Canvas*>& All();
 
     RenderMode renderMode = RenderMode::ScreenSpace;
     int sortingOrder = 0;  // higher draws later and takes the pointer first

@@ -6,31 +6,20 @@
 #include <vector>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/InstanceRegistry.h"
 
 namespace engine {
 
 float PanelGroup::clampedAlpha() const { return std::isnan(alpha) ? 0.f : std::clamp(alpha, 0.f, 1.f); }
 
-namespace {
-// Never destroyed: groups held by the scene's statics are destroyed after it at exit.
-std::vector<PanelGroup*>& PanelGroupRegistry() {
-    static auto* all = new std::vector<PanelGroup*>();
-    return *all;
-}
-}  // namespace
+PanelGroup::PanelGroup() { InstanceRegistry<PanelGroup>::Add(this); }
+PanelGroup::~PanelGroup() { InstanceRegistry<PanelGroup>::Remove(this); }
 
-PanelGroup::PanelGroup() { PanelGroupRegistry().push_back(this); }
-
-PanelGroup::~PanelGroup() {
-    auto& all = PanelGroupRegistry();
-    if (auto it = std::find(all.begin(), all.end(), this); it != all.end()) all.erase(it);
-}
-
-const std::vector<PanelGroup*>& PanelGroup::All() { return PanelGroupRegistry(); }
+const std::vector<PanelGroup*>& PanelGroup::All() { return InstanceRegistry<PanelGroup>::All(); }
 
 PanelGroup::Effect PanelGroup::Apply(const Effect& inherited, const GameObject* go) {
     Effect e = inherited;
-    for (PanelGroup* g : PanelGroupRegistry()) {
+    for (PanelGroup* g : All()) {
         if (g->gameObject() != go || !g->enabled()) continue;
         if (g->ignoreParentGroups) e = Effect{};
         e.alpha *= g->clampedAlpha();

@@ -30,7 +30,7 @@ Rect UiLayoutIntersect(const Rect& a, const Rect& b) {
 
 std::vector<Canvas*> UiLayout::CanvasesInDrawOrder() {
     std::vector<Canvas*> out;
-    for (Canvas* c : FindObjectsOfType<Canvas>())
+    for (Canvas* c : Canvas::All())
         if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
     std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return out;
