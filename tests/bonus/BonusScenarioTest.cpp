@@ -21,30 +21,6 @@
 namespace scenetest {
 namespace {
 
-int BetterDoor(int runners, const tumbleguard::GateSpec& g) {
-    auto after = [runners](const tumbleguard::BonusSpec& b) {
-        return runners + BonusUtils::GetRunnersAmountToAdd(runners, Bonus(static_cast<BonusType>(b.type), b.value));
-    };
-    return std::max(after(g.left), after(g.right));
-}
-
-// The x of the better door of the nearest gate ahead that has not paid out.
-bool BetterDoorX(float squadZ, int runners, float& x) {
-    const Door* best = nullptr;
-    float bestZ = 0.f;
-    for (Door* d : engine::FindObjectsOfType<Door>()) {
-        const float z = d->transform()->position().z;
-        if (d->used() || z < squadZ - 0.5f || (best && z >= bestZ)) continue;
-        best = d;
-        bestZ = z;
-    }
-    if (!best) return false;
-    auto after = [runners](const Bonus& b) { return runners + BonusUtils::GetRunnersAmountToAdd(runners, b); };
-    const float doorX = GateBuildSettings{}.doorCenterX;
-    x = after(best->rightBonus) > after(best->leftBonus) ? doorX : -doorX;
-    return true;
-}
-
 class BonusScenarioTest : public GameSceneTest {
 protected:
     void SetUp() override {
@@ -64,7 +40,7 @@ TEST_F(BonusScenarioTest, FirstLevelPlayedToTheRewardPaysTheStairsMultiplier) {
     const tumbleguard::LevelData& data = *tumbleguard::CurrentGameData();
     int expected = tumbleguard::kStartRunners;
     for (const std::string& name : data.levels[0].chunks)
-        for (const tumbleguard::GateSpec& g : data.FindChunk(name)->gates) expected = BetterDoor(expected, g);
+        for (const tumbleguard::GateSpec& g : data.FindChunk(name)->gates) expected = RunnersAfterBetterDoor(expected, g);
     // Lines that hold runners: the bottom one is W wide, each above one narrower.
     const int width = BonusRunnersParent::ShapeFor(expected).width;
     int lines = 0;
@@ -101,7 +77,7 @@ TEST_F(BonusScenarioTest, FirstLevelPlayedToTheRewardPaysTheStairsMultiplier) {
     int frame = 0;
     for (; frame < 20000 && !detection->finishLineDetected; ++frame) {
         float x = 0.f;
-        if (!BetterDoorX(Squad()->transform()->position().z, Runners(), x)) x = 0.f;
+        if (!BetterDoorAheadX(Squad()->transform()->position().z, Runners(), x)) x = 0.f;
         engine::Input::InjectPointerMove(press + glm::vec2((x - pressX) * pixelsPerUnit, 0.f));
         Frames(1);
     }

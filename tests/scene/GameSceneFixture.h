@@ -3,18 +3,23 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <glm/glm.hpp>
 #include <string>
 
 #include "EngineFixture.h"
 #include "game_flow/RoadManager.h"
 #include "game_flow/UIManager.h"
+#include "level/BonusUtils.h"
+#include "level/Door.h"
+#include "level/LevelElementFactory.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiLayout.h"
 #include "scene/GameData.h"
 #include "scene/GameScenes.h"
+#include "scene/LevelData.h"
 #include "squad/SquadController.h"
 
 namespace scenetest {
@@ -66,5 +71,30 @@ protected:
 
     static Quillo::GameState State() { return Quillo::UIManager::gameState; }
 };
+
+// A player's choice at a designed gate: the runners after the door that yields more.
+inline int RunnersAfterBetterDoor(int runners, const tumbleguard::GateSpec& g) {
+    auto after = [runners](const tumbleguard::BonusSpec& b) {
+        return runners + BonusUtils::GetRunnersAmountToAdd(runners, Bonus(static_cast<BonusType>(b.type), b.value));
+    };
+    return std::max(after(g.left), after(g.right));
+}
+
+// The x of the better door of the nearest gate ahead that has not paid out.
+inline bool BetterDoorAheadX(float squadZ, int runners, float& x) {
+    const Door* best = nullptr;
+    float bestZ = 0.f;
+    for (Door* d : engine::FindObjectsOfType<Door>()) {
+        const float z = d->transform()->position().z;
+        if (d->used() || z < squadZ - 0.5f || (best && z >= bestZ)) continue;
+        best = d;
+        bestZ = z;
+    }
+    if (!best) return false;
+    auto after = [runners](const Bonus& b) { return runners + BonusUtils::GetRunnersAmountToAdd(runners, b); };
+    const float doorX = GateBuildSettings{}.doorCenterX;
+    x = after(best->rightBonus) > after(best->leftBonus) ? doorX : -doorX;
+    return true;
+}
 
 }  // namespace scenetest

@@ -14,34 +14,6 @@
 #include "squad/SquadDetection.h"
 
 namespace scenetest {
-namespace {
-
-int ApplyBetter(int runners, const tumbleguard::GateSpec& g) {
-    auto after = [runners](const tumbleguard::BonusSpec& b) {
-        return runners + BonusUtils::GetRunnersAmountToAdd(runners, Bonus(static_cast<BonusType>(b.type), b.value));
-    };
-    return std::max(after(g.left), after(g.right));
-}
-
-// The nearest gate ahead that has not paid out, and the x of its better door.
-bool NextDoorX(float squadZ, int runners, float& x) {
-    const Door* best = nullptr;
-    float bestZ = 0.f;
-    for (Door* d : engine::FindObjectsOfType<Door>()) {
-        if (d->used()) continue;
-        const float z = d->transform()->position().z;
-        if (z < squadZ - 0.5f || (best && z >= bestZ)) continue;
-        best = d;
-        bestZ = z;
-    }
-    if (!best) return false;
-    auto after = [runners](const Bonus& b) { return runners + BonusUtils::GetRunnersAmountToAdd(runners, b); };
-    const float doorX = GateBuildSettings{}.doorCenterX;
-    x = after(best->rightBonus) > after(best->leftBonus) ? doorX : -doorX;
-    return true;
-}
-
-}  // namespace
 
 TEST_F(GameSceneTest, FirstLevelPlayedByTheFingerEndsWithTheGateArithmetic) {
     Build();
@@ -50,7 +22,7 @@ TEST_F(GameSceneTest, FirstLevelPlayedByTheFingerEndsWithTheGateArithmetic) {
     for (const std::string& name : data.levels[0].chunks)
         for (const tumbleguard::GateSpec& g : data.FindChunk(name)->gates) {
             ASSERT_FALSE(g.random) << "the first level's gates are designed, not drawn";
-            expected = ApplyBetter(expected, g);
+            expected = RunnersAfterBetterDoor(expected, g);
         }
     ASSERT_GT(expected, 1);
 
@@ -73,7 +45,7 @@ TEST_F(GameSceneTest, FirstLevelPlayedByTheFingerEndsWithTheGateArithmetic) {
     for (; frame < maxFrames && !detection->finishLineDetected; ++frame) {
         ASSERT_EQ(State(), Quillo::GameState::GAME) << "frame " << frame;
         float targetX = 0.f;
-        if (!NextDoorX(Squad()->transform()->position().z, Runners(), targetX)) targetX = 0.f;
+        if (!BetterDoorAheadX(Squad()->transform()->position().z, Runners(), targetX)) targetX = 0.f;
         engine::Input::InjectPointerMove(press + glm::vec2((targetX - pressX) * pixelsPerUnit, 0.f));
         Frames(1);
     }
