@@ -4,6 +4,7 @@
 // and go; a body rests on its first collider in component order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "EngineFixture.h"
@@ -68,6 +69,41 @@ TEST_F(ColliderSyncTest, AColliderMovedOnItsOwnAndWithItsAncestorsIsFoundWhereIt
         EXPECT_EQ(HitsAt({1.f, 0.f, 10.f}), 0u) << "nothing left where it started";
         EXPECT_EQ(HitsAt(other->transform()->position()), 1u) << "its sibling follows the ancestors too";
         EXPECT_EQ(Physics::ColliderCount(), 2u);
+    }
+}
+
+TEST_F(ColliderSyncTest, ACollidersBoundsUnderTurnedUnevenlyScaledAncestorsFollowItsTransform) {
+    // Three levels, each turned, the upper two scaled unevenly: composing the parents' frames in
+    // the wrong order, or as rotation times lossy scale, puts the leaf elsewhere.
+    GameObject* root = GameObject::Create("root");
+    root->transform()->SetPosition({3.f, 1.f, 40.f});
+    root->transform()->SetEulerAngles({0.f, 30.f, 10.f});
+    root->transform()->SetLocalScale({2.f, 1.f, 0.5f});
+    GameObject* middle = GameObject::Create("middle", root->transform());
+    middle->transform()->SetLocalPosition({1.f, 2.f, -3.f});
+    middle->transform()->SetLocalEulerAngles({45.f, 0.f, 20.f});
+    middle->transform()->SetLocalScale({1.f, 3.f, 1.f});
+    GameObject* leaf = GameObject::Create("leaf", middle->transform());
+    leaf->transform()->SetLocalPosition({0.5f, -1.f, 2.f});
+    leaf->transform()->SetLocalEulerAngles({0.f, 60.f, 0.f});
+    auto* ball = leaf->AddComponent<SphereCollider>();
+    ball->SetRadius(0.1f);
+    ball->SetCenter({0.2f, 0.f, 0.f});
+    auto* box = middle->AddComponent<BoxCollider>();
+    box->SetSize({0.2f, 0.2f, 0.2f});
+    for (int move = 0; move < 3; ++move) {
+        SCOPED_TRACE(move);
+        const glm::vec3 ballAt = leaf->transform()->TransformPoint(ball->center());
+        const glm::vec3 boxAt = middle->transform()->position();
+        const Aabb b = ball->WorldBounds();
+        for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(b.Center()[axis], ballAt[axis], 1e-4f);
+        // Found through the broadphase boxes the subtree walk wrote, not just by the exact test.
+        const auto& hits = Physics::OverlapSphere(ballAt, 0.01f);
+        EXPECT_NE(std::find(hits.begin(), hits.end(), ball), hits.end());
+        const auto& boxHits = Physics::OverlapSphere(boxAt, 0.01f);
+        EXPECT_NE(std::find(boxHits.begin(), boxHits.end(), box), boxHits.end());
+        root->transform()->Rotate({0.f, 1.f, 0.f}, 35.f);
+        root->transform()->Translate({0.f, 0.f, 7.f}, true);
     }
 }
 

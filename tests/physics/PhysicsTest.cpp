@@ -191,3 +191,24 @@ TEST_F(PhysicsTest, BodyCrossesJoinedSlabsAndFallsOffTheEnd) {
     Frames(90);  // past z = 20: nothing below any more
     EXPECT_LT(runner->transform()->position().y, 0.f);
 }
+
+TEST_F(PhysicsTest, ABodyCarriedOffTheRoadByABodyEarlierInTheStepFallsAtOnce) {
+    GameObject* road = GameObject::Create("road");
+    road->transform()->SetPosition({0.f, 0.f, 5.f});
+    road->AddComponent<BoxCollider>()->SetSize({10.f, 1.f, 10.f});  // z from 0 to 10, top at 0.5
+    GameObject* cart = GameObject::Create("cart");
+    auto* cartBody = cart->AddComponent<Rigidbody>();
+    cartBody->useGravity = false;
+    GameObject* rider = GameObject::Create("rider", cart->transform());
+    rider->transform()->SetLocalPosition({0.f, 0.75f, 5.f});
+    rider->AddComponent<SphereCollider>()->SetRadius(0.25f);
+    rider->AddComponent<Rigidbody>();
+    Frames(30);
+    ASSERT_NEAR(rider->transform()->position().y, 0.75f, 1e-3f);
+    // The cart steps first and takes the rider past the road's end: the bounds physics held
+    // for the rider at the start of the step are over the road, the rider no longer is.
+    cartBody->velocity = {0.f, 0.f, 600.f};  // 10 units in a 1/60 s frame
+    Frames(1);
+    EXPECT_GT(rider->transform()->position().z, 10.f);
+    EXPECT_LT(rider->transform()->position().y, 0.749f) << "not held up by a road it has left";
+}

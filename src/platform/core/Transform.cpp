@@ -193,6 +193,10 @@ glm::mat4 Transform::localToWorldMatrix() const {
     return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
+WorldFrame Transform::worldFrame() const {
+    return parentFrame().Then(localPosition_, localRotation_, localScale_);
+}
+
 void Transform::Translate(const glm::vec3& delta, bool worldSpace) {
     SetPosition(position() + (worldSpace ? delta : rotation() * delta));
 }

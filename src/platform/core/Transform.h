@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/WorldFrame.h"
 
 namespace engine {
 
@@ -57,6 +58,9 @@ public:
         return glm::inverse(rotation()) * world;
     }
     glm::mat4 localToWorldMatrix() const;
+    // The same map as a frame to compose further down (see WorldFrame), and the parent's.
+    WorldFrame worldFrame() const;
+    WorldFrame parentFrame() const { return parent_ ? parent_->worldFrame() : WorldFrame{}; }
 
     void Translate(const glm::vec3& delta, bool worldSpace = false);
     void Rotate(const glm::vec3& eulerDegrees, bool worldSpace = false);

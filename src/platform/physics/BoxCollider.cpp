@@ -1,7 +1,6 @@
 // Box collider geometry.
 #include "platform/physics/BoxCollider.h"
 
-#include "platform/core/Transform.h"
 #include "platform/physics/ShapeTests.h"
 
 namespace engine {
@@ -11,14 +10,14 @@ void BoxCollider::SetSize(const glm::vec3& s) {
     ShapeChanged();
 }
 
-glm::vec3 BoxCollider::worldHalfExtents() const { return glm::abs(transform()->lossyScale()) * size_ * 0.5f; }
+glm::vec3 BoxCollider::HalfExtentsAt(const glm::vec3& worldScale) const { return glm::abs(worldScale) * size_ * 0.5f; }
 
-Aabb BoxCollider::WorldBounds() const {
-    return BoxAabb(WorldCenter(), worldHalfExtents(), transform()->rotation());
+Aabb BoxCollider::BoundsAt(const ShapePose& pose) const {
+    return BoxAabb(pose.center, HalfExtentsAt(pose.scale), pose.rotation);
 }
 
-bool BoxCollider::OverlapsSphere(const glm::vec3& c, float r) const {
-    return SphereOverlapsBox(c, r, WorldCenter(), worldHalfExtents(), transform()->rotation());
+bool BoxCollider::OverlapsSphereAt(const ShapePose& pose, const glm::vec3& c, float r) const {
+    return SphereOverlapsBox(c, r, pose.center, HalfExtentsAt(pose.scale), pose.rotation);
 }
 
 }  // namespace engine

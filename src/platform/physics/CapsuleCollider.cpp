@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "platform/core/Transform.h"
 #include "platform/physics/ShapeTests.h"
 
 namespace engine {
@@ -23,31 +22,31 @@ void CapsuleCollider::SetDirection(int axis) {
     ShapeChanged();
 }
 
-void CapsuleCollider::WorldSegment(glm::vec3& p0, glm::vec3& p1, float& radius) const {
-    glm::vec3 s = glm::abs(transform()->lossyScale());
+void CapsuleCollider::SegmentAt(const ShapePose& pose, glm::vec3& p0, glm::vec3& p1, float& radius) const {
+    glm::vec3 s = glm::abs(pose.scale);
     int a = direction_;
     int b = (a + 1) % 3, c = (a + 2) % 3;
     radius = radius_ * std::max(s[b], s[c]);
     float half = std::max(0.f, height_ * 0.5f * s[a] - radius);
     glm::vec3 axis(0.f);
     axis[a] = 1.f;
-    glm::vec3 worldAxis = transform()->rotation() * axis;
-    glm::vec3 mid = WorldCenter();
+    glm::vec3 worldAxis = pose.rotation * axis;
+    glm::vec3 mid = pose.center;
     p0 = mid - worldAxis * half;
     p1 = mid + worldAxis * half;
 }
 
-Aabb CapsuleCollider::WorldBounds() const {
+Aabb CapsuleCollider::BoundsAt(const ShapePose& pose) const {
     glm::vec3 p0, p1;
     float r;
-    WorldSegment(p0, p1, r);
+    SegmentAt(pose, p0, p1, r);
     return CapsuleAabb(p0, p1, r);
 }
 
-bool CapsuleCollider::OverlapsSphere(const glm::vec3& c, float radius) const {
+bool CapsuleCollider::OverlapsSphereAt(const ShapePose& pose, const glm::vec3& c, float radius) const {
     glm::vec3 p0, p1;
     float r;
-    WorldSegment(p0, p1, r);
+    SegmentAt(pose, p0, p1, r);
     return SphereOverlapsCapsule(c, radius, p0, p1, r);
 }
 

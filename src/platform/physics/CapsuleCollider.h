@@ -14,12 +14,12 @@ public:
     void SetDirection(int axis);
 
     // The segment the capsule sweeps, in world space, and its world radius.
-    void WorldSegment(glm::vec3& p0, glm::vec3& p1, float& radius) const;
-
-    Aabb WorldBounds() const override;
-    bool OverlapsSphere(const glm::vec3& worldCenter, float radius) const override;
+    void WorldSegment(glm::vec3& p0, glm::vec3& p1, float& radius) const { SegmentAt(Pose(), p0, p1, radius); }
 
 private:
+    void SegmentAt(const ShapePose& pose, glm::vec3& p0, glm::vec3& p1, float& radius) const;
+    Aabb BoundsAt(const ShapePose& pose) const override;
+    bool OverlapsSphereAt(const ShapePose& pose, const glm::vec3& worldCenter, float radius) const override;
     float radius_ = 0.5f;
     float height_ = 2.f;
     int direction_ = 1;

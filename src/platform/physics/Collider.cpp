@@ -2,6 +2,7 @@
 #include "platform/physics/Collider.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -27,6 +28,13 @@ void Collider::ShapeChanged() {
     if (isRegistered()) Physics::RefreshBounds(this);
 }
 
-glm::vec3 Collider::WorldCenter() const { return transform()->TransformPoint(center_); }
+ShapePose Collider::Pose() const { return PoseUnder(transform()->parentFrame()); }
+
+ShapePose Collider::PoseUnder(const WorldFrame& parentFrame) const {
+    const Transform* t = transform();
+    const glm::vec3 inParent = t->localPosition() + t->localRotation() * (t->localScale() * center_);
+    return {parentFrame.TransformPoint(inParent), parentFrame.Rotate(t->localRotation()),
+            parentFrame.Scale(t->localScale())};
+}
 
 }  // namespace engine

@@ -5,11 +5,20 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/core/WorldFrame.h"
 #include "platform/physics/Aabb.h"
 
 namespace engine {
 
 class Rigidbody;
+
+// Where a collider's shape sits in world space: its centre, and its object's world rotation and
+// lossy scale.
+struct ShapePose {
+    glm::vec3 center{0.f};
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 scale{1.f};
+};
 
 class Collider : public Component {
 public:
@@ -18,8 +27,14 @@ public:
     glm::vec3 center() const { return center_; }
     void SetCenter(const glm::vec3& c);
 
-    virtual Aabb WorldBounds() const = 0;
-    virtual bool OverlapsSphere(const glm::vec3& worldCenter, float radius) const = 0;
+    Aabb WorldBounds() const { return BoundsAt(Pose()); }
+    bool OverlapsSphere(const glm::vec3& worldCenter, float radius) const {
+        return OverlapsSphereAt(Pose(), worldCenter, radius);
+    }
+    // The bounds when the object's parent frame is already known, as in a walk down a subtree.
+    // Queries and bounds derive the pose the same way, so the broadphase always holds exactly
+    // the box the exact tests are padded against.
+    Aabb BoundsUnder(const WorldFrame& parentFrame) const { return BoundsAt(PoseUnder(parentFrame)); }
 
     // The body that moves this collider, if any (itself or an ancestor's).
     Rigidbody* attachedRigidbody() const;
@@ -36,7 +51,10 @@ public:
 protected:
     // Shapes call this after a size change.
     void ShapeChanged();
-    glm::vec3 WorldCenter() const;
+    ShapePose Pose() const;
+    ShapePose PoseUnder(const WorldFrame& parentFrame) const;
+    virtual Aabb BoundsAt(const ShapePose& pose) const = 0;
+    virtual bool OverlapsSphereAt(const ShapePose& pose, const glm::vec3& worldCenter, float radius) const = 0;
 
 private:
     friend class Physics;

@@ -54,23 +54,26 @@ void Unqueue(PhysicsState& s, Transform* t) {
     t->SetMovedIndex(-1);
 }
 
-void SyncSubtree(PhysicsState& s, Transform* t) {
+// Each level composes its frame once for the level below, so a crowd's bounds cost one
+// composition per runner rather than a parent-chain walk per runner.
+void SyncSubtree(PhysicsState& s, Transform* t, const WorldFrame& parentFrame) {
     Unqueue(s, t);
     int left = t->collidersInSubtree();
     if (left <= 0) return;
     // The object's own colliders come from the list physics keeps on its transform, so a crowd
     // member's object and its other components are never read here.
     for (Collider* c = t->ownColliders(); c; c = c->nextOnObject()) {
-        s.broadphase.Move(c->proxyId(), c->WorldBounds());
+        s.broadphase.Move(c->proxyId(), c->BoundsUnder(parentFrame));
         --left;
     }
     // Children after the last one holding colliders are not visited; a crowd member with
     // colliders only on itself does not even read its list of children.
     if (left <= 0) return;
+    const WorldFrame frame = parentFrame.Then(t->localPosition(), t->localRotation(), t->localScale());
     for (Transform* child : t->children()) {
         if (left <= 0) break;
         left -= child->collidersInSubtree();
-        SyncSubtree(s, child);
+        SyncSubtree(s, child, frame);
     }
 }
 
@@ -92,14 +95,21 @@ bool UnderMovedAncestor(const Transform* t) {
     return false;
 }
 
-// Lifts a falling body onto the top of a static collider it has just reached. Only surfaces it
-// was standing on or above count: a body deep inside a box is not teleported.
-bool LiftOnto(Rigidbody* body, const Aabb& mine, float bottomBefore, const Aabb& ground) {
-    float top = ground.max.y;
+// A collider's bounds as the broadphase holds them, when nothing has moved it since the last
+// sync (as at the start of a step); otherwise worked out afresh.
+Aabb HeldBounds(PhysicsState& s, const Collider* c) {
+    const Transform* t = c->transform();
+    if (t->movedFlag() || UnderMovedAncestor(t)) return c->WorldBounds();
+    return s.broadphase.GetAabb(c->proxyId());
+}
+
+// How far a falling body must rise to stand on the top of a static collider it has just
+// reached; false when it does not land there. Only surfaces it was standing on or above count:
+// a body deep inside a box is not teleported.
+bool LandsOn(const Aabb& mine, float bottomBefore, const Aabb& ground, float& lift) {
+    const float top = ground.max.y;
     if (bottomBefore < top - 0.05f || mine.min.y >= top) return false;
-    Transform* t = body->transform();
-    t->SetPosition(t->position() + glm::vec3(0.f, top - mine.min.y, 0.f));
-    if (body->velocity.y < 0.f) body->velocity.y = 0.f;
+    lift = top - mine.min.y;
     return true;
 }
 
@@ -117,7 +127,7 @@ Collider* FindSupport(PhysicsState& s, Collider* own, const Aabb& mine, float bo
         if (it == s.byId.end()) continue;
         Collider* other = it->second;
         if (other == own || other->attachedRigidbody()) continue;
-        Aabb b = other->WorldBounds();
+        const Aabb b = HeldBounds(s, other);
         if (bottomBefore >= b.max.y - 0.05f && mine.min.y < b.max.y && b.max.y > bestTop) {
             best = other;
             bestTop = b.max.y;
@@ -126,19 +136,26 @@ Collider* FindSupport(PhysicsState& s, Collider* own, const Aabb& mine, float bo
     return best;
 }
 
-// Bodies resting on the road check their last support first, which spares a query per body
-// per frame for a crowd running on flat ground.
-void Support(PhysicsState& s, Rigidbody* body, Collider* own, float bottomBefore, Component*& ground) {
-    Aabb mine = own->WorldBounds();
+// The lift that puts a falling body, at `mine` after its move, on what holds it up: zero when
+// nothing does. Bodies resting on the road check their last support first, which spares a
+// query per body per frame for a crowd running on flat ground.
+float Support(PhysicsState& s, Collider* own, const Aabb& mine, float bottomBefore, Component*& ground) {
     if (auto* cached = static_cast<Collider*>(ground); cached && cached->isRegistered()) {
-        Aabb g = cached->WorldBounds();
-        if (Below(mine, g) && (mine.min.y >= g.max.y || LiftOnto(body, mine, bottomBefore, g))) {
-            if (mine.min.y < g.max.y + 0.05f) return;  // still standing on it
+        const Aabb g = HeldBounds(s, cached);
+        if (Below(mine, g)) {
+            float lift = 0.f;
+            if (mine.min.y >= g.max.y) {
+                if (mine.min.y < g.max.y + 0.05f) return 0.f;  // still standing on it
+            } else if (LandsOn(mine, bottomBefore, g, lift)) {
+                return lift;
+            }
         }
     }
     Collider* found = FindSupport(s, own, mine, bottomBefore);
     ground = found;
-    if (found) LiftOnto(body, mine, bottomBefore, found->WorldBounds());
+    float lift = 0.f;
+    if (found && LandsOn(mine, bottomBefore, HeldBounds(s, found), lift)) return lift;
+    return 0.f;
 }
 
 }  // namespace
@@ -209,7 +226,7 @@ void Physics::Sync() {
         if (UnderMovedAncestor(t))
             Unqueue(s, t);
         else
-            SyncSubtree(s, t);
+            SyncSubtree(s, t, t->parentFrame());
     }
     s.moved.clear();
 }
@@ -258,15 +275,23 @@ void Physics::Step(float dt) {
         if (b->isKinematic()) continue;
         if (b->useGravity) b->velocity += gravity * dt;
         if (b->velocity == glm::vec3(0.f)) continue;
-        Transform* t = b->transform();
+        glm::vec3 delta = b->velocity * dt;
         Collider* own = b->useGravity ? FirstCollider(b->gameObject()) : nullptr;
-        float bottomBefore = own ? own->WorldBounds().min.y : 0.f;
-        t->SetPosition(t->position() + b->velocity * dt);
         if (own && b->velocity.y <= 0.f) {
+            const Aabb before = HeldBounds(s, own);
+            // The body moves rigidly: its bounds after the move are the held ones shifted.
+            const Aabb after{before.min + delta, before.max + delta};
             Component* ground = b->ground_.Get();
-            Support(s, b, own, bottomBefore, ground);
+            const float lift = Support(s, own, after, before.min.y, ground);
             b->ground_ = ground;
+            if (lift > 0.f) {
+                delta.y += lift;
+                if (b->velocity.y < 0.f) b->velocity.y = 0.f;
+            }
         }
+        // One move per body per step, the landing included.
+        Transform* t = b->transform();
+        t->SetPosition(t->position() + delta);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/Transform.h"
 #include "platform/physics/ShapeTests.h"
 
 namespace engine {
@@ -14,15 +13,15 @@ void SphereCollider::SetRadius(float r) {
     ShapeChanged();
 }
 
-float SphereCollider::worldRadius() const {
-    glm::vec3 s = glm::abs(transform()->lossyScale());
+float SphereCollider::RadiusAt(const glm::vec3& worldScale) const {
+    const glm::vec3 s = glm::abs(worldScale);
     return radius_ * std::max({s.x, s.y, s.z});
 }
 
-Aabb SphereCollider::WorldBounds() const { return SphereAabb(WorldCenter(), worldRadius()); }
+Aabb SphereCollider::BoundsAt(const ShapePose& pose) const { return SphereAabb(pose.center, RadiusAt(pose.scale)); }
 
-bool SphereCollider::OverlapsSphere(const glm::vec3& c, float r) const {
-    return SphereOverlapsSphere(c, r, WorldCenter(), worldRadius());
+bool SphereCollider::OverlapsSphereAt(const ShapePose& pose, const glm::vec3& c, float r) const {
+    return SphereOverlapsSphere(c, r, pose.center, RadiusAt(pose.scale));
 }
 
 }  // namespace engine

@@ -8,12 +8,12 @@ class SphereCollider final : public Collider {
 public:
     float radius() const { return radius_; }
     void SetRadius(float r);
-    float worldRadius() const;
-
-    Aabb WorldBounds() const override;
-    bool OverlapsSphere(const glm::vec3& worldCenter, float radius) const override;
+    float worldRadius() const { return RadiusAt(Pose().scale); }
 
 private:
+    float RadiusAt(const glm::vec3& worldScale) const;
+    Aabb BoundsAt(const ShapePose& pose) const override;
+    bool OverlapsSphereAt(const ShapePose& pose, const glm::vec3& worldCenter, float radius) const override;
     float radius_ = 0.5f;
 };
 

@@ -1,0 +1,41 @@
+// The map from an object's local space to world space, composed down the hierarchy. A walk over
+// a subtree (physics keeping a crowd's bounds current) composes one frame per level instead of
+// walking the parent chain again for every object in it.
+#pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+struct WorldFrame {
+    // Points go through the full matrix, which stays exact for a rotated child of a parent with
+    // non-uniform scale. Rotation and scale are the same products Transform::rotation() and
+    // lossyScale() form, in the same order, so they agree bit for bit.
+    glm::mat3 linear{1.f};
+    glm::vec3 origin{0.f};
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 lossyScale{1.f};
+    bool identity = true;  // world space itself: nothing to apply
+
+    glm::vec3 TransformPoint(const glm::vec3& p) const { return identity ? p : linear * p + origin; }
+    glm::quat Rotate(const glm::quat& local) const { return identity ? local : rotation * local; }
+    glm::vec3 Scale(const glm::vec3& local) const { return identity ? local : lossyScale * local; }
+
+    // This frame followed by a child's local pose: the child's own world frame.
+    WorldFrame Then(const glm::vec3& localPosition, const glm::quat& localRotation,
+                    const glm::vec3& localScale) const {
+        glm::mat3 local = glm::mat3_cast(localRotation);
+        local[0] *= localScale.x;
+        local[1] *= localScale.y;
+        local[2] *= localScale.z;
+        WorldFrame f;
+        f.identity = false;
+        f.linear = identity ? local : linear * local;
+        f.origin = TransformPoint(localPosition);
+        f.rotation = Rotate(localRotation);
+        f.lossyScale = Scale(localScale);
+        return f;
+    }
+};
+
+}  // namespace engine
