@@ -107,6 +107,47 @@ TEST_F(ColliderSyncTest, ACollidersBoundsUnderTurnedUnevenlyScaledAncestorsFollo
     }
 }
 
+TEST_F(ColliderSyncTest, AQueryOfALayerThatCameIntoAWaitingSubtreeSeesItsMoves) {
+    // Queries of layers no waiting subtree holds skip the sync. A layer that arrives in a subtree
+    // already waiting must still count, or its colliders would be found where they were.
+    enum class Arrival { NewCollider, LayerChange, HungUnder };
+    struct Case {
+        const char* name;
+        Arrival arrival;
+    };
+    const Case cases[] = {
+        {"a collider added under it", Arrival::NewCollider},
+        {"an object under it changing layer", Arrival::LayerChange},
+        {"an object hung under it", Arrival::HungUnder},
+    };
+    constexpr int kOld = 1, kNew = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::ResetForTests();
+        GameObject* root = GameObject::Create("root");
+        Ball("member", root->transform(), {0.f, 0.f, 0.f})->SetLayer(kOld);
+        GameObject* arriving = GameObject::Create("arriving", c.arrival == Arrival::HungUnder ? nullptr : root->transform());
+        arriving->transform()->SetLocalPosition({3.f, 0.f, 0.f});
+        arriving->SetLayer(c.arrival == Arrival::LayerChange ? kOld : kNew);
+        if (c.arrival != Arrival::NewCollider) arriving->AddComponent<SphereCollider>()->SetRadius(0.25f);
+        ASSERT_FALSE(Physics::OverlapSphere({0.f, 0.f, 0.f}, 0.05f).empty());  // synced
+
+        root->transform()->SetPosition({0.f, 0.f, 10.f});  // now waiting for the sync
+        switch (c.arrival) {
+            case Arrival::NewCollider: arriving->AddComponent<SphereCollider>()->SetRadius(0.25f); break;
+            case Arrival::LayerChange: arriving->SetLayer(kNew); break;
+            case Arrival::HungUnder: arriving->transform()->SetParent(root->transform(), false); break;
+        }
+        root->transform()->SetPosition({0.f, 0.f, 20.f});  // already waiting: queued once
+        EXPECT_EQ(Physics::OverlapSphere({3.f, 0.f, 20.f}, 0.05f, LayerBit(kNew)).size(), 1u);
+        EXPECT_TRUE(Physics::OverlapSphere({3.f, 0.f, 10.f}, 0.05f, LayerBit(kNew)).empty());
+        EXPECT_EQ(Physics::OverlapSphere({0.f, 0.f, 20.f}, 0.05f, LayerBit(kOld)).size(), 1u);
+        // Synced now; the subtree itself must remember the layer for its next move.
+        root->transform()->SetPosition({0.f, 0.f, 30.f});
+        EXPECT_EQ(Physics::OverlapSphere({3.f, 0.f, 30.f}, 0.05f, LayerBit(kNew)).size(), 1u);
+    }
+}
+
 TEST_F(ColliderSyncTest, ATransformDestroyedWhileWaitingForTheSyncIsDroppedFromIt) {
     enum class Gone { Lone, ChildOfMovedParent, ParentWithMovedChildren };
     for (Gone gone : {Gone::Lone, Gone::ChildOfMovedParent, Gone::ParentWithMovedChildren}) {

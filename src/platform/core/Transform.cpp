@@ -117,6 +117,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (parent_) {
         parent_->children_.push_back(this);
         for (Transform* t = parent_; t; t = t->parent_) t->collidersInSubtree_ += collidersInSubtree_;
+        parent_->MarkColliderLayers(colliderLayers_);
     }
     if (worldPositionStays) {
         localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
@@ -230,6 +231,11 @@ void Transform::LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp) {
 
 void Transform::AdjustColliderCount(int delta) {
     for (Transform* t = this; t; t = t->parent_) t->collidersInSubtree_ += delta;
+}
+
+void Transform::MarkColliderLayers(uint32_t bits) {
+    // Every ancestor's bits hold its descendants', so the walk stops at the first that has them.
+    for (Transform* t = this; t && (t->colliderLayers_ & bits) != bits; t = t->parent_) t->colliderLayers_ |= bits;
 }
 
 void Transform::Moved() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -73,6 +74,11 @@ public:
     int collidersInSubtree() const { return collidersInSubtree_; }
     Collider* ownColliders() const { return ownColliders_; }  // first of the list physics keeps
     void AdjustColliderCount(int delta);
+    // Layer bits of the colliders in the subtree, so a query of other layers need not wait for
+    // this subtree's move. A superset: bits are added up the chain as colliders arrive, change
+    // layer or are hung here, and never taken away.
+    uint32_t colliderLayers() const { return colliderLayers_; }
+    void MarkColliderLayers(uint32_t bits);
     static inline void (*onSubtreeMoved)(Transform*) = nullptr;
     // Owned by physics: the place in its queue of moved subtrees since its last sync, or -1.
     // A queued transform that is destroyed is taken off the queue through the hook below.
@@ -96,6 +102,7 @@ private:
     int movedIndex_ = -1;
     int collidersInSubtree_ = 0;
     Transform* parent_ = nullptr;
+    uint32_t colliderLayers_ = 0;
     glm::vec3 localPosition_{0.f};
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};

@@ -20,6 +20,8 @@ struct PhysicsState {
     // Moved subtrees waiting for Sync. Plain pointers, so queueing reads nothing of the
     // transform; one destroyed while queued clears its own entry (see OnQueuedTransformGone).
     std::vector<Transform*> moved;
+    // Layers whose bounds may wait on the queue: a query of none of them need not sync first.
+    uint32_t pendingLayers = 0;
     std::vector<uint32_t> ids;
     std::vector<Collider*> results;
     std::vector<Rigidbody*> bodies;
@@ -158,6 +160,14 @@ float Support(PhysicsState& s, Collider* own, const Aabb& mine, float bottomBefo
     return 0.f;
 }
 
+// The subtree the collider is in may be waiting on the queue with bounds that are now in
+// this layer.
+void MarkLayer(PhysicsState& s, const Collider* c) {
+    const uint32_t bit = LayerBit(c->gameObject()->layer());
+    c->transform()->MarkColliderLayers(bit);
+    s.pendingLayers |= bit;
+}
+
 }  // namespace
 
 void Physics::Register(Collider* c) {
@@ -170,6 +180,7 @@ void Physics::Register(Collider* c) {
     c->nextOnObject_ = t->ownColliders_;
     t->ownColliders_ = c;
     t->AdjustColliderCount(1);
+    MarkLayer(s, c);
 }
 
 void Physics::Unregister(Collider* c) {
@@ -197,6 +208,7 @@ void Physics::OnSubtreeMoved(Transform* t) {
     PhysicsState& s = State();
     t->SetMovedIndex(static_cast<int>(s.moved.size()));
     s.moved.push_back(t);
+    s.pendingLayers |= t->colliderLayers();
 }
 
 void Physics::OnQueuedTransformGone(Transform* t) {
@@ -210,30 +222,44 @@ void Physics::OnLayerChanged(GameObject* go) {
     ForEachRegisteredCollider(go, [](Collider* c) {
         c->registeredLayer_ = c->gameObject()->layer();
         State().broadphase.SetLayer(c->proxy_, c->registeredLayer_);
+        MarkLayer(State(), c);
     });
 }
 
 void Physics::Sync() {
     PhysicsState& s = State();
-    if (s.moved.empty()) return;
+    if (s.moved.empty()) {
+        s.pendingLayers = 0;
+        return;
+    }
     // A crowd member moved by its body and then with its squad is queued before the squad.
     // Newest first, the squad's walk takes its members off the queue as it passes them, so
     // each collider moves once and their own entries are never looked at. One queued under an
     // ancestor still waiting is left to that ancestor's walk.
+    // Crowd members moved on their own (a squad standing still) share a parent: its frame is
+    // composed once, not once per member. Nothing moves during the sync, so it stays valid.
+    const Transform* framed = nullptr;
+    WorldFrame parentFrame;
     for (size_t i = s.moved.size(); i-- > 0;) {
         Transform* t = s.moved[i];
         if (!t) continue;
-        if (UnderMovedAncestor(t))
+        if (UnderMovedAncestor(t)) {
             Unqueue(s, t);
-        else
-            SyncSubtree(s, t, t->parentFrame());
+            continue;
+        }
+        if (t->parent() != framed || !framed) {
+            framed = t->parent();
+            parentFrame = t->parentFrame();
+        }
+        SyncSubtree(s, t, parentFrame);
     }
     s.moved.clear();
+    s.pendingLayers = 0;
 }
 
 const std::vector<Collider*>& Physics::OverlapSphere(const glm::vec3& center, float radius, uint32_t layerMask) {
     PhysicsState& s = State();
-    Sync();
+    if (s.pendingLayers & layerMask) Sync();
     s.results.clear();
     if (!(radius >= 0.f)) return s.results;
     s.broadphase.Query(Aabb::FromCenterHalf(center, glm::vec3(radius)), layerMask, s.ids);
@@ -305,6 +331,7 @@ void Physics::Reset() {
     for (Transform* t : s.moved)
         if (t) t->SetMovedIndex(-1);
     s.moved.clear();
+    s.pendingLayers = 0;
     s.results.clear();
     s.bodies.clear();
     // A scene sets which layers hold bodies up; the next test starts from "all" again.
