@@ -97,9 +97,9 @@ bool BotLaneFree(float x, float radius, const std::vector<BotDanger>& dangers) {
 }
 
 // Runners the crowd would lose to dangers it cannot swerve around before the gate at gateZ.
-int BotLossOnTheWay(float doorX, float radius, int runners, float squadZ, float gateZ) {
+int BotLossOnTheWay(const std::vector<BotDanger>& onTheWay, float doorX, float radius, int runners, float gateZ) {
     int lost = 0;
-    for (const BotDanger& d : BotDangersAhead(squadZ, gateZ)) {
+    for (const BotDanger& d : onTheWay) {
         if (gateZ - d.z > 6.f) continue;  // far enough before the gate to steer back after it
         const float overlap = std::min(doorX + radius, d.xMax) - std::max(doorX - radius, d.xMin);
         if (overlap > 0.f && radius > 0.f) lost += static_cast<int>(runners * std::min(1.f, overlap / (2.f * radius)) * 0.5f);
@@ -184,8 +184,9 @@ float AutoplayBot::ChooseLaneX(const RoadSighting& road, float squadZ, int runne
         }
         // What each door leaves after the dangers on the way and the enemies waiting past it:
         // a door that keeps the crowd alive beats one that would not, then the larger count.
+        const std::vector<BotDanger> onTheWay = BotDangersAhead(squadZ, bestZ);
         auto after = [&](const Bonus& b, float x) {
-            const int arriving = std::max(1, runners - BotLossOnTheWay(x, radius, runners, squadZ, bestZ));
+            const int arriving = std::max(1, runners - BotLossOnTheWay(onTheWay, x, radius, runners, bestZ));
             return arriving + Amount(b, arriving) - BotEnemiesPast(road.enemies, bestZ, x, radius);
         };
         const int left = after(best->leftBonus, leftX);

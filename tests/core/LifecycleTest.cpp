@@ -312,4 +312,40 @@ TEST_F(LifecycleTest, EveryOverrideIsCalledWhateverTheClassShape) {
     EXPECT_THAT(Take(), ElementsAre("OnlyUpdate.Update", "OnlyUpdate.Update"));
 }
 
+TEST_F(LifecycleTest, AnUpdatePassFollowsSwitchesMadeDuringIt) {
+    // The pass skips dormant components; ones switched on during it later in the list still run
+    // this frame, and ones switched off before their turn do not.
+    std::vector<Probe*> p;
+    std::vector<GameObject*> objects;
+    for (int i = 1; i <= 5; ++i) {
+        objects.push_back(GameObject::Create("go" + std::to_string(i)));
+        p.push_back(objects.back()->AddComponent<Probe>("P" + std::to_string(i)));
+    }
+    auto updates = [] {
+        std::vector<std::string> out;
+        for (const std::string& call : Take())
+            if (call.ends_with(".Update")) out.push_back(call);
+        return out;
+    };
+    Tick();
+    p[2]->SetEnabled(false);
+    objects[4]->SetActive(false);
+    Tick();
+    Take();
+    Tick();
+    EXPECT_THAT(updates(), ElementsAre("P1.Update", "P2.Update", "P4.Update"));
+
+    p[0]->onUpdate = [&](Probe*) {
+        p[1]->SetEnabled(false);
+        p[2]->SetEnabled(true);
+        p[3]->SetEnabled(false);
+        objects[4]->SetActive(true);
+    };
+    Tick();
+    EXPECT_THAT(updates(), ElementsAre("P1.Update", "P3.Update", "P5.Update"));
+    p[0]->onUpdate = nullptr;
+    Tick();
+    EXPECT_THAT(updates(), ElementsAre("P1.Update", "P3.Update", "P5.Update"));
+}
+
 }  // namespace

@@ -42,7 +42,11 @@ void CompactPass(std::vector<Component*>& list, int Component::*index) {
 }  // namespace
 
 void World::ForgetInPasses(Component* c) {
-    if (c->updateIndex_ >= 0) updateList_[static_cast<size_t>(c->updateIndex_)] = {nullptr, 0};
+    if (c->updateIndex_ >= 0) {
+        UpdateSlot& slot = updateList_[static_cast<size_t>(c->updateIndex_)];
+        if (slot.flags & kReady) readyDirty_ = true;
+        slot = {nullptr, 0};
+    }
     if (c->lateIndex_ >= 0) lateList_[static_cast<size_t>(c->lateIndex_)] = nullptr;
     if (c->pauseIndex_ >= 0) pauseList_[static_cast<size_t>(c->pauseIndex_)] = nullptr;
 }
@@ -50,7 +54,23 @@ void World::ForgetInPasses(Component* c) {
 void World::SyncReady(Component* c) {
     if (c->updateIndex_ < 0) return;
     uint8_t& flags = updateList_[static_cast<size_t>(c->updateIndex_)].flags;
-    flags = static_cast<uint8_t>((flags & ~kReady) | (c->live_ && c->started_ ? kReady : 0));
+    const auto now = static_cast<uint8_t>((flags & ~kReady) | (c->live_ && c->started_ ? kReady : 0));
+    if ((now ^ flags) & kReady) readyDirty_ = true;
+    flags = now;
+}
+
+void World::RebuildReadyUpdates() {
+    readyUpdates_.clear();
+    for (size_t i = 0; i < updateList_.size(); ++i)
+        if (updateList_[i].flags & kReady) readyUpdates_.push_back(static_cast<uint32_t>(i));
+    readyDirty_ = false;
+}
+
+void World::RunUpdateSlots(size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+        const UpdateSlot& slot = updateList_[i];
+        if (slot.flags & kReady) slot.component->Update();
+    }
 }
 
 void World::Register(GameObject* go, std::unique_ptr<GameObject> owned) {
@@ -194,13 +214,25 @@ void World::RunUpdate() {
     // Slots are only appended or cleared during the pass (compaction waits for its end), so
     // components created now wait for the next frame.
     ++passDepth_;
-    const size_t n = updateList_.size();
-    constexpr size_t kAhead = 8;  // components are scattered on the heap: fetch a few calls early
-    for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(updateList_[i + kAhead].component);
-        const UpdateSlot& slot = updateList_[i];
-        if (slot.flags & kReady) slot.component->Update();
+    if (passDepth_ > 1) {  // a pass run from inside one: the outer pass owns the ready list
+        RunUpdateSlots(0, updateList_.size());
+        --passDepth_;
+        return;
     }
+    if (readyDirty_) RebuildReadyUpdates();
+    const size_t slots = updateList_.size();
+    const size_t n = readyUpdates_.size();
+    constexpr size_t kAhead = 8;  // components are scattered on the heap: fetch a few calls early
+    size_t next = 0;              // the first slot not yet passed
+    for (size_t k = 0; k < n && !readyDirty_; ++k) {
+        if (k + kAhead < n) __builtin_prefetch(updateList_[readyUpdates_[k + kAhead]].component);
+        const size_t i = readyUpdates_[k];
+        next = i + 1;
+        updateList_[i].component->Update();
+    }
+    // A component switched on or off during the pass: the rest of it goes by each slot's flag,
+    // so one switched on later in the list still runs this frame.
+    if (readyDirty_) RunUpdateSlots(next, slots);
     --passDepth_;
 }
 
@@ -372,6 +404,7 @@ void World::Compact() {
         updateList_[w++] = updateList_[r];
     }
     updateList_.resize(w);
+    readyDirty_ = true;
     CompactPass(lateList_, &Component::lateIndex_);
     CompactPass(pauseList_, &Component::pauseIndex_);
     needsCompact_ = false;
@@ -429,6 +462,8 @@ void World::Reset() {
     prototypes_.clear();
     objects_.clear();
     updateList_.clear();
+    readyUpdates_.clear();
+    readyDirty_ = true;
     lateList_.clear();
     pauseList_.clear();
     pendingStarts_.clear();

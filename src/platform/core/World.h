@@ -83,6 +83,13 @@ private:
     static void SyncReady(Component* c);
     static void ForgetInPasses(Component* c);
     static inline std::vector<UpdateSlot> updateList_;
+    // The slots that are ready, in list order: most slots of a level are dormant (a runner's
+    // spare skins), and the pass should not step over them every frame. Rebuilt before a pass
+    // when some slot's readiness changed.
+    static inline std::vector<uint32_t> readyUpdates_;
+    static inline bool readyDirty_ = true;
+    static void RebuildReadyUpdates();
+    static void RunUpdateSlots(size_t from, size_t to);
     // Only the components whose class has a LateUpdate (cameras, mostly), in creation order.
     static inline std::vector<Component*> lateList_;
     static inline std::vector<Component*> pauseList_;
