@@ -26,9 +26,10 @@ constexpr int kSettleFrames = 32;
 
 // The timed part of a frame, apart so a profiler can single it out.
 [[gnu::noinline]] void SquadFrame(SquadRig& rig, const std::vector<Runner*>& runners) {
+    // The moved runners' colliders brought up to date, once a frame, as the game's physics step
+    // does first. The squad's own queries ask other layers and need not wait for it.
+    engine::Physics::Sync();
     rig.formation->Update();
-    // The first query of the frame brings the moved runners' colliders up to date, as it does in
-    // the game, where the squad's detection is that first query.
     rig.detection->Update();
     for (Runner* r : runners) r->Update();
 }

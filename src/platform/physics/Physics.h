@@ -25,6 +25,9 @@ public:
     static bool CheckSphere(const glm::vec3& center, float radius, uint32_t layerMask = kAllLayers);
 
     static void Step(float dt);  // frame step 4
+    // Brings the bounds of every collider moved since the last sync up to date. Queries and the
+    // step do it themselves when they need to; a benchmark calls it to time it.
+    static void Sync();
     static void Reset();
     static size_t ColliderCount();
 
@@ -38,9 +41,6 @@ public:
     static void OnQueuedTransformGone(Transform* t);
     static void OnLayerChanged(GameObject* go);
     static void Install();
-
-private:
-    static void Sync();
 };
 
 inline uint32_t LayerBit(int layer) { return layer >= 0 && layer < 32 ? (1u << layer) : 0u; }
