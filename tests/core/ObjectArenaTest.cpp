@@ -130,3 +130,37 @@ TEST_F(ObjectArenaTest, ACrowdsComponentsOfOneClassArePackedTogether) {
     EXPECT_LE(slabs.size(), (kMembers + perSlab - 1) / perSlab + 1);
 #endif
 }
+
+TEST_F(ObjectArenaTest, ObjectsMadeColdLeaveTheRestPackedAndKeepWorkingHandles) {
+    // Each member hangs spare children made cold, as a runner does its spare skins: the spares
+    // must never share a slab with the members' own parts.
+    constexpr size_t kMembers = 64;
+    std::vector<engine::Transform*> members;
+    std::vector<engine::Ref<engine::GameObject>> spares;
+    for (size_t i = 0; i < kMembers; ++i) {
+        engine::GameObject* go = engine::GameObject::Create("member");
+        members.push_back(go->transform());
+        engine::ObjectArena::ColdScope cold;
+        for (int k = 0; k < 3; ++k) spares.emplace_back(engine::GameObject::Create("spare", go->transform()));
+    }
+#if !defined(__SANITIZE_ADDRESS__)  // there every object has its own heap block
+    std::set<uintptr_t> memberSlabs, spareSlabs;
+    for (engine::Transform* t : members) memberSlabs.insert(Address(t) / ObjectArena::kSlabBytes);
+    for (const auto& spare : spares) {
+        spareSlabs.insert(Address(spare.Get()->transform()) / ObjectArena::kSlabBytes);
+        spareSlabs.insert(Address(spare.Get()) / ObjectArena::kSlabBytes);
+    }
+    for (uintptr_t slab : memberSlabs) EXPECT_EQ(spareSlabs.count(slab), 0u);
+#endif
+    for (const auto& spare : spares) ASSERT_NE(spare.Get(), nullptr);
+    engine::GameObject* gone = spares.front().Get();
+    const uint32_t slot = gone->handleIndex();
+    engine::DestroyImmediate(gone);
+    EXPECT_EQ(spares.front().Get(), nullptr);
+    engine::ObjectArena::ColdScope cold;
+    bool reused = false;
+    for (int i = 0; i < 64 && !reused; ++i) reused = engine::GameObject::Create("again")->handleIndex() == slot;
+    ASSERT_TRUE(reused) << "the test must land a new cold object in the freed slot";
+    EXPECT_EQ(spares.front().Get(), nullptr) << "a stale handle never resurrects through the cold slots";
+    EXPECT_NE(spares.back().Get(), nullptr);
+}

@@ -4,6 +4,7 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/storage/PlayerPrefs.h"
 #include "squad/ColorWheel.h"
 #include "squad/Runner.h"
+#include "platform/core/ObjectArena.h"
 #include "squad/RunnerSkinManager.h"
 #include "squad/SquadAnimator.h"
 #include "squad/SquadColorizer.h"
@@ -67,10 +69,13 @@ public:
         auto* burst = go->AddComponent<engine::ParticleSystem>();
         burst->playOnAwake = false;
         burst->looping = false;
-        auto* skinsParent = engine::GameObject::Create("Skins", go->transform());
         auto* skins = go->AddComponent<RunnerSkinManager>();
+        auto* skinsParent = engine::GameObject::Create("Skins", go->transform());
         skins->skinsParent = skinsParent;
         for (int k = 0; k < kSkinCount; ++k) {
+            // As the game's runner keeps its spare skins apart from its live parts.
+            std::optional<engine::ObjectArena::ColdScope> cold;
+            if (k > 0) cold.emplace();
             auto* skin = engine::GameObject::Create("Skin" + std::to_string(k), skinsParent->transform());
             skin->AddComponent<engine::Animator>();
             auto* r = skin->AddComponent<engine::MeshRenderer>();

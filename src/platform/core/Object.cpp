@@ -30,33 +30,40 @@ Object::Object() { ObjectTable::Register(this, handleIndex_, handleGeneration_);
 Object::~Object() { ObjectTable::Unregister(handleIndex_); }
 
 void ObjectTable::Register(Object* o, uint32_t& index, uint32_t& generation) {
-    if (freeHead_ != 0) {
-        index = freeHead_;
-        freeHead_ = slots_[index].nextFree;
+    const uint32_t cold = ObjectArena::InColdScope() ? 1u : 0u;
+    Range& r = ranges_[cold];
+    uint32_t i;
+    if (r.freeHead != 0) {
+        i = r.freeHead;
+        r.freeHead = r.slots[i].nextFree;
     } else {
-        if (count_ + 1 >= capacity_) {
-            uint32_t grown = capacity_ == 0 ? 1024 : capacity_ * 2;
-            auto* bigger = static_cast<Slot*>(std::realloc(slots_, sizeof(Slot) * grown));
+        if (r.count + 1 >= r.capacity) {
+            uint32_t grown = r.capacity == 0 ? 1024 : r.capacity * 2;
+            if (grown > kIndexMask) std::abort();
+            auto* bigger = static_cast<Slot*>(std::realloc(r.slots, sizeof(Slot) * grown));
             if (!bigger) std::abort();
-            slots_ = bigger;
-            capacity_ = grown;
+            r.slots = bigger;
+            r.capacity = grown;
         }
-        if (count_ == 0) slots_[count_++] = Slot{nullptr, 1, 0};  // slot 0 stays empty
-        index = count_++;
-        slots_[index] = Slot{nullptr, 1, 0};
+        if (r.count == 0) r.slots[r.count++] = Slot{nullptr, 1, 0};  // slot 0 stays empty
+        i = r.count++;
+        r.slots[i] = Slot{nullptr, 1, 0};
     }
-    slots_[index].object = o;
-    generation = slots_[index].generation;
+    r.slots[i].object = o;
+    generation = r.slots[i].generation;
+    index = i | (cold << kColdShift);
     ++live_;
 }
 
 void ObjectTable::Unregister(uint32_t index) {
-    Slot& s = slots_[index];
+    Range& r = ranges_[index >> kColdShift];
+    const uint32_t i = index & kIndexMask;
+    Slot& s = r.slots[i];
     s.object = nullptr;
     // Skip 0 on wrap so a stale handle can never match a reused slot by accident of overflow.
     if (++s.generation == 0) s.generation = 1;
-    s.nextFree = freeHead_;
-    freeHead_ = index;
+    s.nextFree = r.freeHead;
+    r.freeHead = i;
     --live_;
 }
 

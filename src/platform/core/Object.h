@@ -44,8 +44,10 @@ private:
 class ObjectTable {
 public:
     static Object* Lookup(uint32_t index, uint32_t generation) {
-        if (index >= count_) return nullptr;
-        const Slot& s = slots_[index];
+        const Range& r = ranges_[index >> kColdShift];
+        const uint32_t i = index & kIndexMask;
+        if (i >= r.count) return nullptr;
+        const Slot& s = r.slots[i];
         return s.generation == generation ? s.object : nullptr;
     }
     static size_t LiveCount() { return live_; }
@@ -57,13 +59,21 @@ private:
         uint32_t generation;
         uint32_t nextFree;  // free-list link while the slot is empty
     };
+    // Objects made in an ObjectArena::ColdScope take slots of their own, named by the top bit of
+    // the index, so the slots that handles to a crowd's live parts read stay packed as well.
+    // Zero-initialised static storage: valid before any constructor and after every destructor.
+    struct Range {
+        Slot* slots;  // slot 0 stays empty
+        uint32_t count;
+        uint32_t capacity;
+        uint32_t freeHead;  // 0: no free slot
+    };
+    static constexpr uint32_t kColdShift = 31;
+    static constexpr uint32_t kIndexMask = (1u << kColdShift) - 1;
     static void Register(Object* o, uint32_t& index, uint32_t& generation);
     static void Unregister(uint32_t index);
 
-    static inline Slot* slots_ = nullptr;  // slot 0 stays empty
-    static inline uint32_t count_ = 0;
-    static inline uint32_t capacity_ = 0;
-    static inline uint32_t freeHead_ = 0;  // 0: no free slot
+    static inline Range ranges_[2];
     static inline size_t live_ = 0;
 };
 

@@ -22,13 +22,13 @@ struct ArenaFreeBlock {
 };
 
 // Zero-initialised plain storage: usable before any constructor and after every destructor.
-ObjectArena::Pool gArenaSizePools[ObjectArena::kLargest / ObjectArena::kGranule];
+ObjectArena::Pool gArenaSizePools[2][ObjectArena::kLargest / ObjectArena::kGranule];
 
 }  // namespace
 
 ObjectArena::Pool& ObjectArena::PoolForSize(size_t size) {
     const size_t block = BlockSize(size > kLargest ? kLargest : size);
-    Pool& pool = gArenaSizePools[block / kGranule - 1];
+    Pool& pool = gArenaSizePools[coldDepth_ > 0 ? 1 : 0][block / kGranule - 1];
     pool.blockSize = block;
     return pool;
 }

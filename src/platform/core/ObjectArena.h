@@ -31,11 +31,23 @@ public:
     }
     template <class T>
     static Pool& PoolFor() {
-        static Pool pool{BlockSize(sizeof(T)), nullptr, nullptr, nullptr};
-        return pool;
+        static Pool pools[2] = {{BlockSize(sizeof(T)), nullptr, nullptr, nullptr},
+                                {BlockSize(sizeof(T)), nullptr, nullptr, nullptr}};
+        return pools[coldDepth_ > 0 ? 1 : 0];
     }
     // One shared pool per block size, for objects made without naming their class.
     static Pool& PoolForSize(size_t size);
+
+    // While one is alive, new objects go to slabs of their own, apart from the others of their
+    // class: for objects built with the rest but seldom touched (a runner's spare skins), so
+    // the ones a frame reads stay packed together.
+    class ColdScope {
+    public:
+        ColdScope() { ++coldDepth_; }
+        ~ColdScope() { --coldDepth_; }
+        ColdScope(const ColdScope&) = delete;
+        ColdScope& operator=(const ColdScope&) = delete;
+    };
 
     // A block of `size` bytes from `pool` (whose blocks must be at least that big), or from the
     // general heap when bigger than kLargest. Never returns null: throws std::bad_alloc.
@@ -43,12 +55,15 @@ public:
     // `size` must be the size the block was allocated with; it finds its pool by itself.
     static void Free(void* block, size_t size) noexcept;
 
+    static bool InColdScope() { return coldDepth_ > 0; }
+
     // Slabs are kept for reuse and never given back.
     static size_t SlabCount() { return slabCount_; }
 
 private:
     static void Refill(Pool& pool);
     static inline size_t slabCount_ = 0;
+    static inline int coldDepth_ = 0;
 };
 
 }  // namespace engine

@@ -97,16 +97,16 @@ private:
     void Moved();
     void RemoveChild(Transform* child);
 
-    // What the per-frame passes over a crowd read (pose, parent, physics bookkeeping) comes
-    // first, filling the cache line after the component's own.
+    // With the component's 64 bytes before them, these fill exactly the object's second line:
+    // a crowd member's sync, body step and position read nothing else of its transform.
     int movedIndex_ = -1;
     int collidersInSubtree_ = 0;
     Transform* parent_ = nullptr;
-    uint32_t colliderLayers_ = 0;
+    Collider* ownColliders_ = nullptr;  // registered colliders on this object, linked by physics
     glm::vec3 localPosition_{0.f};
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};
-    Collider* ownColliders_ = nullptr;  // registered colliders on this object, linked by physics
+    uint32_t colliderLayers_ = 0;
     std::vector<Transform*> children_;
 };
 

@@ -54,6 +54,10 @@ public:
     size_t Count() const { return liveCount_; }
     bool Contains(ProxyId id) const;
     const Aabb& GetAabb(ProxyId id) const { return proxies_[static_cast<size_t>(id)].box; }
+    // A hint that `id` is about to be moved: its record is fetched into the caches.
+    void Prefetch(ProxyId id) const {
+        if (id >= 0 && static_cast<size_t>(id) < proxies_.size()) __builtin_prefetch(&proxies_[static_cast<size_t>(id)]);
+    }
     int GetLayer(ProxyId id) const { return proxies_[static_cast<size_t>(id)].layer; }
     uint32_t GetUserId(ProxyId id) const { return proxies_[static_cast<size_t>(id)].userId; }
 

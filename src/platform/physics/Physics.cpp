@@ -72,8 +72,19 @@ void SyncSubtree(PhysicsState& s, Transform* t, const WorldFrame& parentFrame) {
     // colliders only on itself does not even read its list of children.
     if (left <= 0) return;
     const WorldFrame frame = parentFrame.Then(t->localPosition(), t->localRotation(), t->localScale());
-    for (Transform* child : t->children()) {
-        if (left <= 0) break;
+    const std::vector<Transform*>& children = t->children();
+    const size_t n = children.size();
+    for (size_t i = 0; i < n && left > 0; ++i) {
+        // A crowd does not fit the caches: fetch a few members ahead, each step one link
+        // further along the chain the walk reads (transform, its collider, its proxy).
+        if (i + 8 < n) __builtin_prefetch(children[i + 8]);
+        if (i + 4 < n) {
+            if (const Collider* c = children[i + 4]->ownColliders()) __builtin_prefetch(c);
+        }
+        if (i + 2 < n) {
+            if (const Collider* c = children[i + 2]->ownColliders()) s.broadphase.Prefetch(c->proxyId());
+        }
+        Transform* child = children[i];
         left -= child->collidersInSubtree();
         SyncSubtree(s, child, frame);
     }
