@@ -92,6 +92,11 @@ double RunSize(int runners) {
     return us[size_t(reps / 2)];
 }
 
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,17 +105,27 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty()) sizes = {100, 1000, 10000};
-    double previous = 0.0;
     for (int n : sizes) {
         if (n < 1) {
             std::fprintf(stderr, "bench_squad: a squad size must be a positive number of runners\n");
             return 2;
         }
-        const double us = RunSize(n);
-        std::printf("squad runners=%d step_us=%.1f per_runner_ns=%.1f", n, us, us * 1000.0 / n);
-        if (previous > 0.0) std::printf(" vs_previous=%.2fx", us / previous);
+    }
+    // The machine is shared: the sizes are measured in turn, several rounds over, and each growth
+    // is the median of the rounds' own ratios, each taken between neighbouring measurements.
+    constexpr int kRounds = 5;
+    std::vector<std::vector<double>> us(sizes.size());
+    for (int round = 0; round < kRounds; ++round)
+        for (size_t k = 0; k < sizes.size(); ++k) us[k].push_back(RunSize(sizes[k]));
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        const double median = Median(us[k]);
+        std::printf("squad runners=%d step_us=%.1f per_runner_ns=%.1f", sizes[k], median, median * 1000.0 / sizes[k]);
+        if (k > 0) {
+            std::vector<double> growth;
+            for (int round = 0; round < kRounds; ++round) growth.push_back(us[k][round] / us[k - 1][round]);
+            std::printf(" vs_previous=%.2fx", Median(growth));
+        }
         std::printf("\n");
-        previous = us;
     }
     engine::Engine::ResetForTests();
     return 0;
