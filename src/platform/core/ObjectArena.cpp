@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <sys/mman.h>
 
 namespace engine {
 namespace {
@@ -24,6 +25,27 @@ struct ArenaFreeBlock {
 // Zero-initialised plain storage: usable before any constructor and after every destructor.
 ObjectArena::Pool gArenaSizePools[2][ObjectArena::kLargest / ObjectArena::kGranule];
 
+// Slabs are cut from 2 MiB chunks that the kernel may back with one huge page each: a crowd's
+// parts span megabytes, and with small pages a frame's walk over them misses the TLB on nearly
+// every member.
+void* NewSlab() {
+    constexpr size_t kChunkBytes = size_t{2} << 20;
+    static char* next = nullptr;
+    static char* end = nullptr;
+    if (next == end) {
+        void* chunk = std::aligned_alloc(kChunkBytes, kChunkBytes);
+        if (!chunk) return nullptr;
+#if defined(MADV_HUGEPAGE)
+        madvise(chunk, kChunkBytes, MADV_HUGEPAGE);  // a hint: without it, small pages serve as well
+#endif
+        next = static_cast<char*>(chunk);
+        end = next + kChunkBytes;
+    }
+    void* slab = next;
+    next += ObjectArena::kSlabBytes;
+    return slab;
+}
+
 }  // namespace
 
 ObjectArena::Pool& ObjectArena::PoolForSize(size_t size) {
@@ -34,7 +56,7 @@ ObjectArena::Pool& ObjectArena::PoolForSize(size_t size) {
 }
 
 void ObjectArena::Refill(Pool& pool) {
-    void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
+    void* memory = NewSlab();
     if (!memory) throw std::bad_alloc();
     static_cast<ArenaSlabHeader*>(memory)->pool = &pool;
     char* first = static_cast<char*>(memory) + kArenaHeaderBytes;
