@@ -1,14 +1,18 @@
 // Object arena: blocks per class, line-aligned big blocks, reuse of freed blocks by their own class
-// only, heap fallback for big objects, and a crowd's components of one class packed together.
+// only, heap fallback for big objects, a crowd's components of one class packed together, objects
+// made cold kept apart, and a new scene's objects handed out in order after the old one's.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <deque>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
 #include "EngineFixture.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/ObjectArena.h"
 #include "platform/physics/SphereCollider.h"
@@ -163,4 +167,28 @@ TEST_F(ObjectArenaTest, ObjectsMadeColdLeaveTheRestPackedAndKeepWorkingHandles) 
     ASSERT_TRUE(reused) << "the test must land a new cold object in the freed slot";
     EXPECT_EQ(spares.front().Get(), nullptr) << "a stale handle never resurrects through the cold slots";
     EXPECT_NE(spares.back().Get(), nullptr);
+}
+
+TEST_F(ObjectArenaTest, AfterASceneHasGoneItsBlocksAndSlotsAreHandedOutInOrder) {
+    // Torn down in some scattered order, a scene leaves its blocks and handle slots on the free
+    // lists in that order; the next scene's crowd must still come out side by side.
+    constexpr size_t kMembers = 96;
+    std::vector<engine::GameObject*> first;
+    for (size_t i = 0; i < kMembers; ++i) first.push_back(engine::GameObject::Create("first"));
+    std::mt19937 rng(7);
+    std::shuffle(first.begin(), first.end(), rng);
+    for (engine::GameObject* go : first) engine::DestroyImmediate(go);
+    engine::Engine::ResetForTests();  // the scene goes, as at a level change
+
+    std::vector<engine::GameObject*> next;
+    for (size_t i = 0; i < kMembers; ++i) next.push_back(engine::GameObject::Create("next"));
+    size_t ascendingSlots = 0, ascendingBlocks = 0;
+    for (size_t i = 1; i < kMembers; ++i) {
+        ascendingSlots += next[i]->handleIndex() > next[i - 1]->handleIndex();
+        ascendingBlocks += Address(next[i]->transform()) > Address(next[i - 1]->transform());
+    }
+    EXPECT_EQ(ascendingSlots, kMembers - 1);
+#if !defined(__SANITIZE_ADDRESS__)  // there every object has its own heap block
+    EXPECT_EQ(ascendingBlocks, kMembers - 1);
+#endif
 }

@@ -55,6 +55,18 @@ void ObjectTable::Register(Object* o, uint32_t& index, uint32_t& generation) {
     ++live_;
 }
 
+void ObjectTable::SortFreeSlots() {
+    for (Range& r : ranges_) {
+        uint32_t* link = &r.freeHead;
+        for (uint32_t i = 1; i < r.count; ++i) {
+            if (r.slots[i].object) continue;
+            *link = i;
+            link = &r.slots[i].nextFree;
+        }
+        *link = 0;
+    }
+}
+
 void ObjectTable::Unregister(uint32_t index) {
     Range& r = ranges_[index >> kColdShift];
     const uint32_t i = index & kIndexMask;

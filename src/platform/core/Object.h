@@ -51,6 +51,9 @@ public:
         return s.generation == generation ? s.object : nullptr;
     }
     static size_t LiveCount() { return live_; }
+    // Relinks the free slots in index order, for the same reason as ObjectArena::SortFreeBlocks:
+    // a new scene's handles then lie side by side as its objects do.
+    static void SortFreeSlots();
 
 private:
     friend class Object;

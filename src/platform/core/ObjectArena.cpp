@@ -2,11 +2,13 @@
 // block goes back to its own class without the caller knowing which that was.
 #include "platform/core/ObjectArena.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <sys/mman.h>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -24,6 +26,19 @@ struct ArenaFreeBlock {
 
 // Zero-initialised plain storage: usable before any constructor and after every destructor.
 ObjectArena::Pool gArenaSizePools[2][ObjectArena::kLargest / ObjectArena::kGranule];
+constexpr size_t kMaxClassPools = 1024;
+ObjectArena::Pool gArenaClassPools[kMaxClassPools][2];
+size_t gArenaClassPoolCount = 0;
+
+void SortFreeList(ObjectArena::Pool& pool, std::vector<ArenaFreeBlock*>& scratch) {
+    scratch.clear();
+    for (auto* b = static_cast<ArenaFreeBlock*>(pool.free); b; b = b->next) scratch.push_back(b);
+    if (scratch.size() < 2) return;
+    std::sort(scratch.begin(), scratch.end());
+    for (size_t i = 0; i + 1 < scratch.size(); ++i) scratch[i]->next = scratch[i + 1];
+    scratch.back()->next = nullptr;
+    pool.free = scratch.front();
+}
 
 // Slabs are cut from 2 MiB chunks that the kernel may back with one huge page each: a crowd's
 // parts span megabytes, and with small pages a frame's walk over them misses the TLB on nearly
@@ -53,6 +68,21 @@ ObjectArena::Pool& ObjectArena::PoolForSize(size_t size) {
     Pool& pool = gArenaSizePools[coldDepth_ > 0 ? 1 : 0][block / kGranule - 1];
     pool.blockSize = block;
     return pool;
+}
+
+ObjectArena::Pool* ObjectArena::ClassPools(size_t blockSize) {
+    // Past the table's end a class still gets pools, only ones never sorted.
+    Pool* pair = gArenaClassPoolCount < kMaxClassPools ? gArenaClassPools[gArenaClassPoolCount++] : new Pool[2];
+    for (int i = 0; i < 2; ++i) pair[i] = Pool{blockSize, nullptr, nullptr, nullptr};
+    return pair;
+}
+
+void ObjectArena::SortFreeBlocks() {
+    std::vector<ArenaFreeBlock*> scratch;
+    for (size_t c = 0; c < gArenaClassPoolCount; ++c)
+        for (Pool& pool : gArenaClassPools[c]) SortFreeList(pool, scratch);
+    for (auto& set : gArenaSizePools)
+        for (Pool& pool : set) SortFreeList(pool, scratch);
 }
 
 void ObjectArena::Refill(Pool& pool) {

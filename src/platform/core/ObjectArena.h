@@ -31,8 +31,7 @@ public:
     }
     template <class T>
     static Pool& PoolFor() {
-        static Pool pools[2] = {{BlockSize(sizeof(T)), nullptr, nullptr, nullptr},
-                                {BlockSize(sizeof(T)), nullptr, nullptr, nullptr}};
+        static Pool* const pools = ClassPools(BlockSize(sizeof(T)));
         return pools[coldDepth_ > 0 ? 1 : 0];
     }
     // One shared pool per block size, for objects made without naming their class.
@@ -57,11 +56,18 @@ public:
 
     static bool InColdScope() { return coldDepth_ > 0; }
 
+    // Relinks every pool's free blocks in address order. Called when a scene has gone: its
+    // blocks were freed in whatever order it was torn down, and the next scene's crowd should lie
+    // in memory as a first scene's does, not scattered over the old one's holes.
+    static void SortFreeBlocks();
+
     // Slabs are kept for reuse and never given back.
     static size_t SlabCount() { return slabCount_; }
 
 private:
     static void Refill(Pool& pool);
+    // A class's pair of pools (normal and cold), kept where SortFreeBlocks finds them.
+    static Pool* ClassPools(size_t blockSize);
     static inline size_t slabCount_ = 0;
     static inline int coldDepth_ = 0;
 };

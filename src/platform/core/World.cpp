@@ -391,6 +391,8 @@ void World::DestroyAll(bool includePersistent) {
         Compact();
     else
         needsCompact_ = true;
+    ObjectArena::SortFreeBlocks();
+    ObjectTable::SortFreeSlots();
 }
 
 void World::Compact() {

@@ -1,5 +1,6 @@
 // Physics state: the broadphase of registered colliders, kept in step with moved transforms
-// lazily (before each query), and the body step that integrates velocity and gravity.
+// lazily (at each step, and before a query of a layer that may be waiting), and the body step
+// that integrates velocity and gravity.
 #include "platform/physics/Physics.h"
 
 #include <unordered_map>
