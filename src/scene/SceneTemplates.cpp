@@ -206,22 +206,23 @@ engine::GameObject* BuildRunner() {
     engine::ParticleSystem* burst = BuildRunnerBurst(go, look);
 
     // Skin k is the shop's item k; each has its own animator with the "State" parameter.
+    auto* skinsParent = engine::GameObject::Create("Skins", go->transform());
+    auto* skin = engine::GameObject::Create("Skin_0", skinsParent->transform());
+    skin->AddComponent<engine::Animator>()->SetInteger("State", 0);
+    auto* renderer = skin->AddComponent<engine::MeshRenderer>();
+    renderer->mesh = RunnerFigureMesh();
+    renderer->sharedMaterial = SharedSceneMaterials().runner;
+
     auto* skins = go->AddComponent<RunnerSkinManager>();
-    auto* runner = go->AddComponent<Runner>();
+    skins->skinsParent = skinsParent;
+    skins->skinsRenderers = {renderer};
     {
         // Only the runner's own parts and the default skin are read every frame; the rest of the
         // skins sit apart in memory, so a crowd's live parts stay packed together.
-        auto* skinsParent = engine::GameObject::Create("Skins", go->transform());
-        auto* skin = engine::GameObject::Create("Skin_0", skinsParent->transform());
-        skin->AddComponent<engine::Animator>()->SetInteger("State", 0);
-        auto* renderer = skin->AddComponent<engine::MeshRenderer>();
-        renderer->mesh = RunnerFigureMesh();
-        renderer->sharedMaterial = SharedSceneMaterials().runner;
-        skins->skinsParent = skinsParent;
-        skins->skinsRenderers = {renderer};
         engine::ObjectArena::ColdScope cold;
         AddRunnerSkins(skinsParent->transform(), skins->skinsRenderers);
     }
+    auto* runner = go->AddComponent<Runner>();
     runner->skinManager = skins;
     runner->collider = collider;
     runner->explodeParticles = burst;

@@ -141,6 +141,7 @@ TEST_F(LifecycleTest, ComponentDisabledBeforeItsFirstFrameStartsOnlyOnceEnabled)
     EXPECT_THAT(Take(), ElementsAre("P.Awake", "P.OnEnable", "P.OnDisable"));
     for (int i = 0; i < 3; ++i) Tick();
     EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_EQ(World::PendingStartCount(), 0u) << "a sleeping component is not carried frame to frame";
     p->SetEnabled(true);
     EXPECT_THAT(Take(), ElementsAre("P.OnEnable"));
     Tick();
@@ -149,6 +150,16 @@ TEST_F(LifecycleTest, ComponentDisabledBeforeItsFirstFrameStartsOnlyOnceEnabled)
     p->SetEnabled(true);
     Tick();
     EXPECT_THAT(Take(), ElementsAre("P.OnDisable", "P.OnEnable", "P.Update", "P.LateUpdate"));
+
+    // Switched on by another's Start in the same pass, it starts in that pass, before its Update.
+    Probe* late = GameObject::Create("late")->AddComponent<Probe>("L");
+    late->SetEnabled(false);
+    Probe* waker = GameObject::Create("waker")->AddComponent<Probe>("W");
+    waker->onStart = [late](Probe*) { late->SetEnabled(true); };
+    Take();
+    Tick();
+    EXPECT_THAT(Take(), ElementsAre("W.Start", "L.OnEnable", "L.Start", "P.Update", "L.Update", "W.Update",
+                                    "P.LateUpdate", "L.LateUpdate", "W.LateUpdate"));
 }
 
 TEST_F(LifecycleTest, DisabledInsideABuildAwakesButNeverEnables) {

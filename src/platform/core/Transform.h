@@ -97,8 +97,8 @@ private:
     void Moved();
     void RemoveChild(Transform* child);
 
-    // With the component's 64 bytes before them, these fill exactly the object's second line:
-    // a crowd member's sync, body step and position read nothing else of its transform.
+    // With the component's 64 bytes before them, the seven fields up to the scale fill exactly
+    // the object's second line: a crowd member's sync, body step and position read nothing else.
     int movedIndex_ = -1;
     int collidersInSubtree_ = 0;
     Transform* parent_ = nullptr;

@@ -183,7 +183,6 @@ void World::DeactivateTree(GameObject* go) {
 
 void World::RunPendingStarts() {
     if (pendingStarts_.empty()) return;
-    std::vector<Ref<Component>> waiting;
     // Components created by a Start join the pass: they too start before their first Update.
     while (!pendingStarts_.empty()) {
         std::vector<std::pair<uint64_t, Ref<Component>>> batch;
@@ -197,8 +196,10 @@ void World::RunPendingStarts() {
         for (const auto& [serial, ref] : batch) {
             Component* c = ref.Get();
             if (!c || c->started_) continue;
-            if (!c->live_) {  // disabled before its first frame: starts when it goes live again
-                waiting.push_back(ref);
+            if (!c->live_) {
+                // Disabled before its first frame: off the list, which it joins again when it
+                // goes live, rather than carried (and sorted) every frame while it sleeps.
+                c->startQueued_ = false;
                 continue;
             }
             c->started_ = true;
@@ -207,7 +208,6 @@ void World::RunPendingStarts() {
             c->Start();
         }
     }
-    pendingStarts_.swap(waiting);
 }
 
 void World::RunUpdate() {
@@ -411,6 +411,8 @@ void World::Compact() {
     CompactPass(pauseList_, &Component::pauseIndex_);
     needsCompact_ = false;
 }
+
+size_t World::PendingStartCount() { return pendingStarts_.size(); }
 
 size_t World::ObjectCount() {
     size_t n = 0;

@@ -41,6 +41,8 @@ public:
 
     static const std::vector<std::unique_ptr<GameObject>>& Objects() { return objects_; }
     static size_t ObjectCount();
+    // Components queued for their first Start, for diagnostics: a sleeping one is not among them.
+    static size_t PendingStartCount();
     static void Reset();
 
     // Lifecycle transitions used by GameObject and Component.
