@@ -5,18 +5,7 @@
 SMOKE_READS=screenshot
 source "$(dirname "$0")/smoke_setup.sh"
 
-# Under the sanitizer build the GL driver's own allocations show up as leaks; they are not ours.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" --screenshot "$tmp/shot.png" --frames 5 --test-scene \
-  --window 540x960 --data-dir "$tmp/data" >"$tmp/out" 2>&1
-rc=$?
-if [ $rc -ne 0 ]; then
-  if grep -qiE "xvfb-run: error|Xvfb failed|cannot open display" "$tmp/out"; then
-    echo "SKIP: no X server could be started"; cat "$tmp/out"; exit 77
-  fi
-  cat "$tmp/out"
-  fail "tumbleguard --screenshot exited $rc"
-fi
+play_in_xvfb --screenshot "$tmp/shot.png" --frames 5 --test-scene --window 540x960 --data-dir "$tmp/data"
 [ -s "$tmp/shot.png" ] || fail "no screenshot written"
 
 # The scene's colours (scene/TestScene.h) as 8-bit values, and where to look.

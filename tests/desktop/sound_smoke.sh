@@ -33,18 +33,7 @@ if [ $probeRc -ne 0 ] || [ ! -e "$tmp/out.wav" ]; then
 fi
 rm -f "$tmp/out.wav"
 
-# Under the sanitizer build the GL driver's own allocations show up as leaks; they are not ours.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" --window 360x640 --autoplay --frames 480 --seed 1 \
-  --data-dir "$tmp/data" >"$tmp/out" 2>&1
-rc=$?
-if [ $rc -ne 0 ]; then
-  if grep -qiE "xvfb-run: error|Xvfb failed|cannot open display" "$tmp/out"; then
-    echo "SKIP: no X server could be started"; cat "$tmp/out"; exit 77
-  fi
-  cat "$tmp/out"
-  fail "tumbleguard --window --autoplay exited $rc"
-fi
+play_in_xvfb --window 360x640 --autoplay --frames 480 --seed 1 --data-dir "$tmp/data"
 grep -q "sound: OpenAL" "$tmp/out" || { cat "$tmp/out"; fail "the game did not play through OpenAL"; }
 [ -s "$tmp/out.wav" ] || { cat "$tmp/out"; fail "no recording written"; }
 
