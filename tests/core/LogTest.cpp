@@ -29,6 +29,7 @@ class LogTest : public ::testing::Test {
         Log::SetFile({});
         Log::SetStderr(std::getenv("TG_TEST_LOG") != nullptr);
         Log::SetMinLevel(LogLevel::Info);
+        Log::SetStderrMinLevel(LogLevel::Debug);
     }
     test::ScopedTempDir dir{"log"};
 };
@@ -73,6 +74,18 @@ TEST_F(LogTest, StderrGetsOneTaggedLinePerCall) {
     Log::Debug("hidden");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[info] hello\n[warning] two lines  here\n[error] bad\n");
+}
+
+TEST_F(LogTest, StderrMinimumKeepsInfoOffTheTerminalButInTheFile) {
+    const auto file = dir.Path() / "game.log";
+    Log::SetFile(file);
+    Log::SetStderrMinLevel(LogLevel::Warning);
+    testing::internal::CaptureStderr();
+    Log::Info("progress detail");
+    Log::Warning("watch out");
+    Log::Error("broken");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[warning] watch out\n[error] broken\n");
+    EXPECT_EQ(ReadAll(file), "[info] progress detail\n[warning] watch out\n[error] broken\n");
 }
 
 TEST_F(LogTest, StderrCanBeTurnedOff) {

@@ -19,6 +19,7 @@ struct LogState {
     std::FILE* file = nullptr;
     bool toStderr = true;
     LogLevel minLevel = LogLevel::Info;
+    LogLevel stderrMinLevel = LogLevel::Debug;
     int nextToken = 1;
     std::vector<std::pair<int, std::shared_ptr<const Sink>>> sinks;
     std::vector<LogCapture*> captures;
@@ -101,7 +102,8 @@ void Log::Write(LogLevel level, std::string_view text) {
         for (LogCapture* capture : state.captures) capture->lines.push_back(line);
         if (static_cast<int>(level) < static_cast<int>(state.minLevel)) return;
         const std::string formatted = std::string("[") + LevelName(level) + "] " + line.text + "\n";
-        if (state.toStderr) WriteOut(stderr, formatted);
+        if (state.toStderr && static_cast<int>(level) >= static_cast<int>(state.stderrMinLevel))
+            WriteOut(stderr, formatted);
         if (state.file) WriteOut(state.file, formatted);
         if (!insideSink) {
             for (const auto& entry : state.sinks) sinks.push_back(entry.second);
@@ -127,6 +129,11 @@ void Log::SetFile(const std::filesystem::path& file) {
 void Log::SetStderr(bool on) {
     std::lock_guard lock(State().mutex);
     State().toStderr = on;
+}
+
+void Log::SetStderrMinLevel(LogLevel level) {
+    std::lock_guard lock(State().mutex);
+    State().stderrMinLevel = level;
 }
 
 void Log::SetMinLevel(LogLevel level) {

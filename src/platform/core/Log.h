@@ -29,6 +29,9 @@ class Log {
     // Opens (truncating) the log file; an empty path closes it.
     static void SetFile(const std::filesystem::path& file);
     static void SetStderr(bool on);
+    // Lines below this level stay off stderr but still reach the file and sinks: a game's
+    // terminal shows warnings and errors while its info lines go to the log file.
+    static void SetStderrMinLevel(LogLevel level);
     // Lines below this level are dropped from stderr, the file and sinks; captures still see them.
     static void SetMinLevel(LogLevel level);
 
