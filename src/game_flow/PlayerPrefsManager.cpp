@@ -1,6 +1,9 @@
 // The framework's four keys, read and written straight through the preference store.
 #include "game_flow/PlayerPrefsManager.h"
 
+#include <climits>
+
+#include "game_flow/SquadUpgrader.h"
 #include "platform/storage/PlayerPrefs.h"
 
 namespace Quillo {
@@ -19,5 +22,20 @@ void PlayerPrefsManager::SetSoundState(int state) { engine::PlayerPrefs::SetInt(
 
 int PlayerPrefsManager::GetLevel() { return engine::PlayerPrefs::GetInt(LEVELKEY, 0); }
 void PlayerPrefsManager::SaveLevel(int level) { engine::PlayerPrefs::SetInt(LEVELKEY, level); }
+
+engine::PrefsSchema PlayerPrefsManager::Schema() {
+    engine::PrefsSchema schema;
+    schema.Int(COINSKEY, 0, INT_MAX)
+        .NumberedInt(ITEMUNLOCKEDKEY)
+        .Int(SOUNDKEY)
+        .Int(LEVELKEY, 0, INT_MAX)
+        .Int("LastSkin", 0, INT_MAX)
+        .Int(SquadUpgrader::kSquadLevelKey, 0, INT_MAX)
+        .Int("Vibration")
+        .Int("GDPR")
+        .Int("maxscore", 0, INT_MAX)
+        .String("savedname");
+    return schema;
+}
 
 }  // namespace Quillo

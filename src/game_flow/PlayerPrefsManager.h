@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "platform/storage/PrefsSchema.h"
+
 namespace Quillo {
 
 class PlayerPrefsManager {
@@ -21,6 +23,10 @@ public:
     static void SetSoundState(int state);
     static int GetLevel();
     static void SaveLevel(int level);
+
+    // Every key the game saves, with its type; counts never read below 0, so a damaged store
+    // cannot ask for a negative level, balance, skin or squad.
+    static engine::PrefsSchema Schema();
 };
 
 }  // namespace Quillo

@@ -2,7 +2,6 @@
 // it used, so the same road can be rebuilt without the level data.
 #include "game_flow/RoadManager.h"
 
-#include <limits>
 
 #include "game_flow/PlayerPrefsManager.h"
 #include "game_flow/RoadChunk.h"
@@ -12,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/storage/PlayerPrefs.h"
+#include "platform/core/SafeInt.h"
 
 namespace Quillo {
 
@@ -96,7 +96,7 @@ void RoadManager::ClearLevel() { TransformExtension::Clear(transform()); }
 
 void RoadManager::IncreaseLevelIndex(int useless) {
     // Saturate: the count only grows, and must not wrap to a negative level.
-    if (level < std::numeric_limits<int>::max()) level = level + 1;
+    level = engine::SaturatingAdd(level, 1);
     engine::PlayerPrefs::SetInt(PlayerPrefsManager::LEVELKEY, level);
 }
 

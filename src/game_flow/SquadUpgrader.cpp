@@ -10,6 +10,7 @@
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/core/SafeInt.h"
 #include "squad/SquadFormation.h"
 
 namespace Quillo {
@@ -51,7 +52,7 @@ bool SquadUpgrader::CanPurchase() const {
 void SquadUpgrader::UpdateUI() {
     const bool priced = squadLevel >= 0 && squadLevel < tableLength();
     if (engine::Text* t = squadLevelText.Get())
-        t->text = priced ? "lvl " + std::to_string(static_cast<long long>(squadLevel) + 1) : "MAX";
+        t->text = priced ? "lvl " + std::to_string(engine::SaturatingAdd(squadLevel, 1)) : "MAX";
     if (engine::Text* t = squadPriceText.Get())
         t->text = priced ? std::to_string(squadPrices[static_cast<size_t>(squadLevel)]) : "";
     if (engine::Button* b = squadButton.Get()) b->interactable = CanPurchase();
@@ -75,7 +76,7 @@ void SquadUpgrader::PurchaseSquadUpgrade() {
     UIManager::AddCoins(-price);
     VibrationManager::LightImpact();
     engine::Log::Info("old squad level: " + std::to_string(squadLevel));
-    ++squadLevel;
+    squadLevel = engine::SaturatingAdd(squadLevel, 1);
     engine::Log::Info("new squad level: " + std::to_string(squadLevel));
     SaveData();
     engine::Log::Info("saved squad data");

@@ -91,7 +91,7 @@ void UIManager::SetGame() {
     ShowOnly(GAME.Get());
     onGameSet.Invoke();
     UpdateProgressBar(0.f);
-    UIManagerSetText(levelText, "Level " + std::to_string(static_cast<long long>(PlayerPrefsManager::GetLevel()) + 1));
+    UIManagerSetText(levelText, "Level " + std::to_string(engine::SaturatingAdd(PlayerPrefsManager::GetLevel(), 1)));
     UIManagerPlaySound("Play");
 }
 

@@ -2,8 +2,12 @@
 // the inverted sound flag and the values the game flow writes.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <tuple>
+
 #include "HudFixture.h"
 #include "game_flow/PlayerPrefsManager.h"
+#include "platform/json/Json.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "support/ScopedTempDir.h"
 
@@ -14,6 +18,11 @@ using Quillo::PlayerPrefsManager;
 
 class SavedProgressTest : public gftest::HudTest {
 protected:
+    // The game declares its keys before it opens the store.
+    void SetUp() override {
+        gftest::HudTest::SetUp();
+        PlayerPrefs::SetSchema(PlayerPrefsManager::Schema());
+    }
     void Restart() {
         PlayerPrefs::Close();
         PlayerPrefs::Open(file);
@@ -42,13 +51,14 @@ TEST_F(SavedProgressTest, FreshInstallReadsDefaults) {
 
 TEST_F(SavedProgressTest, EveryFrameworkKeySurvivesARestart) {
     PlayerPrefs::Open(file);
-    PlayerPrefsManager::SaveCoins(-75);  // a negative balance is kept as stored
+    PlayerPrefsManager::SaveCoins(-75);  // stored as given, but no balance reads below 0
     PlayerPrefsManager::SetItemUnlockedState(10, 1);
     PlayerPrefsManager::SetItemUnlockedState(1, 0);
     PlayerPrefsManager::SetSoundState(2);  // never written by the game; still read back as stored
     PlayerPrefsManager::SaveLevel(7);
     Restart();
-    EXPECT_EQ(PlayerPrefsManager::GetCoins(), -75);
+    EXPECT_EQ(PlayerPrefsManager::GetCoins(), 0);
+    EXPECT_NE(engine::ReadTextFile(file, nullptr).value_or("").find("\"COINS\": -75"), std::string::npos);
     EXPECT_EQ(PlayerPrefsManager::GetItemUnlockedState(10), 1);
     EXPECT_EQ(PlayerPrefsManager::GetItemUnlockedState(1), 0);
     EXPECT_FALSE(PlayerPrefs::HasKey("ITEMUNLOCKED010"));
@@ -72,6 +82,34 @@ TEST_F(SavedProgressTest, CoinsAndLevelWrittenByPlaySurviveARestart) {
     EXPECT_EQ(Quillo::UIManager::COINS, 1234);
     EXPECT_EQ(ui->menuCoinsText->text, "1 234");
     EXPECT_EQ(Quillo::RoadManager::instance->level, 1);
+}
+
+// Stored numbers out of the game's range read as the nearest valid value, everywhere they are read.
+TEST_F(SavedProgressTest, OutOfRangeCountsReadAsTheNearestValidValue) {
+    PlayerPrefs::Open(file);
+    const std::tuple<std::string, int, int> cases[] = {
+        {"LEVEL", -3, 0}, {"COINS", INT_MIN, 0}, {"LastSkin", -1, 0}, {"SquadLevel", -8, 0},
+        {"maxscore", -1, 0}, {"LEVEL", INT_MAX, INT_MAX}, {"SOUNDS", -2, -2}, {"ITEMUNLOCKED3", -1, -1},
+    };
+    for (const auto& [key, stored, read] : cases) {
+        PlayerPrefs::SetInt(key, stored);
+        EXPECT_EQ(PlayerPrefs::GetInt(key), read) << key << " stored as " << stored;
+    }
+}
+
+// The game's own counter stops at the int limit, so it can write that level itself: the labels
+// and the next level's number must not overflow past it.
+TEST_F(SavedProgressTest, LevelAtTheIntLimitShowsWithoutWrapping) {
+    PlayerPrefs::Open(file);
+    PlayerPrefsManager::SaveLevel(INT_MAX);
+    auto* ui = gftest::BuildHudScene(true);
+    Frames(1);
+    ui->SetGame();
+    Frames(1);
+    EXPECT_EQ(ui->levelText->text, "Level 2147483647");
+    ui->SetLevelComplete(3);
+    Frames(1);
+    EXPECT_EQ(PlayerPrefsManager::GetLevel(), INT_MAX);
 }
 
 }  // namespace

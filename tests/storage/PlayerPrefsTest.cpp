@@ -17,6 +17,7 @@
 #include "platform/json/Json.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/PlayerPrefs.h"
+#include "platform/storage/PrefsSchema.h"
 #include "support/ScopedTempDir.h"
 
 namespace engine {
@@ -330,7 +331,90 @@ TEST_F(PlayerPrefsTest, UnsupportedValuesAreSkippedAndTheRestLoads) {
         EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
         EXPECT_EQ(capture.Count(std::string("skipping key \"") + key + "\""), 1u) << key;
     }
-    EXPECT_FALSE(std::filesystem::exists(WithSuffix(file, ".corrupt")));
+    // The file stays in place, since its readable keys are the newest save, and a copy is kept.
+    EXPECT_EQ(ReadFile(WithSuffix(file, ".corrupt")), ReadFile(file));
+}
+
+// As the game declares its keys: a value of another type is damage, not an absent key.
+PrefsSchema LevelAndCoins() {
+    PrefsSchema schema;
+    schema.Int("LEVEL", 0, INT_MAX).Int("COINS", 0, INT_MAX).String("name");
+    return schema;
+}
+
+TEST_F(PlayerPrefsTest, WrongTypedKeyIsRecoveredFromTheBackupWhichSurvivesTheNextSave) {
+    const char* damagedLevels[] = {"\"seven\"", "3.5", "true", "null", "[]", "{}", "1e30", "99999999999", "7.0"};
+    for (const char* level : damagedLevels) {
+        SCOPED_TRACE(level);
+        std::filesystem::remove_all(file.parent_path());
+        std::filesystem::create_directories(file.parent_path());
+        const std::string damaged = std::string("{\"LEVEL\": ") + level + ", \"COINS\": 500}";
+        WriteFile(AtomicFile::BackupPath(file), R"({"LEVEL": 7, "COINS": 500})");
+        WriteFile(file, damaged);
+        PlayerPrefs::SetSchema(LevelAndCoins());
+        LogCapture capture;
+        PlayerPrefs::Open(file);
+        EXPECT_EQ(PlayerPrefs::GetInt("LEVEL"), 7);
+        EXPECT_EQ(PlayerPrefs::GetInt("COINS"), 500);
+        EXPECT_TRUE(capture.Contains("skipping key \"LEVEL\": expected an int"));
+        EXPECT_TRUE(capture.Contains("recovered key \"LEVEL\" from " + AtomicFile::BackupPath(file).string()));
+        EXPECT_EQ(ReadFile(WithSuffix(file, ".corrupt")), damaged);
+        EXPECT_TRUE(PlayerPrefs::IsDirty()) << "the repaired values should be written soon";
+
+        // Play one level: the save must not rotate the damaged file over the good backup.
+        PlayerPrefs::SetInt("LEVEL", 8);
+        ASSERT_TRUE(PlayerPrefs::Save());
+        EXPECT_NE(ReadFile(AtomicFile::BackupPath(file)).find("\"LEVEL\": 7"), std::string::npos);
+        EXPECT_EQ(ReadFile(WithSuffix(file, ".corrupt")), damaged) << "a save must not touch the kept copy";
+        Restart();
+        EXPECT_EQ(PlayerPrefs::GetInt("LEVEL"), 8);
+        // Now the main file is a good save again, so the next save keeps it as the backup.
+        PlayerPrefs::SetInt("LEVEL", 9);
+        ASSERT_TRUE(PlayerPrefs::Save());
+        EXPECT_NE(ReadFile(AtomicFile::BackupPath(file)).find("\"LEVEL\": 8"), std::string::npos);
+        PlayerPrefs::ResetForTests();
+    }
+}
+
+TEST_F(PlayerPrefsTest, DamagedKeyWithoutAReadableBackupReadsAsItsDefault) {
+    const std::pair<const char*, const char*> backups[] = {
+        {"no backup", nullptr},
+        {"backup without the key", R"({"COINS": 40})"},
+        {"backup damaged the same way", R"({"LEVEL": "six", "COINS": 40})"},
+        {"unparsable backup", R"({"LEVEL": 6, )"},
+    };
+    for (const auto& [name, backup] : backups) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(file.parent_path());
+        std::filesystem::create_directories(file.parent_path());
+        if (backup) WriteFile(AtomicFile::BackupPath(file), backup);
+        WriteFile(file, R"({"LEVEL": "seven", "COINS": 500, "name": 12})");
+        PlayerPrefs::SetSchema(LevelAndCoins());
+        LogCapture capture;
+        PlayerPrefs::Open(file);
+        EXPECT_EQ(PlayerPrefs::GetInt("LEVEL", -1), -1);
+        EXPECT_EQ(PlayerPrefs::GetString("name", "none"), "none");
+        EXPECT_EQ(PlayerPrefs::GetInt("COINS"), 500) << "the readable keys of the main file are kept";
+        EXPECT_TRUE(capture.Contains("no readable value for key \"LEVEL\""));
+        ASSERT_TRUE(PlayerPrefs::Save());
+        EXPECT_EQ(ReadFile(AtomicFile::BackupPath(file)), backup ? backup : "<missing>")
+            << "the damaged file is never rotated into the backup";
+        PlayerPrefs::ResetForTests();
+    }
+}
+
+TEST_F(PlayerPrefsTest, DeclaredIntsReadWithinTheirRange) {
+    std::filesystem::create_directories(file.parent_path());
+    WriteFile(file, R"({"LEVEL": -5, "COINS": -2147483648, "free": -9})");
+    PrefsSchema schema = LevelAndCoins();
+    schema.Int("capped", 0, 10);
+    PlayerPrefs::SetSchema(schema);
+    PlayerPrefs::Open(file);
+    const std::pair<const char*, int> reads[] = {{"LEVEL", 0}, {"COINS", 0}, {"free", -9}};
+    for (const auto& [key, value] : reads) EXPECT_EQ(PlayerPrefs::GetInt(key), value) << key;
+    PlayerPrefs::SetInt("capped", 11);
+    EXPECT_EQ(PlayerPrefs::GetInt("capped"), 10);
+    EXPECT_FALSE(std::filesystem::exists(WithSuffix(file, ".corrupt"))) << "a number out of range is not damage";
 }
 
 TEST_F(PlayerPrefsTest, StaleTempFileIsIgnored) {
@@ -364,8 +448,31 @@ TEST_F(PlayerPrefsTest, FailedSaveIsReportedAndStaysDirty) {
     for (int frame = 0; frame < 200; ++frame) PlayerPrefs::SaveIfDirty();
     EXPECT_EQ(capture.Count("could not save"), 0u);
 
-    PlayerPrefs::Close();
+    EXPECT_FALSE(PlayerPrefs::Close());
     EXPECT_TRUE(capture.Contains("unsaved changes to " + blocked.string() + " are lost"));
+}
+
+TEST_F(PlayerPrefsTest, SaveFailuresAreCountedOncePerStreakWithTheirReason) {
+    std::filesystem::create_directories(file);  // a folder where the file should be
+    PlayerPrefs::Open(file);
+    EXPECT_TRUE(PlayerPrefs::SaveFailure().empty());
+    PlayerPrefs::SetInt("a", 1);
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_EQ(PlayerPrefs::SaveFailureStreaks(), 1);
+    EXPECT_NE(PlayerPrefs::SaveFailure().find(file.string() + ": "), std::string::npos) << PlayerPrefs::SaveFailure();
+    EXPECT_NE(PlayerPrefs::SaveFailure().find("Is a directory"), std::string::npos) << PlayerPrefs::SaveFailure();
+
+    std::filesystem::remove_all(file);
+    EXPECT_TRUE(PlayerPrefs::Save());
+    EXPECT_TRUE(PlayerPrefs::SaveFailure().empty());
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    PlayerPrefs::SetInt("a", 2);
+    EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_EQ(PlayerPrefs::SaveFailureStreaks(), 2) << "failing anew after a good save is a new streak";
+    EXPECT_FALSE(PlayerPrefs::Close());
+    std::filesystem::remove_all(file);
 }
 
 TEST_F(PlayerPrefsTest, NonFiniteFloatsAreRefused) {

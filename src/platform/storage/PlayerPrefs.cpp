@@ -15,8 +15,10 @@
 #include <variant>
 
 #include "platform/core/Log.h"
+#include "platform/core/SafeInt.h"
 #include "platform/json/Json.h"
 #include "platform/storage/AtomicFile.h"
+#include "platform/storage/PrefsSchema.h"
 
 namespace engine {
 namespace {
@@ -29,12 +31,14 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRetryDelay = std::chrono::seconds(1);
 
 struct PrefsState {
+    PrefsSchema schema;
     ValueMap values;
     std::filesystem::path file;
     bool dirty = false;
     // Whether the main file on disk is a good save, so worth keeping as the backup.
     bool fileIsGood = false;
     std::string lastFailure;
+    int failureStreaks = 0;
     Clock::time_point retryAt{};
 };
 
@@ -148,9 +152,41 @@ std::optional<Value> ValueFromJson(const Json& value) {
     return std::nullopt;
 }
 
-std::string Describe(const Json& value) {
-    if (value.is_number()) return "number out of range";
-    return std::string("value type ") + value.type_name();
+// A declared key takes only its own type (an int key never holds 3.5 or "seven"); a float key
+// also takes a whole number.
+std::optional<Value> ValueFromJson(const Json& value, const std::optional<PrefRule>& rule) {
+    std::optional<Value> converted = ValueFromJson(value);
+    if (!rule || !converted) return converted;
+    switch (rule->type) {
+        case PrefType::Int:
+            if (std::holds_alternative<int>(*converted)) return converted;
+            break;
+        case PrefType::Float:
+            if (const int* whole = std::get_if<int>(&*converted)) return Value(static_cast<float>(*whole));
+            if (std::holds_alternative<float>(*converted)) return converted;
+            break;
+        case PrefType::String:
+            if (std::holds_alternative<std::string>(*converted)) return converted;
+            break;
+    }
+    return std::nullopt;
+}
+
+const char* TypeName(PrefType type) {
+    switch (type) {
+        case PrefType::Int: return "an int";
+        case PrefType::Float: return "a float";
+        case PrefType::String: return "a string";
+    }
+    return "a value";
+}
+
+std::string Describe(const Json& value, const std::optional<PrefRule>& rule) {
+    const std::string found = value.is_number() && !ValueFromJson(value) ? "a number out of range"
+                              : value.is_number()                         ? "the number " + value.dump()
+                                                                           : std::string("a ") + value.type_name();
+    if (rule) return "expected " + std::string(TypeName(rule->type)) + ", found " + found;
+    return "unsupported " + found;
 }
 
 Json ToJson(const Value& value) {
@@ -172,13 +208,15 @@ struct LoadResult {
     LoadStatus status = LoadStatus::Missing;
     ValueMap values;
     std::string error;
+    // Keys whose values could not be read as their type: the file parsed but is damaged.
+    std::vector<std::string> damaged;
 };
 
 LoadResult LoadFailed(std::string error) {
-    return LoadResult{LoadStatus::Failed, {}, std::move(error)};
+    return LoadResult{LoadStatus::Failed, {}, std::move(error), {}};
 }
 
-LoadResult LoadFile(const std::filesystem::path& file) {
+LoadResult LoadFile(const std::filesystem::path& file, const PrefsSchema& schema) {
     std::error_code ec;
     const bool exists = std::filesystem::exists(file, ec);
     if (ec) return LoadFailed(file.string() + ": " + ec.message());
@@ -192,24 +230,31 @@ LoadResult LoadFile(const std::filesystem::path& file) {
         return LoadFailed(file.string() + ": top level is " + parsed.value->type_name() +
                           ", expected an object");
     }
-    LoadResult result{LoadStatus::Loaded, {}, {}};
+    LoadResult result{LoadStatus::Loaded, {}, {}, {}};
     for (const auto& [key, value] : parsed.value->items()) {
-        if (std::optional<Value> converted = ValueFromJson(value)) {
+        const std::optional<PrefRule> rule = schema.Find(key);
+        if (std::optional<Value> converted = ValueFromJson(value, rule)) {
             result.values[key] = std::move(*converted);
         } else {
-            Log::Warning("PlayerPrefs: " + file.string() + ": skipping key " + Quoted(key) +
-                         ": unsupported " + Describe(value));
+            Log::Warning("PlayerPrefs: " + file.string() + ": skipping key " + Quoted(key) + ": " +
+                         Describe(value, rule));
+            result.damaged.push_back(key);
         }
     }
     return result;
+}
+
+std::filesystem::path CorruptPath(const std::filesystem::path& file) {
+    std::filesystem::path corrupt = file;
+    corrupt += ".corrupt";
+    return corrupt;
 }
 
 // Moves an unreadable file out of the way so the next save cannot destroy what it held.
 void KeepAside(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return;
-    std::filesystem::path corrupt = file;
-    corrupt += ".corrupt";
+    const std::filesystem::path corrupt = CorruptPath(file);
     std::filesystem::rename(file, corrupt, ec);
     if (ec) {
         Log::Error("PlayerPrefs: could not move unreadable " + file.string() + " to " + corrupt.string() +
@@ -219,16 +264,51 @@ void KeepAside(const std::filesystem::path& file) {
     }
 }
 
+// A damaged file stays where it is (its good keys are still the newest save) and a copy is
+// kept aside, so whatever the damaged values were can still be looked at.
+void KeepCopy(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::copy_file(file, CorruptPath(file), std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        Log::Error("PlayerPrefs: could not copy damaged " + file.string() + " to " + CorruptPath(file).string() +
+                   ": " + ec.message());
+    } else {
+        Log::Warning("PlayerPrefs: kept damaged file as " + CorruptPath(file).string());
+    }
+}
+
+// The damaged keys take the backup's readable values where it has them. Until the next save the
+// main file is not a good save, so that save leaves the backup alone.
+void RepairFromBackup(PrefsState& state, const LoadResult& main) {
+    const std::filesystem::path backupPath = AtomicFile::BackupPath(state.file);
+    const LoadResult backup = LoadFile(backupPath, state.schema);
+    if (backup.status == LoadStatus::Failed) Log::Warning("PlayerPrefs: " + backup.error);
+    for (const std::string& key : main.damaged) {
+        const auto it = backup.values.find(key);
+        if (it != backup.values.end()) {
+            state.values[key] = it->second;
+            Log::Warning("PlayerPrefs: recovered key " + Quoted(key) + " from " + backupPath.string());
+        } else {
+            Log::Warning("PlayerPrefs: no readable value for key " + Quoted(key) + " in " + backupPath.string() +
+                         "; it reads as its default");
+        }
+    }
+    KeepCopy(state.file);
+    state.fileIsGood = false;
+    state.dirty = true;
+}
+
 void LoadWithRecovery(PrefsState& state) {
-    const LoadResult main = LoadFile(state.file);
+    const LoadResult main = LoadFile(state.file, state.schema);
     if (main.status == LoadStatus::Loaded) {
         state.values = main.values;
         state.fileIsGood = true;
+        if (!main.damaged.empty()) RepairFromBackup(state, main);
         return;
     }
     if (main.status == LoadStatus::Failed) Log::Warning("PlayerPrefs: " + main.error);
     const std::filesystem::path backupPath = AtomicFile::BackupPath(state.file);
-    const LoadResult backup = LoadFile(backupPath);
+    const LoadResult backup = LoadFile(backupPath, state.schema);
     if (backup.status == LoadStatus::Failed) Log::Warning("PlayerPrefs: " + backup.error);
     if (backup.status == LoadStatus::Loaded) {
         state.values = backup.values;
@@ -256,6 +336,7 @@ bool SaveNow(bool quietRepeat) {
     if (!AtomicFile::Write(state.file, Serialize(state.values), state.fileIsGood, &error)) {
         state.retryAt = Clock::now() + kRetryDelay;
         if (!quietRepeat || error != state.lastFailure) Log::Error("PlayerPrefs: could not save " + error);
+        if (state.lastFailure.empty()) state.failureStreaks = SaturatingAdd(state.failureStreaks, 1);
         state.lastFailure = error;
         return false;
     }
@@ -301,6 +382,10 @@ void Store(const std::string& key, T value) {
 
 }  // namespace
 
+void PlayerPrefs::SetSchema(PrefsSchema schema) {
+    State().schema = std::move(schema);
+}
+
 void PlayerPrefs::Open(const std::filesystem::path& file) {
     Close();
     if (file.empty()) {
@@ -315,12 +400,14 @@ void PlayerPrefs::Open(const std::filesystem::path& file) {
     LoadWithRecovery(state);
 }
 
-void PlayerPrefs::Close() {
+bool PlayerPrefs::Close() {
     PrefsState& state = State();
-    if (state.dirty && !state.file.empty() && !SaveNow(false)) {
-        Log::Error("PlayerPrefs: unsaved changes to " + state.file.string() + " are lost");
-    }
+    const bool lost = state.dirty && !state.file.empty() && !SaveNow(false);
+    if (lost) Log::Error("PlayerPrefs: unsaved changes to " + state.file.string() + " are lost");
+    PrefsSchema schema = std::move(state.schema);
     state = PrefsState{};
+    state.schema = std::move(schema);
+    return !lost;
 }
 
 void PlayerPrefs::ResetForTests() {
@@ -329,7 +416,9 @@ void PlayerPrefs::ResetForTests() {
 
 int PlayerPrefs::GetInt(const std::string& key, int def) {
     const int* value = Find<int>(key);
-    return value ? *value : def;
+    if (!value) return def;
+    const std::optional<PrefRule> rule = State().schema.Find(StoredKey(key, false));
+    return rule ? rule->Clamp(*value) : *value;
 }
 
 void PlayerPrefs::SetInt(const std::string& key, int value) {
@@ -392,6 +481,14 @@ void PlayerPrefs::SaveIfDirty() {
 
 bool PlayerPrefs::IsDirty() {
     return State().dirty;
+}
+
+const std::string& PlayerPrefs::SaveFailure() {
+    return State().lastFailure;
+}
+
+int PlayerPrefs::SaveFailureStreaks() {
+    return State().failureStreaks;
 }
 
 std::filesystem::path PlayerPrefs::FilePath() {

@@ -5,15 +5,23 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/storage/PrefsSchema.h"
+
 namespace engine {
 
 class PlayerPrefs {
   public:
+    // The game's keys, declared before Open and kept across Close. A value that cannot be read as
+    // its key's type marks the file damaged; an int outside its key's range reads as the nearest bound.
+    static void SetSchema(PrefsSchema schema);
     // Closes any open file first (saving it if dirty), then loads `file`, recovering from
     // <file>.bak when it is missing or unreadable. An unreadable file is kept as <file>.corrupt.
+    // A file that parses but holds damaged values is kept too (copied), its damaged keys take the
+    // backup's readable values, and the next save leaves the good backup in place.
     static void Open(const std::filesystem::path& file);
-    // Saves if dirty, then forgets every value and the path.
-    static void Close();
+    // Saves if dirty, then forgets every value and the path. False when that save failed, so
+    // changes were lost (logged with the file name and the reason).
+    static bool Close();
     static void ResetForTests();
 
     // A key holding another type reads as the default.
@@ -35,6 +43,10 @@ class PlayerPrefs {
     // Called every frame; after a failed save it retries at most once a second.
     static void SaveIfDirty();
     static bool IsDirty();
+    // Why the last save failed (naming the file), or empty once a save has succeeded.
+    static const std::string& SaveFailure();
+    // How many times saving has started to fail after working (or from the start).
+    static int SaveFailureStreaks();
     static std::filesystem::path FilePath();
 };
 
