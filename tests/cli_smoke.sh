@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The executable's contract: a headless run exits 0, --help exits 0, bad arguments give one
-# line and exit 2.
+# line and exit 2, a run whose progress could not be saved exits 3.
 set -u
 bin="$1"
 tmp=$(mktemp -d)
@@ -8,6 +8,10 @@ trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$bin" --headless --frames 600 --seed 1 --data-dir "$tmp/data" || fail "headless run exited $?"
+# The terminal gets the results, warnings and errors; info lines go to the log file.
+"$bin" --headless --autoplay --levels 1 --seed 1 --data-dir "$tmp/quiet" >"$tmp/out" 2>"$tmp/err" || fail "autoplay exited $?"
+! grep -q '^\[info\]' "$tmp/err" || fail "info lines on the terminal: $(grep -c '^\[info\]' "$tmp/err")"
+grep -q '^\[info\]' "$tmp/quiet/tumbleguard.log" || fail "no info lines in the log file"
 "$bin" --help >/dev/null || fail "--help exited $?"
 # --open-panel opens the panel over the menu, as its button does, and says so in the log. Long
 # enough for the toggles' icon fades to end: routines still running at exit are reported as
@@ -31,4 +35,25 @@ TG_ASSETS="$tmp/assets" "$bin" --headless --frames 10 --data-dir "$tmp/data" >"$
 rc=$?
 [ "$rc" -eq 1 ] || fail "broken levels.json exited $rc, expected 1"
 grep -q "levels.json" "$tmp/err" || fail "broken levels.json: the error does not name the file: $(cat "$tmp/err")"
+# Saved progress, played one level through: a wrong-typed level is recovered from the good
+# backup, which the level's saves do not destroy; the damaged file is kept aside.
+mkdir -p "$tmp/typed"
+printf '{"LEVEL":7,"COINS":500}' >"$tmp/typed/prefs.json.bak"
+printf '{"LEVEL":"seven","COINS":500}' >"$tmp/typed/prefs.json"
+"$bin" --headless --autoplay --levels 1 --seed 1 --data-dir "$tmp/typed" >"$tmp/out" 2>"$tmp/err" || fail "wrong-typed level: exited $?"
+grep -q "^autoplay level=8 result=complete" "$tmp/out" || fail "wrong-typed level: not played as level 8: $(cat "$tmp/out")"
+grep -q '"LEVEL": 8' "$tmp/typed/prefs.json" || fail "wrong-typed level: level 8 not saved"
+grep -q '"LEVEL": [78]' "$tmp/typed/prefs.json.bak" || fail "wrong-typed level: the backup lost level 7"
+grep -q '"seven"' "$tmp/typed/prefs.json.corrupt" || fail "wrong-typed level: damaged file not kept"
+# The game's level counter stops at the int limit, so it may have written that value itself.
+mkdir -p "$tmp/maxlevel"
+printf '{"LEVEL":2147483647}' >"$tmp/maxlevel/prefs.json"
+"$bin" --headless --autoplay --levels 1 --seed 1 --data-dir "$tmp/maxlevel" >"$tmp/out" 2>"$tmp/err" || fail "level 2147483647: exited $?"
+grep -q "^autoplay level=2147483647 result=" "$tmp/out" || fail "level 2147483647: $(cat "$tmp/out")"
+# A run whose progress cannot be saved says why and exits 3 (the file replaced by a folder).
+mkdir -p "$tmp/unsaved/prefs.json"
+"$bin" --headless --autoplay --levels 1 --seed 1 --data-dir "$tmp/unsaved" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 3 ] || fail "unsavable progress exited $rc, expected 3"
+grep -q "progress could not be saved: .*prefs.json: .*Is a directory" "$tmp/err" || fail "unsavable progress: no reason given: $(cat "$tmp/err")"
 echo "cli smoke: ok"

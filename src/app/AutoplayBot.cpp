@@ -20,6 +20,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UiLayout.h"
+#include "platform/core/SafeInt.h"
 #include "scene/Layers.h"
 #include "squad/Runner.h"
 #include "squad/SquadController.h"
@@ -306,7 +307,7 @@ void AutoplayBot::Steer() {
 void AutoplayBot::StartLevel() {
     sightingLoad_ = -1;  // read the road as it stands when play starts
     current_ = LevelOutcome{};
-    current_.level = SavedLevel() + 1;
+    current_.level = engine::SaturatingAdd(SavedLevel(), 1);
     startTime_ = engine::Time::timeExact;
     startCoins_ = lastCoins_ = UIManager::COINS;
     coinsStableFrames_ = 0;

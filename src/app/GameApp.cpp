@@ -3,6 +3,7 @@
 #include "app/GameApp.h"
 
 #include "app/AutoplayBot.h"
+#include "game_flow/PlayerPrefsManager.h"
 #include "game_flow/ShopManager.h"
 #include "game_flow/UIManager.h"
 
@@ -91,10 +92,15 @@ bool AfterFirstFrame(const Options& options, int frame) {
 // Headless runs never sleep: frames follow each other as fast as the machine allows.
 // The game is told it pauses (it saves there), then routines still waiting are ended, so
 // their frames are freed rather than left to the process exit; then the store is closed.
-void EndSession() {
+// False when the last save failed, so this session's progress is lost; the terminal is told why.
+bool EndSession() {
     engine::Application::SetPaused(true);
     engine::RoutineScheduler::Reset();
-    engine::PlayerPrefs::Close();
+    const bool saved = !engine::PlayerPrefs::IsDirty() || engine::PlayerPrefs::Save();
+    const std::string failure = engine::PlayerPrefs::SaveFailure();
+    if (engine::PlayerPrefs::Close() && saved) return true;
+    std::fprintf(stderr, "tumbleguard: progress could not be saved: %s\n", failure.c_str());
+    return false;
 }
 
 int RunHeadless(const Options& options) {
@@ -145,6 +151,8 @@ int RunGame(const Options& options) {
     std::filesystem::path dataDir(options.dataDir);
     if (!PrepareDataDir(dataDir)) return 1;
     engine::Log::SetFile(dataDir / "tumbleguard.log");
+    // The terminal shows results, warnings and errors; the rest is for the log file.
+    engine::Log::SetStderrMinLevel(engine::LogLevel::Warning);
     engine::Application::dataPath = dataDir;
     engine::Application::isDevMode = options.dev;
     engine::Application::isHeadless = true;
@@ -152,6 +160,7 @@ int RunGame(const Options& options) {
         engine::Random::InitState(*options.seed);
     else
         engine::Random::SeedFromOs();
+    engine::PlayerPrefs::SetSchema(Quillo::PlayerPrefsManager::Schema());
     engine::PlayerPrefs::Open(dataDir / "prefs.json");
 
     engine::InstallPlatform();
@@ -208,7 +217,8 @@ int RunGame(const Options& options) {
         return rc;
     }
 
-    EndSession();
+    // A headless run is scripted: its caller must learn that the progress it made is gone.
+    if (!EndSession() && rc == 0) rc = kExitProgressNotSaved;
     engine::Log::SetFile({});
     return rc;
 }

@@ -4,6 +4,9 @@
 
 namespace tumbleguard {
 
+// Exit status of a headless run whose progress could not be saved (bad arguments are 2).
+constexpr int kExitProgressNotSaved = 3;
+
 int RunGame(const Options& options);
 
 }  // namespace tumbleguard

@@ -4,6 +4,7 @@
 
 #include "game_flow/AnimatedElement.h"
 #include "game_flow/PlayerPrefsManager.h"
+#include "game_flow/SaveWarningBanner.h"
 #include "game_flow/ShopManager.h"
 #include "game_flow/UIAnimator.h"
 #include "game_flow/UIManager.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/core/SafeInt.h"
 #include "scene/Layers.h"
 #include "scene/SceneBuilders.h"
 #include "scene/SceneSettings.h"
@@ -101,7 +103,8 @@ engine::PanelGroup* HudPanel(const std::string& name, engine::Transform* canvas,
     return group;
 }
 
-int HudShownLevel() { return engine::PlayerPrefs::GetInt(Quillo::PlayerPrefsManager::LEVELKEY, 0) + 1; }
+// The stored count may sit at the int limit (the game stops counting there): no wrap, no overflow.
+int HudShownLevel() { return engine::SaturatingAdd(engine::PlayerPrefs::GetInt(Quillo::PlayerPrefsManager::LEVELKEY, 0), 1); }
 
 void BuildMenuPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     const HudLook look;
@@ -137,7 +140,7 @@ engine::Slider* BuildProgressBar(engine::Transform* parent) {
     const int level = HudShownLevel();
     const float end = look.barWidth * 0.5f + look.barHeight * 1.8f;
     const glm::vec2 disc(look.barHeight * 2.6f);
-    const std::pair<const char*, int> ends[] = {{"LevelFrom", level}, {"LevelTo", level + 1}};
+    const std::pair<const char*, int> ends[] = {{"LevelFrom", level}, {"LevelTo", engine::SaturatingAdd(level, 1)}};
     for (int i = 0; i < 2; ++i) {
         auto* d = UiObject(ends[i].first, parent);
         UiRect(d, kHudTop, {i == 0 ? -end : end, -look.barTop}, disc);
@@ -243,6 +246,25 @@ Quillo::ShopManager* BuildShop(engine::Transform* canvas, Quillo::UIManager* ui)
     return shop;
 }
 
+// Over everything else on the canvas, and never in the way of a press.
+void BuildSaveWarning(engine::Transform* canvas) {
+    const HudLook look;
+    auto* holder = UiStretched("SaveWarning", canvas);
+    auto* warning = holder->AddComponent<Quillo::SaveWarningBanner>();
+    auto* strip = UiObjectAt("Banner", holder->transform(), kHudTop, {0.f, -look.warningBannerTop}, look.warningBanner);
+    UiImage(strip, "rounded", look.warningColor, false);
+    const glm::vec2 line{look.warningBanner.x - look.margin, look.warningBanner.y * 0.45f};
+    HudTextAt("Title", strip->transform(), "Progress cannot be saved", look.labelSize * 0.8f, kHudCenter,
+              {0.f, line.y * 0.5f}, line);
+    engine::Text* reason = HudTextAt("Reason", strip->transform(), "", look.counterSize * 0.7f, kHudCenter,
+                                     {0.f, -line.y * 0.55f}, line);
+    reason->autoSize = true;
+    reason->maxSize = look.counterSize * 0.7f;
+    warning->banner = strip;
+    warning->reasonText = reason;
+    strip->SetActive(false);
+}
+
 }  // namespace
 
 HudParts BuildHud(const LevelData& data) {
@@ -266,6 +288,7 @@ HudParts BuildHud(const LevelData& data) {
     BuildGameOverPanel(ui->GAMEOVER.Get(), ui);
     BuildSettingsPanel(ui->SETTINGS.Get(), ui, parts);
     ui->shopManager = BuildShop(root, ui);
+    BuildSaveWarning(root);
     return parts;
 }
 

@@ -126,6 +126,11 @@ struct HudLook {
     float barTop = 140.f;  // below the top edge
     int stars = 3;
     float pressDuration = 0.15f;
+    // The warning that progress cannot be saved: a strip below the menu's level label and the
+    // run's progress bar.
+    glm::vec4 warningColor{0.78f, 0.2f, 0.18f, 0.95f};
+    glm::vec2 warningBanner{980.f, 170.f};
+    float warningBannerTop = 420.f;  // from the top edge to the strip's centre
 };
 
 }  // namespace tumbleguard
