@@ -87,5 +87,19 @@ TEST(Json, ReadTextFileFailuresNameThePath) {
     EXPECT_FALSE(ReadTextFile(missing, nullptr));
 }
 
+TEST(Json, ReadTextFileRefusesFilesPastTheLimit) {
+    test::ScopedTempDir dir("json");
+    const auto file = dir.Path() / "big.json";
+    { std::ofstream(file, std::ios::binary) << std::string(100, 'x'); }
+    std::string error;
+    EXPECT_TRUE(ReadTextFile(file, &error, 100));
+    EXPECT_FALSE(ReadTextFile(file, &error, 99));
+    EXPECT_NE(error.find(file.string() + ": larger than 99 bytes"), std::string::npos) << error;
+    // The default limit, on a sparse file that costs no disk.
+    std::filesystem::resize_file(file, kMaxTextFileBytes + 1);
+    EXPECT_FALSE(ReadTextFile(file, &error));
+    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace engine

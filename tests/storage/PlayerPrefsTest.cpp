@@ -277,6 +277,16 @@ TEST_F(PlayerPrefsTest, CorruptMainRecoversFromBackupAndIsKept) {
     }
 }
 
+TEST_F(PlayerPrefsTest, OversizedMainIsNotReadAndRecoversFromBackup) {
+    SaveTwoGenerations();
+    std::filesystem::resize_file(file, kMaxTextFileBytes + 1);  // sparse: no disk used
+    LogCapture capture;
+    PlayerPrefs::Open(file);
+    EXPECT_TRUE(capture.Contains("larger than"));
+    EXPECT_EQ(PlayerPrefs::GetInt("v"), 1);
+    EXPECT_TRUE(std::filesystem::exists(WithSuffix(file, ".corrupt")));
+}
+
 TEST_F(PlayerPrefsTest, MissingMainRecoversFromBackup) {
     SaveTwoGenerations();
     std::filesystem::remove(file);

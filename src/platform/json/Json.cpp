@@ -141,7 +141,7 @@ JsonParseResult ParseJson(std::string_view text, std::string_view sourceName) {
     return JsonParseResult{std::move(root), {}};
 }
 
-std::optional<std::string> ReadTextFile(const std::filesystem::path& file, std::string* error) {
+std::optional<std::string> ReadTextFile(const std::filesystem::path& file, std::string* error, size_t maxBytes) {
     auto fail = [&](const std::string& reason) -> std::optional<std::string> {
         if (error) *error = file.string() + ": " + reason;
         return std::nullopt;
@@ -153,7 +153,13 @@ std::optional<std::string> ReadTextFile(const std::filesystem::path& file, std::
     std::string content;
     char buffer[65536];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0) content.append(buffer, got);
+    // Counted while reading, not asked of the file system first: a pipe or a growing file has no
+    // size to ask.
+    while ((got = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0) {
+        if (got > maxBytes - content.size())
+            return fail("larger than " + std::to_string(maxBytes) + " bytes, the most a data file may hold");
+        content.append(buffer, got);
+    }
     if (std::ferror(stream.get())) return fail(std::string("read failed: ") + std::strerror(errno));
     return content;
 }

@@ -22,8 +22,13 @@ struct JsonParseResult {
 // exhaust the stack in later recursive copies or dumps.
 JsonParseResult ParseJson(std::string_view text, std::string_view sourceName);
 
-// Reads the whole file as bytes. On failure returns nullopt and, if error is given,
-// sets it to "<path>: <reason>".
-std::optional<std::string> ReadTextFile(const std::filesystem::path& file, std::string* error);
+// Data and save files are small; a larger one is damage (or hostile) and is refused rather
+// than read into memory whole.
+inline constexpr size_t kMaxTextFileBytes = size_t{64} << 20;
+
+// Reads the whole file as bytes, at most maxBytes of them. On failure returns nullopt and, if
+// error is given, sets it to "<path>: <reason>".
+std::optional<std::string> ReadTextFile(const std::filesystem::path& file, std::string* error,
+                                        size_t maxBytes = kMaxTextFileBytes);
 
 }  // namespace engine
