@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
-CMAKE_FLAGS ?= -G Ninja
+CMAKE_FLAGS ?= -G Ninja -DTG_WERROR=ON
 
 .PHONY: all deps build build-asan run test test-fast bench clean
 
