@@ -34,7 +34,8 @@ fi
 rm -f "$tmp/out.wav"
 
 play_in_xvfb --window 360x640 --autoplay --frames 480 --seed 1 --data-dir "$tmp/data"
-grep -q "sound: OpenAL" "$tmp/out" || { cat "$tmp/out"; fail "the game did not play through OpenAL"; }
+# The device the game opened is an info line: the log file has it, the terminal does not.
+grep -q "sound: OpenAL" "$tmp/data/tumbleguard.log" || { cat "$tmp/out"; fail "the game did not play through OpenAL"; }
 [ -s "$tmp/out.wav" ] || { cat "$tmp/out"; fail "no recording written"; }
 
 read -r seconds peak rms < <(python3 "$here/wav_level.py" "$tmp/out.wav") || fail "unreadable recording"
