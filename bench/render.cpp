@@ -19,7 +19,6 @@
 #include "platform/core/Log.h"
 #include "platform/desktop/DesktopFrontEnd.h"
 #include "platform/desktop/GlRenderer.h"
-#include "platform/desktop/RunnerRig.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -27,6 +26,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/render/RenderWorld.h"
+#include "scene/RunnerFigure.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         std::printf("render skipped: no display (%s)\n", error.c_str());
         return 0;
     }
-    const auto figure = engine::RunnerRig::MakeRunnerMesh();
+    const auto figure = tumbleguard::MakeRunnerFigure();
     struct Run {
         int runners;
         std::shared_ptr<engine::Mesh> mesh;

@@ -23,8 +23,6 @@
 #include "platform/core/Routine.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/desktop/DesktopFrontEnd.h"
-#include "platform/desktop/RunnerRig.h"
-#include "platform/render/MeshLibrary.h"
 #include "platform/render/NullRenderBackend.h"
 #include "platform/render/RenderWorld.h"
 #include "scene/GameData.h"
@@ -208,7 +206,6 @@ int RunGame(const Options& options) {
             return 1;
         }
         engine::Application::isHeadless = false;
-        if (!engine::MeshLibrary::Find("Runner")) engine::MeshLibrary::Register("Runner", engine::RunnerRig::MakeRunnerMesh());
         engine::SceneManager::LoadSceneNow(firstScene);
         rc = RunDesktop(options, frontEnd);
         EndSession();

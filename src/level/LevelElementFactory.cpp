@@ -98,7 +98,7 @@ LefDoorParts LefBuildDoor(const char* name, float x, const GateBuildSettings& s,
     auto* label = labelObject->AddComponent<engine::Text3D>();
     label->fontSize = LefSize(s.labelSize);
     label->color = s.labelColor;
-    label->alignment = engine::TextAlignment::Center;
+    label->alignment = engine::Text3DAlignment::Center;
     label->faceCamera = true;
     return {collider, label, panel};
 }

@@ -10,11 +10,13 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "scene/BonusBuilder.h"
 #include "scene/GameData.h"
 #include "scene/Layers.h"
+#include "scene/RunnerFigure.h"
 #include "scene/SceneBuilders.h"
 #include "scene/SceneSettings.h"
 #include "scene/ShopScreens.h"
@@ -68,6 +70,7 @@ void BuildGameScene() {
     }
     // Only the road holds bodies up: gates, coins and triggers are passed through.
     engine::Physics::supportMask = layers::Mask(layers::kGround);
+    engine::RenderWorld::SetPoseParameter(kRunnerStateParameter);
 
     BuildLighting(*data);
     BuildRoad(*data);

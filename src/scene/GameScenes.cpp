@@ -3,9 +3,13 @@
 
 #include "platform/core/Engine.h"
 #include "scene/GameScene.h"
+#include "scene/UiParts.h"
 
 namespace tumbleguard {
 
-void RegisterGameScenes() { engine::SceneRegistry::Register(0, [] { BuildGameScene(); }); }
+void RegisterGameScenes() {
+    RegisterUiSprites();
+    engine::SceneRegistry::Register(0, [] { BuildGameScene(); });
+}
 
 }  // namespace tumbleguard

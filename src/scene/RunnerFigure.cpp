@@ -1,7 +1,8 @@
-// Runner figure made of scaled primitives. Pieces never share vertices: the limbs are found by
-// the renderer as connected pieces of the mesh.
+// Runner figure: six ellipsoids that share no vertices, so the renderer finds the limbs as
+// connected pieces of the mesh and swings them.
 #include "scene/RunnerFigure.h"
 
+#include <cmath>
 #include <vector>
 
 #include "platform/render/MeshLibrary.h"
@@ -10,54 +11,62 @@ namespace tumbleguard {
 namespace {
 
 struct FigurePiece {
-    std::shared_ptr<engine::Mesh> shape;
     glm::vec3 center;
-    glm::vec3 scale;
+    glm::vec3 radii;
+    int segments;
+    int rings;
 };
 
-// Proportions of the figure (units; total height about 1.05).
-constexpr float kFigureLegHeight = 0.32f;
-constexpr float kFigureLegX = 0.095f;
-constexpr float kFigureBodyY = 0.56f;
-constexpr glm::vec3 kFigureBody{0.36f, 0.52f, 0.3f};
-constexpr float kFigureHeadY = 0.9f;
-constexpr float kFigureHeadDiameter = 0.3f;
-constexpr float kFigureArmX = 0.235f;
-constexpr float kFigureArmY = 0.56f;
-constexpr glm::vec3 kFigureArm{0.09f, 0.3f, 0.09f};
-constexpr glm::vec3 kFigureLeg{0.11f, kFigureLegHeight, 0.12f};
-constexpr int kFigureSegments = 10;
-constexpr int kFigureRings = 6;
+// Legs, body, head and arms; few segments on the limbs, so the whole stays under 100 triangles.
+constexpr FigurePiece kFigurePieces[] = {
+    {{-0.085f, 0.18f, 0.f}, {0.07f, 0.18f, 0.07f}, 3, 3},
+    {{0.085f, 0.18f, 0.f}, {0.07f, 0.18f, 0.07f}, 3, 3},
+    {{0.f, 0.52f, 0.f}, {0.2f, 0.25f, 0.16f}, 6, 3},
+    {{0.f, 0.85f, 0.01f}, {0.15f, 0.15f, 0.15f}, 6, 3},
+    {{-0.255f, 0.5f, 0.f}, {0.06f, 0.17f, 0.06f}, 3, 3},
+    {{0.255f, 0.5f, 0.f}, {0.06f, 0.17f, 0.06f}, 3, 3},
+};
 
-void AppendFigurePiece(const FigurePiece& p, std::vector<engine::Vertex>& verts, std::vector<uint32_t>& idx) {
-    const uint32_t base = static_cast<uint32_t>(verts.size());
-    for (engine::Vertex v : p.shape->vertices()) {
-        v.position = p.center + v.position * p.scale;
-        // Normals of a scaled shape scale by the inverse.
-        v.normal = glm::normalize(v.normal / p.scale);
-        verts.push_back(v);
+void AppendEllipsoid(std::vector<engine::Vertex>& v, std::vector<uint32_t>& idx, glm::vec3 c, glm::vec3 r, int seg,
+                        int rings) {
+    const auto base = static_cast<uint32_t>(v.size());
+    auto add = [&](glm::vec3 unit) {
+        engine::Vertex x;
+        x.position = c + unit * r;
+        x.normal = glm::normalize(unit / r);
+        v.push_back(x);
+    };
+    add({0.f, 1.f, 0.f});
+    for (int i = 1; i < rings; ++i) {
+        const float phi = float(M_PI) * float(i) / float(rings);
+        for (int s = 0; s < seg; ++s) {
+            const float th = 2.f * float(M_PI) * float(s) / float(seg);
+            add({std::sin(phi) * std::cos(th), std::cos(phi), std::sin(phi) * std::sin(th)});
+        }
     }
-    for (uint32_t i : p.shape->indices()) idx.push_back(base + i);
+    add({0.f, -1.f, 0.f});
+    const uint32_t bottom = static_cast<uint32_t>(v.size()) - 1;
+    auto ring = [&](int i, int s) { return base + 1 + uint32_t(i * seg + (s % seg)); };
+    for (int s = 0; s < seg; ++s) {
+        idx.insert(idx.end(), {base, ring(0, s + 1), ring(0, s)});
+        idx.insert(idx.end(), {bottom, ring(rings - 2, s), ring(rings - 2, s + 1)});
+    }
+    for (int i = 0; i + 1 < rings - 1; ++i)
+        for (int s = 0; s < seg; ++s) {
+            idx.insert(idx.end(), {ring(i, s), ring(i, s + 1), ring(i + 1, s)});
+            idx.insert(idx.end(), {ring(i, s + 1), ring(i + 1, s + 1), ring(i + 1, s)});
+        }
 }
 
 }  // namespace
 
 std::shared_ptr<engine::Mesh> MakeRunnerFigure() {
-    auto sphere = engine::Mesh::Sphere(0.5f, kFigureSegments, kFigureRings);
-    auto box = engine::Mesh::Box(glm::vec3(1.f));
-    const std::vector<FigurePiece> pieces = {
-        {sphere, {0.f, kFigureBodyY, 0.f}, kFigureBody},
-        {sphere, {0.f, kFigureHeadY, 0.f}, glm::vec3(kFigureHeadDiameter)},
-        {box, {-kFigureLegX, kFigureLegHeight * 0.5f, 0.f}, kFigureLeg},
-        {box, {kFigureLegX, kFigureLegHeight * 0.5f, 0.f}, kFigureLeg},
-        {box, {-kFigureArmX, kFigureArmY, 0.f}, kFigureArm},
-        {box, {kFigureArmX, kFigureArmY, 0.f}, kFigureArm},
-    };
     std::vector<engine::Vertex> verts;
     std::vector<uint32_t> idx;
-    for (const FigurePiece& p : pieces) AppendFigurePiece(p, verts, idx);
+    for (const FigurePiece& p : kFigurePieces) AppendEllipsoid(verts, idx, p.center, p.radii, p.segments, p.rings);
     auto mesh = std::make_shared<engine::Mesh>(kRunnerMeshName);
     mesh->SetData(std::move(verts), std::move(idx));
+    mesh->posable = true;
     return mesh;
 }
 

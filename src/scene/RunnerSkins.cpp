@@ -165,7 +165,7 @@ void AddRunnerSkins(engine::Transform* skinsParent, std::vector<engine::Ref<engi
         auto* skin = engine::GameObject::Create(std::string("Skin_") + std::to_string(k), skinsParent);
         // Dormant from the start: a crowd pays for one live skin per runner, not for all of them.
         skin->SetActive(false);
-        skin->AddComponent<engine::Animator>()->SetInteger("State", 0);
+        skin->AddComponent<engine::Animator>()->SetInteger(kRunnerStateParameter, 0);
         auto* body = skin->AddComponent<engine::MeshRenderer>();
         body->mesh = RunnerFigureMesh();
         body->sharedMaterial = SharedSceneMaterials().runner;

@@ -208,7 +208,7 @@ engine::GameObject* BuildRunner() {
     // Skin k is the shop's item k; each has its own animator with the "State" parameter.
     auto* skinsParent = engine::GameObject::Create("Skins", go->transform());
     auto* skin = engine::GameObject::Create("Skin_0", skinsParent->transform());
-    skin->AddComponent<engine::Animator>()->SetInteger("State", 0);
+    skin->AddComponent<engine::Animator>()->SetInteger(kRunnerStateParameter, 0);
     auto* renderer = skin->AddComponent<engine::MeshRenderer>();
     renderer->mesh = RunnerFigureMesh();
     renderer->sharedMaterial = SharedSceneMaterials().runner;

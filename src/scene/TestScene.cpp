@@ -1,5 +1,7 @@
 // The 3D half of the test scene and its registration.
 #include "scene/TestScene.h"
+#include "scene/RunnerFigure.h"
+#include "scene/UiParts.h"
 
 #include <memory>
 
@@ -12,6 +14,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSettings.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/render/Text3D.h"
 
 namespace tumbleguard {
@@ -32,6 +35,7 @@ void BuildTestScene() {
     engine::RenderSettings::skyGradient = false;
     engine::RenderSettings::fog = false;
     engine::RenderSettings::ambientColor = {0.5f, 0.5f, 0.55f, 1.f};
+    engine::RenderWorld::SetPoseParameter(kRunnerStateParameter);
 
     engine::GameObject* cam = engine::GameObject::Create("Main Camera");
     cam->transform()->SetPosition({0.f, 4.f, -7.f});
@@ -63,18 +67,17 @@ void BuildTestScene() {
     text->text = "+20";
     text->fontSize = 0.6f;
 
-    // Runners, when a figure is in the mesh library: one batch however many there are.
-    if (engine::MeshLibrary::Find("Runner")) {
-        auto squad = std::make_shared<engine::Material>("lit", "Squad");
-        squad->SetColor({0.2f, 0.55f, 1.f, 1.f});
-        for (int i = 0; i < 12; ++i) {
-            const glm::vec3 at{-1.8f + 0.55f * float(i % 4), 0.f, -0.5f + 0.6f * float(i / 4)};
-            engine::MeshRenderer* r = TestSceneThing("Runner", "Runner", squad, at);
-            auto* anim = r->gameObject()->AddComponent<engine::Animator>();
-            anim->SetInteger("State", i < 8 ? 1 : 0);
-            anim->SetTime(0.13f * float(i));
-            r->animator = anim;
-        }
+    // Runners, the game's figure: one batch however many there are.
+    auto squad = std::make_shared<engine::Material>("lit", "Squad");
+    squad->SetColor({0.2f, 0.55f, 1.f, 1.f});
+    for (int i = 0; i < 12; ++i) {
+        const glm::vec3 at{-1.8f + 0.55f * float(i % 4), 0.f, -0.5f + 0.6f * float(i / 4)};
+        engine::MeshRenderer* r = TestSceneThing("Runner", kRunnerMeshName, squad, at);
+        r->mesh = RunnerFigureMesh();
+        auto* anim = r->gameObject()->AddComponent<engine::Animator>();
+        anim->SetInteger(kRunnerStateParameter, i < 8 ? 1 : 0);
+        anim->SetTime(0.13f * float(i));
+        r->animator = anim;
     }
 
     engine::GameObject* burst = engine::GameObject::Create("Confetti");
@@ -92,6 +95,9 @@ void BuildTestScene() {
 
 }  // namespace
 
-void RegisterTestScene() { engine::SceneRegistry::Register(kTestSceneBuildIndex, BuildTestScene); }
+void RegisterTestScene() {
+    RegisterUiSprites();
+    engine::SceneRegistry::Register(kTestSceneBuildIndex, BuildTestScene);
+}
 
 }  // namespace tumbleguard

@@ -1,15 +1,29 @@
 // The interface's building blocks, in the look of SceneSettings.h's HudLook.
 #include "scene/UiParts.h"
 
+#include <utility>
+
 #include "game_flow/AnimatedElement.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSprite.h"
 #include "scene/Layers.h"
 #include "scene/SceneSettings.h"
 
 namespace tumbleguard {
+
+void RegisterUiSprites() {
+    using engine::UiSpriteKind;
+    const std::pair<const char*, UiSpriteKind> names[] = {
+        {"panel", UiSpriteKind::Rounded}, {"button", UiSpriteKind::Rounded}, {"knob", UiSpriteKind::Circle},
+        {"coin", UiSpriteKind::Coin},     {"star", UiSpriteKind::Star},      {"gear", UiSpriteKind::Gear},
+        {"settings", UiSpriteKind::Gear}, {"bag", UiSpriteKind::Bag},        {"shop", UiSpriteKind::Bag},
+        {"arrow", UiSpriteKind::Arrow},
+    };
+    for (const auto& [name, kind] : names) engine::UiSprite::Register(name, kind);
+}
 
 engine::GameObject* UiObject(const std::string& name, engine::Transform* parent) {
     auto* go = engine::GameObject::Create(name, parent);

@@ -21,6 +21,9 @@ namespace tumbleguard {
 // buttons; dark ones on the white buttons and cards.
 enum class LabelTone { Light, Dark };
 
+// The sprite names the interface draws with, given their shapes; before any UI is drawn.
+void RegisterUiSprites();
+
 engine::GameObject* UiObject(const std::string& name, engine::Transform* parent);
 engine::RectTransform* UiRect(engine::GameObject* go, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size);
 // Both at once: an object anchored at `anchor`, `size` big, `pos` from the anchor.

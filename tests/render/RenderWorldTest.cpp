@@ -237,9 +237,12 @@ TEST_F(RenderWorldTest, FrameCarriesViewsLightsEnvironmentAndPose) {
     RenderSettings::fog = true;
     RenderSettings::fogEndDistance = 42.f;
 
+    // The content names the parameter its figures move by; the engine knows no name of its own.
+    RenderWorld::SetPoseParameter("Gait");
     GameObject* runner = GameObject::Create("Runner");
     auto* anim = runner->AddComponent<Animator>();
-    anim->SetInteger("State", 2);
+    anim->SetInteger("Gait", 2);
+    anim->SetInteger("State", 3);
     AddRenderer({0, 0, 0}, box, red, runner->transform());
     AddRenderer({5, 0, 0}, box, red);
     Frames(1);

@@ -11,7 +11,7 @@
 #include "platform/core/Time.h"
 #include "platform/desktop/GlShaderSource.h"
 #include "platform/desktop/RenderSort.h"
-#include "platform/desktop/RunnerRig.h"
+#include "platform/desktop/FigureRig.h"
 #include "platform/input/Input.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
@@ -155,8 +155,8 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const Mesh& mesh) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices().size() * sizeof(uint32_t)),
                  mesh.indices().data(), GL_STATIC_DRAW);
-    RunnerRigData rig;
-    g.rig = RunnerRig::IsRunnerName(mesh.name) && RunnerRig::Build(mesh, rig);
+    FigureRigData rig;
+    g.rig = mesh.posable && FigureRig::Build(mesh, rig);
     if (g.rig) {
         glGenBuffers(1, &g.rigVbo);
         glBindBuffer(GL_ARRAY_BUFFER, g.rigVbo);
@@ -291,7 +291,7 @@ void GlRenderer::DrawTexts(const RenderFrame& frame, const RenderView& view) {
         const float em = t.fontSize / std::max(font_.capHeight(), 1e-3f);
         const TextLayout layout = font_.Layout(t.text, em);
         glyphs_.clear();
-        const int h = t.alignment == TextAlignment::Left ? 0 : t.alignment == TextAlignment::Right ? 2 : 1;
+        const int h = t.alignment == Text3DAlignment::Left ? 0 : t.alignment == Text3DAlignment::Right ? 2 : 1;
         font_.Emit(layout, glm::vec2(0.f), glm::vec2(0.f), h, 1, glyphs_);
         const glm::vec3 right = t.faceCamera ? camRight : t.rotation * glm::vec3(1.f, 0.f, 0.f);
         const glm::vec3 up = t.faceCamera ? camUp : t.rotation * glm::vec3(0.f, 1.f, 0.f);

@@ -6,7 +6,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/desktop/FontAtlas.h"
-#include "platform/desktop/UiSprite.h"
+#include "platform/ui/UiSprite.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/UiDrawList.h"
 

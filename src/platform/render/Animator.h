@@ -1,5 +1,6 @@
 // Animation controller state: named integer parameters and a clock. The renderer poses
-// figures from them (runners run or idle by "State"); game code only sets parameters.
+// figures from the parameter the content names (RenderWorld::SetPoseParameter); game code
+// only sets parameters.
 #pragma once
 #include <string>
 #include <utility>

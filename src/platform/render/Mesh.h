@@ -27,6 +27,9 @@ class Mesh {
     explicit Mesh(std::string name = "Mesh");
 
     std::string name;
+    // A figure whose limbs the renderer may swing as it runs (two legs, two arms, a head, each
+    // a separate piece of mesh); set by the content that makes it.
+    bool posable = false;
 
     const std::vector<Vertex>& vertices() const { return vertices_; }
     const std::vector<uint32_t>& indices() const { return indices_; }

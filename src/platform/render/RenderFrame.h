@@ -20,7 +20,7 @@ class Mesh;
 struct RenderInstance {
     glm::mat4 model{1.f};
     glm::vec4 color{1.f};  // the renderer's material _BaseColor
-    // From the renderer's Animator: x = "State", y = time, z = time since the state changed,
+    // From the renderer's Animator: x = the pose parameter, y = time, z = time since the state changed,
     // w = 1 when there is an animator (0: draw the rest pose).
     glm::vec4 pose{0.f};
 };
@@ -57,7 +57,7 @@ struct RenderText {
     glm::quat rotation{1.f, 0.f, 0.f, 0.f};  // ignored when faceCamera
     glm::vec4 color{1.f};
     float fontSize = 1.f;
-    TextAlignment alignment = TextAlignment::Center;
+    Text3DAlignment alignment = Text3DAlignment::Center;
     bool faceCamera = true;
 };
 

@@ -23,8 +23,6 @@ uint64_t MixRenderKey(uint64_t mesh, uint64_t family, int shader) {
     return h ^ (h >> 31);
 }
 
-const std::string kAnimatorStateParam = "State";
-
 }  // namespace
 
 void RenderWorld::SetBackend(std::unique_ptr<IRenderBackend> backend) {
@@ -142,12 +140,13 @@ void RenderWorld::Collect(RenderFrame& frame) {
 
     // Pass 2: instances written straight into their batch's range.
     frame.instances.resize(first);
+    const bool posed = !poseParameter_.empty();
     for (const Assigned& a : assigned_) {
         RenderInstance& inst = frame.instances[cursor_[order_[a.batch]]++];
         inst.model = a.renderer->transform()->localToWorldMatrix();
         inst.color = a.renderer->sharedMaterial->color();
         if (const Animator* anim = a.renderer->animator.Get())
-            inst.pose = {static_cast<float>(anim->GetInteger(kAnimatorStateParam)), anim->time(),
+            inst.pose = {posed ? static_cast<float>(anim->GetInteger(poseParameter_)) : 0.f, anim->time(),
                          anim->stateTime(), 1.f};
         else
             inst.pose = glm::vec4(0.f);
@@ -193,6 +192,7 @@ void RenderWorld::Reset() {
     frame_.Clear();
     scratchBatches_.clear();
     assigned_.clear();
+    poseParameter_.clear();
     backend().ResetForTests();
 }
 

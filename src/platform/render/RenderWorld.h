@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/render/IRenderBackend.h"
@@ -31,6 +33,12 @@ class RenderWorld {
     static const RenderFrame& lastFrame() { return frame_; }
     static const RenderStats& stats() { return frame_.stats; }
 
+    // The animator integer a posable figure's motion follows (0 rest, 1 run); set by the
+    // content. Empty, the default, draws every figure in its rest pose.
+    static void SetPoseParameter(std::string name) { poseParameter_ = std::move(name); }
+    static const std::string& poseParameter() { return poseParameter_; }
+
+    // Also forgets the pose parameter: each scene sets its own.
     static void Reset();
 
   private:
@@ -56,6 +64,7 @@ class RenderWorld {
     static inline std::vector<uint32_t> cursor_;
     static inline std::vector<RenderBatch> scratchBatches_;
     static inline uint32_t stamp_ = 0;
+    static inline std::string poseParameter_;
 };
 
 }  // namespace engine

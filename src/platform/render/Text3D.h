@@ -9,14 +9,15 @@
 
 namespace engine {
 
-enum class TextAlignment { Left, Center, Right };
+// Its own name: the UI's TextAlignment, in the same namespace, places text in a rectangle.
+enum class Text3DAlignment { Left, Center, Right };
 
 class Text3D final : public Component {
   public:
     std::string text;
     glm::vec4 color{1.f};
     float fontSize = 1.f;  // height of a capital letter in world units
-    TextAlignment alignment = TextAlignment::Center;
+    Text3DAlignment alignment = Text3DAlignment::Center;
     bool faceCamera = true;  // billboard: ignore the object's rotation, face the viewer
 
     static const std::vector<Text3D*>& Live();
