@@ -101,54 +101,54 @@ bool EndSession() {
     return false;
 }
 
-int RunHeadless(const Options& options) {
+// The one frame loop. Headless frames take the fixed frame time and follow each other as fast
+// as the machine allows; a window's take the real time and are shown, and with --screenshot the
+// last of --frames frames is written out before it is shown.
+int RunFrames(const Options& options, engine::DesktopFrontEnd* window) {
     std::unique_ptr<AutoplayBot> bot = MakeBot(options);
-    auto wallStart = std::chrono::steady_clock::now();
+    const bool shot = window && !options.screenshot.empty();
+    const auto wallStart = std::chrono::steady_clock::now();
+    if (window) window->FrameSeconds();  // start the clock at the first frame, not at window creation
     for (int frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
+        if (window && !window->PumpEvents()) break;
         if (bot) bot->BeforeFrame();
-        engine::Engine::Tick(options.fixedDt);
+        engine::Engine::Tick(window ? window->FrameSeconds() : options.fixedDt);
         if (!AfterFirstFrame(options, frame)) return 1;
         if (bot) bot->AfterFrame();
+        if (window) {
+            const bool last = options.frames != 0 && frame + 1 == options.frames;
+            if (shot && last && !window->Screenshot(options.screenshot)) return 1;
+            window->Present();
+        }
         if (engine::Application::isQuitRequested() || (bot && bot->IsDone())) break;
     }
     if (bot) {
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         std::printf("%s\n", bot->SummaryLine(wall).c_str());
     }
     return 0;
 }
 
-// A window with sound: real frame time, one frame per display refresh. With --screenshot the
-// last of --frames frames is written out before it is shown.
-int RunDesktop(const Options& options, engine::DesktopFrontEnd& frontEnd) {
-    std::unique_ptr<AutoplayBot> bot = MakeBot(options);
-    const bool shot = !options.screenshot.empty();
-    auto wallStart = std::chrono::steady_clock::now();
-    frontEnd.FrameSeconds();  // start the clock at the first frame, not at window creation
-    for (int frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
-        if (!frontEnd.PumpEvents()) break;
-        if (bot) bot->BeforeFrame();
-        engine::Engine::Tick(frontEnd.FrameSeconds());
-        if (!AfterFirstFrame(options, frame)) return 1;
-        if (bot) bot->AfterFrame();
-        const bool last = options.frames != 0 && frame + 1 == options.frames;
-        if (shot && last && !frontEnd.Screenshot(options.screenshot)) return 1;
-        frontEnd.Present();
-        if (engine::Application::isQuitRequested() || (bot && bot->IsDone())) break;
+// The store and the log stay open for the whole run and are closed on every way out of it.
+struct SessionFiles {
+    explicit SessionFiles(const std::filesystem::path& dataDir) {
+        engine::Log::SetFile(dataDir / "tumbleguard.log");
+        engine::PlayerPrefs::SetSchema(Quillo::PlayerPrefsManager::Schema());
+        engine::PlayerPrefs::Open(dataDir / "prefs.json");
     }
-    if (bot) {
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        std::printf("%s\n", bot->SummaryLine(wall).c_str());
+    ~SessionFiles() {
+        engine::PlayerPrefs::Close();
+        engine::Log::SetFile({});
     }
-    return 0;
-}
+    SessionFiles(const SessionFiles&) = delete;
+    SessionFiles& operator=(const SessionFiles&) = delete;
+};
 
 }  // namespace
 
 int RunGame(const Options& options) {
     std::filesystem::path dataDir(options.dataDir);
     if (!PrepareDataDir(dataDir)) return 1;
-    engine::Log::SetFile(dataDir / "tumbleguard.log");
     // The terminal shows results, warnings and errors; the rest is for the log file.
     engine::Log::SetStderrMinLevel(engine::LogLevel::Warning);
     engine::Application::dataPath = dataDir;
@@ -158,8 +158,7 @@ int RunGame(const Options& options) {
         engine::Random::InitState(*options.seed);
     else
         engine::Random::SeedFromOs();
-    engine::PlayerPrefs::SetSchema(Quillo::PlayerPrefsManager::Schema());
-    engine::PlayerPrefs::Open(dataDir / "prefs.json");
+    const SessionFiles files(dataDir);
 
     engine::InstallPlatform();
     RegisterGameScenes();
@@ -168,8 +167,6 @@ int RunGame(const Options& options) {
         std::string dataError;
         if (!LoadGameData(&dataError)) {
             std::fprintf(stderr, "tumbleguard: %s\n", dataError.c_str());
-            engine::PlayerPrefs::Close();
-            engine::Log::SetFile({});
             return 1;
         }
     }
@@ -178,45 +175,36 @@ int RunGame(const Options& options) {
         std::string error;
         if (!PrepareLevelPreview(options.previewLevel, &error)) {
             std::fprintf(stderr, "tumbleguard: %s\n", error.c_str());
-            engine::PlayerPrefs::Close();
-            engine::Log::SetFile({});
             return 2;
         }
     }
     const int firstScene = options.testScene ? kTestSceneBuildIndex : options.previewLevel > 0 ? kLevelPreviewBuildIndex : 0;
 
-    int rc = 0;
     if (options.headless) {
         engine::RenderWorld::SetBackend(std::make_unique<engine::NullRenderBackend>(engine::NullRenderBackend::Mode::Discard));
         engine::SceneManager::LoadSceneNow(firstScene);
-        rc = RunHeadless(options);
-    } else {
-        // The window opens before the scene is built, so the scene sees the real screen size.
-        engine::DesktopFrontEnd frontEnd;
-        engine::DesktopFrontEnd::Options window;
-        window.width = options.windowWidth;
-        window.height = options.windowHeight;
-        const char* driver = std::getenv("SDL_VIDEODRIVER");
-        window.allowOffscreen = !options.screenshot.empty() || (driver && std::string(driver) == "offscreen");
-        std::string error;
-        if (!frontEnd.Open(window, error)) {
-            std::fprintf(stderr, "tumbleguard: %s (run with --headless where there is no display)\n", error.c_str());
-            engine::PlayerPrefs::Close();
-            engine::Log::SetFile({});
-            return 1;
-        }
-        engine::Application::isHeadless = false;
-        engine::SceneManager::LoadSceneNow(firstScene);
-        rc = RunDesktop(options, frontEnd);
-        EndSession();
-        frontEnd.Close();
-        engine::Log::SetFile({});
-        return rc;
+        const int rc = RunFrames(options, nullptr);
+        // A headless run is scripted: its caller must learn that the progress it made is gone.
+        return EndSession() || rc != 0 ? rc : kExitProgressNotSaved;
     }
-
-    // A headless run is scripted: its caller must learn that the progress it made is gone.
-    if (!EndSession() && rc == 0) rc = kExitProgressNotSaved;
-    engine::Log::SetFile({});
+    // The window opens before the scene is built, so the scene sees the real screen size.
+    engine::DesktopFrontEnd frontEnd;
+    engine::DesktopFrontEnd::Options window;
+    window.width = options.windowWidth;
+    window.height = options.windowHeight;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    window.allowOffscreen = !options.screenshot.empty() || (driver && std::string(driver) == "offscreen");
+    std::string error;
+    if (!frontEnd.Open(window, error)) {
+        std::fprintf(stderr, "tumbleguard: %s (run with --headless where there is no display)\n", error.c_str());
+        return 1;
+    }
+    engine::Application::isHeadless = false;
+    engine::SceneManager::LoadSceneNow(firstScene);
+    const int rc = RunFrames(options, &frontEnd);
+    // The game saves as it pauses, while its window and sound are still there.
+    EndSession();
+    frontEnd.Close();
     return rc;
 }
 
