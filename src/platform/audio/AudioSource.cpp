@@ -10,18 +10,12 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 
+#include "platform/core/InstanceRegistry.h"
+
 namespace engine {
 
-namespace {
-// Never destroyed: components still alive at process exit unlist themselves from it.
-std::vector<AudioSource*>& AudioSourceLiveList() {
-    static auto* list = new std::vector<AudioSource*>();
-    return *list;
-}
-}  // namespace
-
 const std::vector<AudioSource*>& AudioSource::Live() {
-    return AudioSourceLiveList();
+    return InstanceRegistry<AudioSource>::All();
 }
 
 namespace {
@@ -105,7 +99,7 @@ void AudioSource::SetTime(float seconds) {
 void AudioSource::TickAll() {
     IAudioDevice& device = AudioSystem::device();
     const float dt = Time::unscaledDeltaTime;
-    for (AudioSource* s : AudioSourceLiveList()) {
+    for (AudioSource* s : InstanceRegistry<AudioSource>::All()) {
         if (s->playing_ && s->clip != s->playingClip_) s->Stop();
         const AudioVoiceProgress progress = device.Update(*s, s->params(), dt);
         if (!s->playing_) continue;
@@ -118,14 +112,12 @@ void AudioSource::TickAll() {
 
 void AudioSource::RestartAll() {
     IAudioDevice& device = AudioSystem::device();
-    for (AudioSource* s : AudioSourceLiveList())
+    for (AudioSource* s : InstanceRegistry<AudioSource>::All())
         if (s->playing_ && s->playingClip_) device.Start(*s, *s->playingClip_, s->time_, s->params());
 }
 
 void AudioSource::OnEnable() {
-    if (std::find(AudioSourceLiveList().begin(), AudioSourceLiveList().end(), this) ==
-        AudioSourceLiveList().end())
-        AudioSourceLiveList().push_back(this);
+    InstanceRegistry<AudioSource>::Add(this);
     if (playOnAwake && clip) Play();
 }
 
@@ -135,8 +127,7 @@ void AudioSource::OnDisable() {
 }
 
 void AudioSource::Unlist() {
-    AudioSourceLiveList().erase(std::remove(AudioSourceLiveList().begin(), AudioSourceLiveList().end(), this),
-                                AudioSourceLiveList().end());
+    InstanceRegistry<AudioSource>::Remove(this);
 }
 
 }  // namespace engine

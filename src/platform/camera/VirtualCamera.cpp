@@ -6,6 +6,8 @@
 
 #include "platform/camera/CameraTargetGroup.h"
 
+#include "platform/core/InstanceRegistry.h"
+
 namespace engine {
 namespace {
 
@@ -57,9 +59,11 @@ void VirtualCamera::Step(float dt) {
 
 void VirtualCamera::OnEnable() {
     snapped_ = false;
-    live_.push_back(this);
+    InstanceRegistry<VirtualCamera>::Add(this);
 }
 
-void VirtualCamera::OnDisable() { live_.erase(std::remove(live_.begin(), live_.end(), this), live_.end()); }
+const std::vector<VirtualCamera*>& VirtualCamera::Live() { return InstanceRegistry<VirtualCamera>::All(); }
+
+void VirtualCamera::OnDisable() { InstanceRegistry<VirtualCamera>::Remove(this); }
 
 }  // namespace engine

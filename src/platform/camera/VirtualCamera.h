@@ -40,7 +40,7 @@ public:
     void Step(float dt);      // one smoothing step toward the desired pose
     CameraPose Desired() const;
 
-    static const std::vector<VirtualCamera*>& Live() { return live_; }
+    static const std::vector<VirtualCamera*>& Live();
 
     void OnEnable() override;
     void OnDisable() override;
@@ -48,7 +48,6 @@ public:
 private:
     CameraPose pose_;
     bool snapped_ = false;
-    static inline std::vector<VirtualCamera*> live_;
 };
 
 }  // namespace engine

@@ -8,23 +8,17 @@
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
 
+#include "platform/core/InstanceRegistry.h"
+
 namespace engine {
 
-namespace {
-// Never destroyed: components still alive at process exit unlist themselves from it.
-std::vector<Camera*>& CameraLiveList() {
-    static auto* list = new std::vector<Camera*>();
-    return *list;
-}
-}  // namespace
-
 const std::vector<Camera*>& Camera::Live() {
-    return CameraLiveList();
+    return InstanceRegistry<Camera>::All();
 }
 
 Camera* Camera::main() {
     Camera* best = nullptr;
-    for (Camera* c : CameraLiveList())
+    for (Camera* c : InstanceRegistry<Camera>::All())
         if (!best || c->depth < best->depth) best = c;
     return best;
 }
@@ -82,12 +76,10 @@ Ray Camera::ScreenPointToRay(const glm::vec2& pixels) const {
 }
 
 void Camera::OnEnable() {
-    if (std::find(CameraLiveList().begin(), CameraLiveList().end(), this) == CameraLiveList().end())
-        CameraLiveList().push_back(this);
+    InstanceRegistry<Camera>::Add(this);
 }
 void Camera::OnDisable() {
-    CameraLiveList().erase(std::remove(CameraLiveList().begin(), CameraLiveList().end(), this),
-                           CameraLiveList().end());
+    InstanceRegistry<Camera>::Remove(this);
 }
 Camera::~Camera() {
     OnDisable();

@@ -5,18 +5,12 @@
 
 #include "platform/core/Transform.h"
 
+#include "platform/core/InstanceRegistry.h"
+
 namespace engine {
 
-namespace {
-// Never destroyed: components still alive at process exit unlist themselves from it.
-std::vector<Light*>& LightLiveList() {
-    static auto* list = new std::vector<Light*>();
-    return *list;
-}
-}  // namespace
-
 const std::vector<Light*>& Light::Live() {
-    return LightLiveList();
+    return InstanceRegistry<Light>::All();
 }
 
 glm::vec3 Light::direction() const {
@@ -24,12 +18,10 @@ glm::vec3 Light::direction() const {
 }
 
 void Light::OnEnable() {
-    if (std::find(LightLiveList().begin(), LightLiveList().end(), this) == LightLiveList().end())
-        LightLiveList().push_back(this);
+    InstanceRegistry<Light>::Add(this);
 }
 void Light::OnDisable() {
-    LightLiveList().erase(std::remove(LightLiveList().begin(), LightLiveList().end(), this),
-                          LightLiveList().end());
+    InstanceRegistry<Light>::Remove(this);
 }
 Light::~Light() {
     OnDisable();

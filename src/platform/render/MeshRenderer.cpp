@@ -3,18 +3,12 @@
 
 #include "platform/core/GameObject.h"
 
+#include "platform/core/InstanceRegistry.h"
+
 namespace engine {
 
-namespace {
-// Never destroyed: components still alive at process exit unlist themselves from it.
-std::vector<MeshRenderer*>& MeshRendererLiveList() {
-    static auto* list = new std::vector<MeshRenderer*>();
-    return *list;
-}
-}  // namespace
-
 const std::vector<MeshRenderer*>& MeshRenderer::Live() {
-    return MeshRendererLiveList();
+    return InstanceRegistry<MeshRenderer>::All();
 }
 
 Material* MeshRenderer::material() {
@@ -32,23 +26,14 @@ MeshRenderer::~MeshRenderer() {
 
 void MeshRenderer::OnEnable() {
     if (!animator) animator = gameObject()->GetComponentInParent<Animator>();
-    if (liveIndex_ >= 0) return;
-    liveIndex_ = static_cast<int>(MeshRendererLiveList().size());
-    MeshRendererLiveList().push_back(this);
+    // Indexed: a crowd of thousands enables and disables its renderers every level.
+    InstanceRegistry<MeshRenderer>::AddIndexed<&MeshRenderer::liveIndex_>(this);
 }
 
 void MeshRenderer::OnDisable() {
     Unlist();
 }
 
-void MeshRenderer::Unlist() {
-    if (liveIndex_ < 0) return;
-    // Swap-remove keeps enabling and disabling O(1) for crowds of thousands.
-    MeshRenderer* last = MeshRendererLiveList().back();
-    MeshRendererLiveList()[static_cast<size_t>(liveIndex_)] = last;
-    last->liveIndex_ = liveIndex_;
-    MeshRendererLiveList().pop_back();
-    liveIndex_ = -1;
-}
+void MeshRenderer::Unlist() { InstanceRegistry<MeshRenderer>::RemoveIndexed<&MeshRenderer::liveIndex_>(this); }
 
 }  // namespace engine

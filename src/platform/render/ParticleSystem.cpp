@@ -10,18 +10,12 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/Physics.h"
 
+#include "platform/core/InstanceRegistry.h"
+
 namespace engine {
 
-namespace {
-// Never destroyed: components still alive at process exit unlist themselves from it.
-std::vector<ParticleSystem*>& ParticleSystemLiveList() {
-    static auto* list = new std::vector<ParticleSystem*>();
-    return *list;
-}
-}  // namespace
-
 const std::vector<ParticleSystem*>& ParticleSystem::Live() {
-    return ParticleSystemLiveList();
+    return InstanceRegistry<ParticleSystem>::All();
 }
 
 namespace {
@@ -200,7 +194,7 @@ void ParticleSystem::RunEmission(float dt) {
 void ParticleSystem::TickAll() {
     // Handles, as a died-particle handler may destroy systems; idle ones have nothing to do.
     gParticleTickList.clear();
-    for (ParticleSystem* ps : ParticleSystemLiveList())
+    for (ParticleSystem* ps : InstanceRegistry<ParticleSystem>::All())
         if (ps->isAlive()) gParticleTickList.emplace_back(ps);
     for (const Ref<ParticleSystem>& ref : gParticleTickList) {
         ParticleSystem* ps = ref.Get();
@@ -210,7 +204,7 @@ void ParticleSystem::TickAll() {
 }
 
 void ParticleSystem::OnEnable() {
-    if (!listed_) ParticleSystemLiveList().push_back(this);
+    if (!listed_) InstanceRegistry<ParticleSystem>::Add(this);
     listed_ = true;
     if (playOnAwake) Play();
 }
@@ -225,8 +219,7 @@ ParticleSystem::~ParticleSystem() { Unlist(); }
 
 void ParticleSystem::Unlist() {
     if (!listed_) return;
-    auto& live = ParticleSystemLiveList();
-    live.erase(std::find(live.begin(), live.end(), this));
+    InstanceRegistry<ParticleSystem>::Remove(this);
     listed_ = false;
 }
 

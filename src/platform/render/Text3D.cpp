@@ -3,27 +3,19 @@
 
 #include <algorithm>
 
+#include "platform/core/InstanceRegistry.h"
+
 namespace engine {
 
-namespace {
-// Never destroyed: components still alive at process exit unlist themselves from it.
-std::vector<Text3D*>& Text3DLiveList() {
-    static auto* list = new std::vector<Text3D*>();
-    return *list;
-}
-}  // namespace
-
 const std::vector<Text3D*>& Text3D::Live() {
-    return Text3DLiveList();
+    return InstanceRegistry<Text3D>::All();
 }
 
 void Text3D::OnEnable() {
-    if (std::find(Text3DLiveList().begin(), Text3DLiveList().end(), this) == Text3DLiveList().end())
-        Text3DLiveList().push_back(this);
+    InstanceRegistry<Text3D>::Add(this);
 }
 void Text3D::OnDisable() {
-    Text3DLiveList().erase(std::remove(Text3DLiveList().begin(), Text3DLiveList().end(), this),
-                           Text3DLiveList().end());
+    InstanceRegistry<Text3D>::Remove(this);
 }
 Text3D::~Text3D() {
     OnDisable();
