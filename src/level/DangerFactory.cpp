@@ -21,36 +21,13 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/PartBuilder.h"
 
 namespace {
 
 constexpr float kDangerPi = 3.14159265f;
 
-float DfSize(float v) {
-    return std::isfinite(v) ? std::max(std::fabs(v), DangerFactory::kMinSize) : DangerFactory::kMinSize;
-}
-float DfFinite(float v, float fallback = 0.f) { return std::isfinite(v) ? v : fallback; }
-int DfLayer(int layer) { return std::clamp(layer, 0, 31); }
-
-std::shared_ptr<engine::Material> DfMaterial(const std::shared_ptr<engine::Material>& given, const char* name,
-                                             const glm::vec4& color) {
-    if (given) return given;
-    auto m = std::make_shared<engine::Material>("lit", name);
-    m->SetColor(color);
-    return m;
-}
-
-engine::MeshRenderer* DfPart(const char* name, std::shared_ptr<engine::Mesh> mesh, engine::Transform* parent,
-                             const glm::vec3& center, const glm::vec3& size,
-                             const std::shared_ptr<engine::Material>& material) {
-    auto* go = engine::GameObject::Create(name, parent);
-    go->transform()->SetLocalPosition(center);
-    go->transform()->SetLocalScale(size);
-    auto* r = go->AddComponent<engine::MeshRenderer>();
-    r->mesh = std::move(mesh);
-    r->sharedMaterial = material;
-    return r;
-}
+using engine::PartBuilder;
 
 void DfTriangle(std::vector<engine::Vertex>& v, std::vector<uint32_t>& idx, glm::vec3 a, glm::vec3 b, glm::vec3 c) {
     const glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
@@ -111,21 +88,21 @@ std::shared_ptr<engine::Mesh> DangerFactory::SpikeMesh() {
 }
 
 engine::GameObject* DangerFactory::BuildSaw(const SawBuildSettings& s, engine::Transform* parent) {
-    auto bladeMat = DfMaterial(s.bladeMaterial, "SawBlade", s.bladeColor);
-    auto hubMat = DfMaterial(s.hubMaterial, "SawHub", s.hubColor);
-    auto slotMat = DfMaterial(s.slotMaterial, "SawSlot", s.slotColor);
-    const float r = DfSize(s.radius), thick = DfSize(s.thickness);
-    const float minX = DfFinite(s.minX), maxX = DfFinite(s.maxX);
-    const float cy = DfFinite(s.centerHeight, r * 0.5f);
+    auto bladeMat = PartBuilder::MaterialOr(s.bladeMaterial, "lit", "SawBlade", s.bladeColor);
+    auto hubMat = PartBuilder::MaterialOr(s.hubMaterial, "lit", "SawHub", s.hubColor);
+    auto slotMat = PartBuilder::MaterialOr(s.slotMaterial, "lit", "SawSlot", s.slotColor);
+    const float r = PartBuilder::Size(s.radius), thick = PartBuilder::Size(s.thickness);
+    const float minX = PartBuilder::Finite(s.minX), maxX = PartBuilder::Finite(s.maxX);
+    const float cy = PartBuilder::Finite(s.centerHeight, r * 0.5f);
 
     auto* root = engine::GameObject::Create("SawTrack", parent);
     // The slot the blade runs in: from end to end plus the blade's reach, just above the road.
     const float span = std::fabs(maxX - minX) + 2.f * r;
-    DfPart("Slot", engine::MeshLibrary::Find("Box"), root->transform(), {(minX + maxX) * 0.5f, 0.005f, 0.f},
-           {span, 0.01f, DfSize(s.slotWidth)}, slotMat);
+    PartBuilder::Part("Slot", engine::MeshLibrary::Find("Box"), root->transform(), {(minX + maxX) * 0.5f, 0.005f, 0.f},
+           {span, 0.01f, PartBuilder::Size(s.slotWidth)}, slotMat);
 
     auto* saw = engine::GameObject::Create("Saw", root->transform());
-    saw->SetLayer(DfLayer(s.obstacleLayer));
+    saw->SetLayer(PartBuilder::Layer(s.obstacleLayer));
     saw->transform()->SetLocalPosition({minX, 0.f, 0.f});
     // Only the part above the road can be touched; the box spans the blade's width there.
     auto* box = saw->AddComponent<engine::BoxCollider>();
@@ -135,35 +112,35 @@ engine::GameObject* DangerFactory::BuildSaw(const SawBuildSettings& s, engine::T
 
     auto* blade = engine::GameObject::Create("Blade", saw->transform());
     blade->transform()->SetLocalPosition({0.f, cy, 0.f});
-    DfPart("Disc", SawBladeMesh(s.teeth), blade->transform(), glm::vec3(0.f), {2.f * r, 2.f * r, thick}, bladeMat);
-    DfPart("Hub", engine::MeshLibrary::Find("Sphere"), blade->transform(), glm::vec3(0.f),
+    PartBuilder::Part("Disc", SawBladeMesh(s.teeth), blade->transform(), glm::vec3(0.f), {2.f * r, 2.f * r, thick}, bladeMat);
+    PartBuilder::Part("Hub", engine::MeshLibrary::Find("Sphere"), blade->transform(), glm::vec3(0.f),
            {r * 0.45f, r * 0.45f, thick * 2.5f}, hubMat);
 
     auto* mover = saw->AddComponent<CircularSaw>();
     mover->renderer = blade;
-    mover->rotationSpeed = DfFinite(s.rotationSpeed);
+    mover->rotationSpeed = PartBuilder::Finite(s.rotationSpeed);
     mover->minMaxX = {minX, maxX};
-    mover->patrolDuration = std::max(0.f, DfFinite(s.patrolDuration));
+    mover->patrolDuration = std::max(0.f, PartBuilder::Finite(s.patrolDuration));
     return root;
 }
 
 engine::GameObject* DangerFactory::BuildSpikes(const SpikeBuildSettings& s, engine::Transform* parent) {
-    auto spikeMat = DfMaterial(s.spikeMaterial, "Spike", s.spikeColor);
-    auto plateMat = DfMaterial(s.plateMaterial, "SpikePlate", s.plateColor);
-    const float w = DfSize(s.width), d = DfSize(s.depth), h = DfSize(s.spikeHeight), ph = DfSize(s.plateHeight);
+    auto spikeMat = PartBuilder::MaterialOr(s.spikeMaterial, "lit", "Spike", s.spikeColor);
+    auto plateMat = PartBuilder::MaterialOr(s.plateMaterial, "lit", "SpikePlate", s.plateColor);
+    const float w = PartBuilder::Size(s.width), d = PartBuilder::Size(s.depth), h = PartBuilder::Size(s.spikeHeight), ph = PartBuilder::Size(s.plateHeight);
     const int n = std::clamp(s.spikes, 1, kMaxSpikes);
 
     auto* root = engine::GameObject::Create("Spikes", parent);
-    root->SetLayer(DfLayer(s.obstacleLayer));
+    root->SetLayer(PartBuilder::Layer(s.obstacleLayer));
     auto* box = root->AddComponent<engine::BoxCollider>();
     box->SetSize({w, ph + h, d});
     box->SetCenter({0.f, (ph + h) * 0.5f, 0.f});
-    DfPart("Plate", engine::MeshLibrary::Find("Box"), root->transform(), {0.f, ph * 0.5f, 0.f}, {w, ph, d}, plateMat);
+    PartBuilder::Part("Plate", engine::MeshLibrary::Find("Box"), root->transform(), {0.f, ph * 0.5f, 0.f}, {w, ph, d}, plateMat);
     const float pitch = w / float(n);
     const float base = std::min(pitch, d) * 0.9f;
     std::vector<engine::Ref<engine::GameObject>> cones;
     for (int i = 0; i < n; ++i)
-        cones.push_back(DfPart("Spike", SpikeMesh(), root->transform(),
+        cones.push_back(PartBuilder::Part("Spike", SpikeMesh(), root->transform(),
                                {-w * 0.5f + pitch * (float(i) + 0.5f), ph, 0.f}, {base, h, base}, spikeMat)
                             ->gameObject());
     if (s.rise) {
@@ -171,27 +148,27 @@ engine::GameObject* DangerFactory::BuildSpikes(const SpikeBuildSettings& s, engi
         rise->cones = std::move(cones);
         rise->baseHeight = ph;
         rise->coneHeight = h;
-        rise->lowShare = std::clamp(DfFinite(s.lowShare, 0.4f), 0.f, 1.f);
-        rise->cycle = std::max(0.f, DfFinite(s.riseCycle));
-        rise->stagger = DfFinite(s.riseStagger);
+        rise->lowShare = std::clamp(PartBuilder::Finite(s.lowShare, 0.4f), 0.f, 1.f);
+        rise->cycle = std::max(0.f, PartBuilder::Finite(s.riseCycle));
+        rise->stagger = PartBuilder::Finite(s.riseStagger);
     }
     if (s.patrol) {
         auto* mover = root->AddComponent<Spike_Move>();
-        mover->minMaxX = {DfFinite(s.minX), DfFinite(s.maxX)};
-        mover->patrolDuration = std::max(0.f, DfFinite(s.patrolDuration));
+        mover->minMaxX = {PartBuilder::Finite(s.minX), PartBuilder::Finite(s.maxX)};
+        mover->patrolDuration = std::max(0.f, PartBuilder::Finite(s.patrolDuration));
     }
     return root;
 }
 
 engine::GameObject* DangerFactory::BuildEnemy(const EnemyBuildSettings& s, engine::Transform* parent) {
-    auto mat = DfMaterial(s.material, "Enemy", s.color);
+    auto mat = PartBuilder::MaterialOr(s.material, "lit", "Enemy", s.color);
     auto* root = engine::GameObject::Create("Enemy", parent);
-    root->SetLayer(DfLayer(s.enemyLayer));
+    root->SetLayer(PartBuilder::Layer(s.enemyLayer));
     // Moved by its velocity along the road, never by gravity: it has nothing to stand on but
     // the road, and a fall would send its charge past its runner.
     root->AddComponent<engine::Rigidbody>()->useGravity = false;
     auto* col = root->AddComponent<engine::SphereCollider>();
-    col->SetRadius(DfSize(s.colliderRadius));
+    col->SetRadius(PartBuilder::Size(s.colliderRadius));
     col->SetCenter(s.colliderCenter);
 
     auto* figure = engine::GameObject::Create("Figure", root->transform());
@@ -209,8 +186,8 @@ engine::GameObject* DangerFactory::BuildEnemy(const EnemyBuildSettings& s, engin
 
     auto* enemy = root->AddComponent<Enemy>();
     enemy->runnersLayer = s.runnersLayerMask;
-    enemy->detectionDistance = DfSize(s.detectionDistance);
-    enemy->moveSpeed = std::max(0.f, DfFinite(s.moveSpeed));
+    enemy->detectionDistance = PartBuilder::Size(s.detectionDistance);
+    enemy->moveSpeed = std::max(0.f, PartBuilder::Finite(s.moveSpeed));
     enemy->animator = anim;
     enemy->renderer = renderer;
     return root;
@@ -224,7 +201,7 @@ engine::GameObject* DangerFactory::BuildEnemyGroup(const EnemyGroupBuildSettings
     spawner->objectToSpawn = enemyTemplate;
     spawner->amount = std::clamp(s.amount, 0, GroupSpawner::kMaxAmount);
     spawner->parent = root->transform();
-    spawner->angleFactor = DfFinite(s.angleFactor, 1.f);
-    spawner->radiusFactor = DfFinite(s.radiusFactor, 0.324f);
+    spawner->angleFactor = PartBuilder::Finite(s.angleFactor, 1.f);
+    spawner->radiusFactor = PartBuilder::Finite(s.radiusFactor, 0.324f);
     return root;
 }

@@ -5,6 +5,8 @@
 #include <glm/glm.hpp>
 #include <memory>
 
+#include "platform/render/PartBuilder.h"
+
 namespace engine {
 class GameObject;
 class Material;
@@ -80,7 +82,7 @@ class DangerFactory {
 public:
     static constexpr int kMaxTeeth = 64;
     static constexpr int kMaxSpikes = 32;
-    static constexpr float kMinSize = 0.01f;
+    static constexpr float kMinSize = engine::PartBuilder::kMinSize;
 
     // The root sits at the parent's origin; the moving body is its child "Saw", which carries
     // CircularSaw with its scene fields filled in.

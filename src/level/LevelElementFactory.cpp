@@ -16,61 +16,12 @@
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/PartBuilder.h"
 #include "platform/render/Text3D.h"
 
 namespace {
 
-float LefSize(float v) {
-    return std::isfinite(v) ? std::max(std::fabs(v), LevelElementFactory::kMinSize)
-                            : LevelElementFactory::kMinSize;
-}
-float LefFinite(float v, float fallback = 0.f) { return std::isfinite(v) ? v : fallback; }
-int LefLayer(int layer) { return std::clamp(layer, 0, 31); }
-
-std::shared_ptr<engine::Material> LefMaterial(const std::shared_ptr<engine::Material>& given,
-                                              const char* shader, const char* name,
-                                              const glm::vec4& color) {
-    if (given) return given;
-    auto m = std::make_shared<engine::Material>(shader, name);
-    m->SetColor(color);
-    return m;
-}
-
-// A unit mesh scaled to size, on its own child so the parent's colliders stay unscaled.
-engine::MeshRenderer* LefPart(const char* name, const char* mesh, engine::Transform* parent,
-                              const glm::vec3& localCenter, const glm::vec3& size,
-                              const std::shared_ptr<engine::Material>& material) {
-    auto* go = engine::GameObject::Create(name, parent);
-    go->transform()->SetLocalPosition(localCenter);
-    go->transform()->SetLocalScale(size);
-    auto* r = go->AddComponent<engine::MeshRenderer>();
-    r->mesh = engine::MeshLibrary::Find(mesh);
-    r->sharedMaterial = material;
-    return r;
-}
-
-// A one-shot burst that waits to be played: the default play-on-awake would have started it
-// when it went live outside a template build.
-engine::ParticleSystem* LefBurst(engine::GameObject* go, int count, float lifetime, float speedMin,
-                                 float speedMax, float sizeMin, float sizeMax, float gravity,
-                                 const glm::vec4& color) {
-    auto* ps = go->AddComponent<engine::ParticleSystem>();
-    ps->playOnAwake = false;
-    ps->looping = false;
-    ps->duration = 1.f;
-    ps->rateOverTime = 0.f;
-    const int n = std::clamp(count, 0, LevelElementFactory::kMaxParticlesPerBurst);
-    ps->bursts = {engine::ParticleBurst{0.f, n}};
-    ps->maxParticles = std::max(n, 1);
-    ps->startLifetime = engine::ParticleRange(LefSize(lifetime));
-    ps->startSpeed = engine::ParticleRange(LefFinite(speedMin), LefFinite(speedMax));
-    ps->startSize = engine::ParticleRange(LefSize(sizeMin), LefSize(sizeMax));
-    ps->gravityModifier = LefFinite(gravity);
-    ps->startColor = color;
-    ps->simulationSpace = engine::ParticleSpace::World;
-    ps->Stop(true);
-    return ps;
-}
+using engine::PartBuilder;
 
 struct LefDoorParts {
     engine::BoxCollider* collider;
@@ -80,23 +31,23 @@ struct LefDoorParts {
 
 LefDoorParts LefBuildDoor(const char* name, float x, const GateBuildSettings& s,
                           engine::Transform* gate, const std::shared_ptr<engine::Material>& mat) {
-    const float w = LefSize(s.doorWidth), h = LefSize(s.doorHeight);
+    const float w = PartBuilder::Size(s.doorWidth), h = PartBuilder::Size(s.doorHeight);
     auto* go = engine::GameObject::Create(name, gate);
     // The door's side is read from this object's world x, so the collider sits on it.
     go->transform()->SetLocalPosition({x, 0.f, 0.f});
-    go->SetLayer(LefLayer(s.gateLayer));
+    go->SetLayer(PartBuilder::Layer(s.gateLayer));
     auto* collider = go->AddComponent<engine::BoxCollider>();
-    collider->SetSize({w, h, LefSize(s.colliderDepth)});
+    collider->SetSize({w, h, PartBuilder::Size(s.colliderDepth)});
     collider->SetCenter({0.f, h * 0.5f, 0.f});
 
-    auto* panel = LefPart("Panel", "Box", go->transform(), {0.f, h * 0.5f, 0.f},
-                          {w, h, LefSize(s.panelThickness)}, mat);
+    auto* panel = PartBuilder::Part("Panel", "Box", go->transform(), {0.f, h * 0.5f, 0.f},
+                          {w, h, PartBuilder::Size(s.panelThickness)}, mat);
 
     auto* labelObject = engine::GameObject::Create("Label", go->transform());
     labelObject->transform()->SetLocalPosition(
-        {0.f, LefFinite(s.labelHeight, h * 0.5f), LefFinite(s.labelOffsetZ)});
+        {0.f, PartBuilder::Finite(s.labelHeight, h * 0.5f), PartBuilder::Finite(s.labelOffsetZ)});
     auto* label = labelObject->AddComponent<engine::Text3D>();
-    label->fontSize = LefSize(s.labelSize);
+    label->fontSize = PartBuilder::Size(s.labelSize);
     label->color = s.labelColor;
     label->alignment = engine::Text3DAlignment::Center;
     label->faceCamera = true;
@@ -107,9 +58,9 @@ LefDoorParts LefBuildDoor(const char* name, float x, const GateBuildSettings& s,
 
 engine::GameObject* LevelElementFactory::BuildGate(const GateBuildSettings& s,
                                                    engine::Transform* parent) {
-    auto addMat = LefMaterial(s.addMaterial, "transparent", "GateAdd", s.addColor);
-    auto mulMat = LefMaterial(s.multiplyMaterial, "transparent", "GateMultiply", s.multiplyColor);
-    auto postMat = LefMaterial(s.postMaterial, "lit", "GatePost", s.postColor);
+    auto addMat = PartBuilder::MaterialOr(s.addMaterial, "transparent", "GateAdd", s.addColor);
+    auto mulMat = PartBuilder::MaterialOr(s.multiplyMaterial, "transparent", "GateMultiply", s.multiplyColor);
+    auto postMat = PartBuilder::MaterialOr(s.postMaterial, "lit", "GatePost", s.postColor);
     auto matFor = [&](const Bonus& b) { return b.GetBonusType() == BonusType::Multiply ? mulMat : addMat; };
 
     auto* root = engine::GameObject::Create("Gate", parent);
@@ -119,7 +70,7 @@ engine::GameObject* LevelElementFactory::BuildGate(const GateBuildSettings& s,
     door->rightBonus = s.rightBonus;
 
     // Doors sit strictly either side of x = 0 whatever the setting's sign.
-    const float cx = LefSize(s.doorCenterX);
+    const float cx = PartBuilder::Size(s.doorCenterX);
     const LefDoorParts left = LefBuildDoor("LeftDoor", -cx, s, root->transform(), matFor(s.leftBonus));
     const LefDoorParts right = LefBuildDoor("RightDoor", cx, s, root->transform(), matFor(s.rightBonus));
     door->doorsColliders = {left.collider, right.collider};
@@ -131,20 +82,20 @@ engine::GameObject* LevelElementFactory::BuildGate(const GateBuildSettings& s,
     door->multiplyDoorMaterial = mulMat;
 
     // Posts at both outer edges and between the doors.
-    const float pw = LefSize(s.postWidth), ph = LefSize(s.postHeight);
-    const float outer = cx + LefSize(s.doorWidth) * 0.5f + pw * 0.5f;
+    const float pw = PartBuilder::Size(s.postWidth), ph = PartBuilder::Size(s.postHeight);
+    const float outer = cx + PartBuilder::Size(s.doorWidth) * 0.5f + pw * 0.5f;
     const float xs[] = {-outer, 0.f, outer};
     for (float x : xs)
-        LefPart("Post", "Box", root->transform(), {x, ph * 0.5f, 0.f}, {pw, ph, pw}, postMat);
+        PartBuilder::Part("Post", "Box", root->transform(), {x, ph * 0.5f, 0.f}, {pw, ph, pw}, postMat);
     return root;
 }
 
 engine::GameObject* LevelElementFactory::BuildFinishLine(const FinishLineBuildSettings& s,
                                                          engine::Transform* parent) {
-    auto matA = LefMaterial(s.checkerMaterialA, "lit", "FinishCheckerA", s.checkerColorA);
-    auto matB = LefMaterial(s.checkerMaterialB, "lit", "FinishCheckerB", s.checkerColorB);
-    auto archMat = LefMaterial(s.archMaterial, "lit", "FinishArch", s.archColor);
-    const float width = LefSize(s.width), depth = LefSize(s.stripDepth);
+    auto matA = PartBuilder::MaterialOr(s.checkerMaterialA, "lit", "FinishCheckerA", s.checkerColorA);
+    auto matB = PartBuilder::MaterialOr(s.checkerMaterialB, "lit", "FinishCheckerB", s.checkerColorB);
+    auto archMat = PartBuilder::MaterialOr(s.archMaterial, "lit", "FinishArch", s.archColor);
+    const float width = PartBuilder::Size(s.width), depth = PartBuilder::Size(s.stripDepth);
 
     auto* root = engine::GameObject::Create("FinishLine", parent);
     auto* finish = root->AddComponent<FinishLine>();
@@ -153,22 +104,22 @@ engine::GameObject* LevelElementFactory::BuildFinishLine(const FinishLineBuildSe
     const int cols = std::clamp(s.checkerColumns, 1, kMaxCheckerColumns);
     const int rows = std::clamp(s.checkerRows, 1, kMaxCheckerRows);
     const float tw = width / float(cols), td = depth / float(rows);
-    const float lift = LefFinite(s.stripLift);
+    const float lift = PartBuilder::Finite(s.stripLift);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const glm::vec3 center{-width * 0.5f + tw * (float(c) + 0.5f), lift,
                                    -depth * 0.5f + td * (float(r) + 0.5f)};
-            LefPart("Tile", "Plane", strip->transform(), center, {tw, 1.f, td},
+            PartBuilder::Part("Tile", "Plane", strip->transform(), center, {tw, 1.f, td},
                     (r + c) % 2 == 0 ? matA : matB);
         }
 
     auto* arch = engine::GameObject::Create("Arch", root->transform());
-    const float pw = LefSize(s.archPostWidth), ah = LefSize(s.archHeight), bh = LefSize(s.archBeamHeight);
+    const float pw = PartBuilder::Size(s.archPostWidth), ah = PartBuilder::Size(s.archHeight), bh = PartBuilder::Size(s.archBeamHeight);
     const float postX = width * 0.5f + pw * 0.5f;
     for (float x : {-postX, postX})
-        LefPart("ArchPost", "Box", arch->transform(), {x, (ah + bh) * 0.5f, 0.f}, {pw, ah + bh, pw},
+        PartBuilder::Part("ArchPost", "Box", arch->transform(), {x, (ah + bh) * 0.5f, 0.f}, {pw, ah + bh, pw},
                 archMat);
-    LefPart("ArchBeam", "Box", arch->transform(), {0.f, ah + bh * 0.5f, 0.f},
+    PartBuilder::Part("ArchBeam", "Box", arch->transform(), {0.f, ah + bh * 0.5f, 0.f},
             {width + 2.f * pw, bh, pw}, archMat);
 
     const int emitters = std::clamp(s.confettiEmitters, 0, kMaxConfettiEmitters);
@@ -179,45 +130,43 @@ engine::GameObject* LevelElementFactory::BuildFinishLine(const FinishLineBuildSe
         go->transform()->SetLocalEulerAngles({-90.f, 0.f, 0.f});  // cone axis (+z) points up
         const glm::vec4 color =
             s.confettiColors.empty() ? glm::vec4(1.f) : s.confettiColors[size_t(i) % s.confettiColors.size()];
-        auto* ps = LefBurst(go, s.confettiPerBurst, s.confettiLifetime, s.confettiSpeedMin,
-                            s.confettiSpeedMax, s.confettiSizeMin, s.confettiSizeMax,
-                            s.confettiGravity, color);
-        ps->shape = engine::ParticleShape::Cone;
-        ps->shapeAngle = std::clamp(LefFinite(s.confettiConeAngle, 40.f), 0.f, 90.f);
+        auto* ps = PartBuilder::Burst(go, {s.confettiPerBurst, 1.f, s.confettiLifetime, s.confettiSpeedMin,
+                                           s.confettiSpeedMax, s.confettiSizeMin, s.confettiSizeMax,
+                                           s.confettiGravity, color, engine::ParticleShape::Cone});
+        ps->shapeAngle = std::clamp(PartBuilder::Finite(s.confettiConeAngle, 40.f), 0.f, 90.f);
         finish->confettis.push_back(ps);
     }
 
     auto* trigger = engine::GameObject::Create("FinishTrigger", root->transform());
-    trigger->SetLayer(LefLayer(s.finishLayer));
+    trigger->SetLayer(PartBuilder::Layer(s.finishLayer));
     auto* box = trigger->AddComponent<engine::BoxCollider>();
-    const float ch = LefSize(s.colliderHeight);
-    box->SetSize({width, ch, LefSize(s.colliderDepth)});
+    const float ch = PartBuilder::Size(s.colliderHeight);
+    box->SetSize({width, ch, PartBuilder::Size(s.colliderDepth)});
     box->SetCenter({0.f, ch * 0.5f, 0.f});
     return root;
 }
 
 engine::GameObject* LevelElementFactory::BuildCoin(const CoinBuildSettings& s,
                                                    engine::Transform* parent) {
-    auto mat = LefMaterial(s.material, "lit", "Coin", s.color);
+    auto mat = PartBuilder::MaterialOr(s.material, "lit", "Coin", s.color);
     auto* root = engine::GameObject::Create("Coin", parent);
     auto* coin = root->AddComponent<Coin>();
-    const float hover = LefFinite(s.hoverHeight);
-    const float d = LefSize(s.diameter);
+    const float hover = PartBuilder::Finite(s.hoverHeight);
+    const float d = PartBuilder::Size(s.diameter);
     // A sphere flattened along z: a disc facing the oncoming squad.
-    coin->renderer = LefPart("Body", "Sphere", root->transform(), {0.f, hover, 0.f},
-                             {d, d, LefSize(s.thickness)}, mat);
+    coin->renderer = PartBuilder::Part("Body", "Sphere", root->transform(), {0.f, hover, 0.f},
+                             {d, d, PartBuilder::Size(s.thickness)}, mat);
 
-    root->SetLayer(LefLayer(s.coinLayer));
+    root->SetLayer(PartBuilder::Layer(s.coinLayer));
     auto* collider = root->AddComponent<engine::SphereCollider>();
-    collider->SetRadius(LefSize(s.colliderRadius));
+    collider->SetRadius(PartBuilder::Size(s.colliderRadius));
     collider->SetCenter({0.f, hover, 0.f});
     coin->collider = collider;
 
     auto* burstObject = engine::GameObject::Create("Burst", root->transform());
     burstObject->transform()->SetLocalPosition({0.f, hover, 0.f});
-    auto* burst = LefBurst(burstObject, s.burstCount, s.burstLifetime, s.burstSpeed, s.burstSpeed,
-                           s.burstSize, s.burstSize, 0.f, s.color);
-    burst->shape = engine::ParticleShape::Sphere;
+    auto* burst = PartBuilder::Burst(burstObject, {s.burstCount, 1.f, s.burstLifetime, s.burstSpeed, s.burstSpeed,
+                                                   s.burstSize, s.burstSize, 0.f, s.color, engine::ParticleShape::Sphere});
     coin->explodeParticles = burst;
     return root;
 }

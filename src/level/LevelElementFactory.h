@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "level/Bonus.h"
+#include "platform/render/PartBuilder.h"
 
 namespace engine {
 class GameObject;
@@ -98,9 +99,9 @@ public:
     static constexpr int kMaxCheckerColumns = 64;
     static constexpr int kMaxCheckerRows = 16;
     static constexpr int kMaxConfettiEmitters = 16;
-    static constexpr int kMaxParticlesPerBurst = 5000;
+    static constexpr int kMaxParticlesPerBurst = engine::PartBuilder::kMaxBurstParticles;
     // Smallest size a box is built with, so a zero or negative setting stays a valid shape.
-    static constexpr float kMinSize = 0.01f;
+    static constexpr float kMinSize = engine::PartBuilder::kMinSize;
 
     // Each returns the root, placed at the parent's origin (or the world origin); the root
     // carries Door, FinishLine or Coin with its scene fields filled in.

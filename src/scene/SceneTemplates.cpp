@@ -11,6 +11,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/PartBuilder.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshLibrary.h"
@@ -44,17 +45,17 @@ void BuildRoadSlab(engine::Transform* chunk, float length, float width, const st
     auto* box = slab->AddComponent<engine::BoxCollider>();
     box->SetSize({width, look.slabThickness, length});
     box->SetCenter({0.f, -look.slabThickness * 0.5f, 0.f});
-    ScenePart("Surface", "Box", slab->transform(), {0.f, -look.slabThickness * 0.5f, 0.f},
+    engine::PartBuilder::Part("Surface", "Box", slab->transform(), {0.f, -look.slabThickness * 0.5f, 0.f},
               {width, look.slabThickness, length}, surface);
     // Continuous stripes: chunks of any length then join without a break in the pattern.
     for (int k = 1; k < look.lanes; ++k) {
         const float x = -width * 0.5f + width * static_cast<float>(k) / static_cast<float>(look.lanes);
-        ScenePart("Stripe", "Plane", slab->transform(), {x, look.stripeLift, 0.f}, {look.stripeWidth, 1.f, length},
+        engine::PartBuilder::Part("Stripe", "Plane", slab->transform(), {x, look.stripeLift, 0.f}, {look.stripeWidth, 1.f, length},
                   m.stripe);
     }
     const float railX = width * 0.5f + look.railWidth * 0.5f;
     for (float x : {-railX, railX})
-        ScenePart("Rail", "Box", slab->transform(), {x, look.railHeight * 0.5f - look.slabThickness * 0.5f, 0.f},
+        engine::PartBuilder::Part("Rail", "Box", slab->transform(), {x, look.railHeight * 0.5f - look.slabThickness * 0.5f, 0.f},
                   {look.railWidth, look.railHeight + look.slabThickness, length}, m.rail);
 }
 
@@ -177,21 +178,9 @@ engine::GameObject* BuildFinishChunk(const FinishSpec& spec, float roadWidth) {
 }
 
 engine::ParticleSystem* BuildRunnerBurst(engine::GameObject* go, const RunnerLook& look) {
-    auto* ps = go->AddComponent<engine::ParticleSystem>();
-    ps->playOnAwake = false;
-    ps->looping = false;
-    ps->duration = look.burstLifetime;
-    ps->rateOverTime = 0.f;
-    ps->bursts = {engine::ParticleBurst{0.f, look.burstCount}};
-    ps->maxParticles = look.burstCount;
-    ps->startLifetime = engine::ParticleRange(look.burstLifetime);
-    ps->startSpeed = engine::ParticleRange(look.burstSpeedMin, look.burstSpeedMax);
-    ps->startSize = engine::ParticleRange(look.burstSize);
-    ps->gravityModifier = look.burstGravity;
-    ps->startColor = look.squadColor;
-    ps->shape = engine::ParticleShape::Sphere;
-    ps->simulationSpace = engine::ParticleSpace::World;
-    return ps;
+    return engine::PartBuilder::Burst(
+        go, {look.burstCount, look.burstLifetime, look.burstLifetime, look.burstSpeedMin, look.burstSpeedMax,
+             look.burstSize, look.burstSize, look.burstGravity, look.squadColor, engine::ParticleShape::Sphere});
 }
 
 engine::GameObject* BuildRunner() {
@@ -232,17 +221,6 @@ engine::GameObject* BuildRunner() {
 
 }  // namespace
 
-// A unit mesh scaled to `size` on its own child, so colliders on the parent stay unscaled.
-engine::MeshRenderer* ScenePart(const char* name, const char* mesh, engine::Transform* parent, const glm::vec3& center,
-                                const glm::vec3& size, const std::shared_ptr<engine::Material>& material) {
-    auto* go = engine::GameObject::Create(name, parent);
-    go->transform()->SetLocalPosition(center);
-    go->transform()->SetLocalScale(size);
-    auto* r = go->AddComponent<engine::MeshRenderer>();
-    r->mesh = engine::MeshLibrary::Find(mesh);
-    r->sharedMaterial = material;
-    return r;
-}
 
 std::string ChunkTemplateName(const std::string& chunkName) { return "Chunk/" + chunkName; }
 

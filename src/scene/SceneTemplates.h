@@ -34,10 +34,6 @@ SceneMaterials& SharedSceneMaterials();
 // Registers (or replaces) the templates for `data`, which must outlive them.
 void RegisterSceneTemplates(const LevelData& data);
 
-// A unit mesh scaled to `size` on its own child, so colliders on the parent stay unscaled.
-engine::MeshRenderer* ScenePart(const char* name, const char* mesh, engine::Transform* parent, const glm::vec3& center,
-                                const glm::vec3& size, const std::shared_ptr<engine::Material>& material);
-
 // The road under one chunk, `length` long from the chunk's origin: slab with its support
 // collider, lane stripes, side rails.
 void BuildRoadSlab(engine::Transform* chunk, float length, float width, const std::shared_ptr<engine::Material>& surface);

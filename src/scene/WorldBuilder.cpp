@@ -9,6 +9,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/render/PartBuilder.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshLibrary.h"
@@ -113,7 +114,7 @@ void BuildBackdrop(const LevelData& data, engine::Camera* mainCamera, engine::Tr
     ground->SetLayer(layers::kGround);
     ground->AddComponent<Sky>()->target = squad;
     const glm::vec3 groundCenter{0.f, -road.slabThickness, look.groundSize.y * look.groundAhead};
-    ScenePart("GroundPlane", "Plane", ground->transform(), groundCenter, {look.groundSize.x, 1.f, look.groundSize.y},
+    engine::PartBuilder::Part("GroundPlane", "Plane", ground->transform(), groundCenter, {look.groundSize.x, 1.f, look.groundSize.y},
               m.ground);
     auto* support = ground->AddComponent<engine::BoxCollider>();
     support->SetSize({look.groundSize.x, look.groundDepth, look.groundSize.y});
@@ -125,7 +126,7 @@ void BuildBackdrop(const LevelData& data, engine::Camera* mainCamera, engine::Tr
         const float t = look.clouds > 1 ? static_cast<float>(i) / static_cast<float>(look.clouds - 1) : 0.5f;
         const float x = (t - 0.5f) * 2.f * look.cloudSpread;
         const float lift = (i % 2) * look.cloudHeight * 0.25f;
-        ScenePart("Cloud", "Sphere", sky->transform(), {x, look.cloudHeight + lift, look.cloudDistance},
+        engine::PartBuilder::Part("Cloud", "Sphere", sky->transform(), {x, look.cloudHeight + lift, look.cloudDistance},
                   look.cloudSize + glm::vec3(look.cloudSizeStep * static_cast<float>(i % 3), 0.f, 0.f), m.cloud);
     }
 
