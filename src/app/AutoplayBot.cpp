@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "bonus/BonusRunnersParent.h"
-#include "game_flow/PlayerPrefsManager.h"
+#include "core/PlayerPrefsManager.h"
 #include "game_flow/RoadManager.h"
 #include "game_flow/SlideInput.h"
 #include "game_flow/UIManager.h"

@@ -3,7 +3,7 @@
 #include "app/GameApp.h"
 
 #include "app/AutoplayBot.h"
-#include "game_flow/PlayerPrefsManager.h"
+#include "core/PlayerPrefsManager.h"
 #include "game_flow/ShopManager.h"
 #include "game_flow/UIManager.h"
 

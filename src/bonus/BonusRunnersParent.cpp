@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "bonus/EndStairsBonus.h"
-#include "feedback/ParticleControl.h"
+#include "core/CoinFlight.h"
 #include "game_flow/UIManager.h"
-#include "game_flow/Utils.h"
+#include "core/Utils.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/ui/RectTransform.h"
@@ -150,7 +150,7 @@ void BonusRunnersParent::SetLevelComplete() {
     const float m = Multiplier(step, currentStairBonusIndex, built);
     engine::Log::Info("Bonus : " + EndStairsBonus::FloatText(m));
     const int coins = RewardCount(m);
-    if (ParticleControl* flight = levelCompleteParticleControl.Get())
+    if (CoinFlight* flight = levelCompleteParticleControl.Get())
         flight->PlayControlledParticles(Quillo::Utils::GetScreenCenter(), levelCompleteCoinImage.Get(), coins);
     else if (coins > 0)
         Quillo::UIManager::AddCoins(coins);  // nothing to show the coins with; they are still earned

@@ -14,7 +14,7 @@ class RectTransform;
 }
 
 class EndStairsBonus;
-class ParticleControl;
+class CoinFlight;
 
 // The pyramid's shape for a crowd of n: the bottom line is `width` wide, each line above one
 // narrower; `lowLines` is the number of lines that are completely filled.
@@ -31,7 +31,7 @@ public:
     // Scene settings.
     float xSpacing = 0.f;  // horizontal distance between neighbours of a line
     engine::Ref<EndStairsBonus> endStairsBonus;  // looked up when empty
-    engine::Ref<ParticleControl> levelCompleteParticleControl;
+    engine::Ref<CoinFlight> levelCompleteParticleControl;
     engine::Ref<engine::RectTransform> levelCompleteCoinImage;
 
     std::vector<RunnerData> runnersData;

@@ -3,7 +3,7 @@
 #include "feedback/Audio_Manager.h"
 
 #include "feedback/ParticleControl.h"
-#include "game_flow/PlayerPrefsManager.h"
+#include "core/PlayerPrefsManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -18,7 +18,10 @@ constexpr RunnerDiedHandler kRunnerDiedHandler = &Audio_Manager::PlayRunnerDiedS
 
 void Audio_Manager::Awake() {
     // A second manager does not replace a live one.
-    if (!instance) instance = this;
+    if (!instance) {
+        instance = this;
+        active = this;
+    }
     // The sound toggle sets the same flag from the same saved state when it is created; reading
     // it here keeps a muted player muted in scenes built without the toggle.
     soundMute = Quillo::PlayerPrefsManager::GetSoundState() != 0;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/SoundPlayer.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
@@ -42,13 +43,12 @@ struct Sound {
     engine::Ref<engine::AudioSource> Source;  // made by the manager when it starts
 };
 
-class Audio_Manager : public engine::Component {
+class Audio_Manager : public SoundPlayer {
 public:
     static inline engine::Ref<Audio_Manager> instance;
 
     // Scene settings.
     std::vector<Sound> sounds;
-    bool soundMute = false;  // set by the sound toggle; read from the saved sound state when created
     bool musicMute = false;
 
     // The range a varied pitch is drawn from.
@@ -59,7 +59,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-    void Play(const std::string& soundName, bool varyPitch);
+    void Play(const std::string& soundName, bool varyPitch) override;
     void Stop(const std::string& soundName);
 
     void PlayRunnersAddedSound(int none);

@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
+#include "core/CoinFlight.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Ref.h"
@@ -17,7 +18,7 @@ class AudioSource;
 class RectTransform;
 }  // namespace engine
 
-class ParticleControl : public engine::Component {
+class ParticleControl : public CoinFlight {
 public:
     // Raised when a flight's release sound starts.
     static inline engine::Event<> OnCoinsReleasedAction;
@@ -40,7 +41,7 @@ public:
 
     // Starts a flight of `particleCount` coins from `pos` (pixels) to `targetUI`. A flight
     // still running is settled first: its unpaid coins are credited at once.
-    void PlayControlledParticles(glm::vec2 pos, engine::RectTransform* targetUI, int particleCount);
+    void PlayControlledParticles(glm::vec2 pos, engine::RectTransform* targetUI, int particleCount) override;
     bool IsPlaying() const;
 
     // The running flight's coins: requested and paid so far (0 and 0 when idle).

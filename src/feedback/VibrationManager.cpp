@@ -1,7 +1,7 @@
 // Vibration setting, its stored value and the button's colour fade.
 #include "feedback/VibrationManager.h"
 
-#include "game_flow/Utils.h"
+#include "core/Utils.h"
 #include "platform/device/Device.h"
 #include "platform/storage/PlayerPrefs.h"
 
@@ -37,6 +37,3 @@ void VibrationManager::RestartFade() {
 
 void VibrationManager::QuitGame() { engine::Device::Quit(); }
 
-void VibrationManager::LightImpact() {
-    if (canVibrate) engine::Device::HapticLight();
-}

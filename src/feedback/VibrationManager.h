@@ -1,6 +1,7 @@
 // The vibration setting: a static flag every haptic call site reads, saved as "Vibration"
 // (0 or absent = on), and the settings button that fades between its on and off colours.
 #pragma once
+#include "core/Haptics.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include <glm/glm.hpp>
@@ -11,8 +12,9 @@ class Image;
 
 class VibrationManager : public engine::Component {
 public:
-    // False until a manager has been created; outlives scene reloads.
-    static inline bool canVibrate = false;
+    // The setting every haptic call obeys, kept in the game core (Haptics) so the gameplay can
+    // read it without this manager; false until a manager has been created.
+    static inline bool& canVibrate = Haptics::canVibrate;
 
     // Scene settings.
     engine::Ref<engine::Image> image;
@@ -29,7 +31,7 @@ public:
     void QuitGame();
 
     // One light haptic impact, only when the setting allows it.
-    static void LightImpact();
+    static void LightImpact() { Haptics::LightImpact(); }
 
     static constexpr const char* kVibrationKey = "Vibration";
     static constexpr float kFadeSeconds = 0.3f;

@@ -3,7 +3,7 @@
 #include "game_flow/RoadManager.h"
 
 
-#include "game_flow/PlayerPrefsManager.h"
+#include "core/PlayerPrefsManager.h"
 #include "game_flow/RoadChunk.h"
 #include "game_flow/TransformExtension.h"
 #include "game_flow/UIManager.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game_flow/PlayerPrefsManager.h"
+#include "core/PlayerPrefsManager.h"
 #include "game_flow/ShopButton.h"
 #include "game_flow/UIManager.h"
 #include "platform/audio/AudioSource.h"

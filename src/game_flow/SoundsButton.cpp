@@ -2,9 +2,9 @@
 // the icon's colour fade.
 #include "game_flow/SoundsButton.h"
 
-#include "feedback/Audio_Manager.h"
-#include "game_flow/PlayerPrefsManager.h"
-#include "game_flow/Utils.h"
+#include "core/SoundPlayer.h"
+#include "core/PlayerPrefsManager.h"
+#include "core/Utils.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 
@@ -53,8 +53,8 @@ void SoundsButton::SetSounds(int volume) {
 }
 
 void SoundsButton::SetMute(bool mute) {
-    Audio_Manager* player = audioManager.Get();
-    if (!player) player = Audio_Manager::instance.Get();
+    SoundPlayer* player = audioManager.Get();
+    if (!player) player = SoundPlayer::active.Get();
     if (player) player->soundMute = mute;
 }
 

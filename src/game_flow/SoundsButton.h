@@ -7,7 +7,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
-class Audio_Manager;
+class SoundPlayer;
 
 namespace engine {
 class Image;
@@ -22,7 +22,7 @@ public:
     static inline bool state = true;
 
     // Scene settings.
-    engine::Ref<Audio_Manager> audioManager;  // the registered sound player when unset
+    engine::Ref<SoundPlayer> audioManager;  // the active sound player when unset
     engine::Ref<engine::Transform> soundsParent;  // optional: each child carries one audio source
     engine::Ref<engine::Image> image;
     glm::vec4 onColor{1.f};

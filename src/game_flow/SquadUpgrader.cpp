@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "feedback/VibrationManager.h"
+#include "core/Haptics.h"
 #include "game_flow/UIManager.h"
 #include "platform/core/Log.h"
 #include "platform/storage/PlayerPrefs.h"
@@ -74,7 +74,7 @@ void SquadUpgrader::PurchaseSquadUpgrade() {
     const int price = squadPrices[static_cast<size_t>(squadLevel)];
     engine::Log::Info("purchasing squad upgrade at price: " + std::to_string(price));
     UIManager::AddCoins(-price);
-    VibrationManager::LightImpact();
+    Haptics::LightImpact();
     engine::Log::Info("old squad level: " + std::to_string(squadLevel));
     squadLevel = engine::SaturatingAdd(squadLevel, 1);
     engine::Log::Info("new squad level: " + std::to_string(squadLevel));

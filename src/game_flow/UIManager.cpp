@@ -2,12 +2,14 @@
 // is honoured in any state; notifications go out after the panels have switched.
 #include "game_flow/UIManager.h"
 
+#include "core/ServiceRequests.h"
+#include "core/SoundPlayer.h"
+
 #include <string>
 
-#include "feedback/Audio_Manager.h"
-#include "game_flow/PlayerPrefsManager.h"
+#include "core/PlayerPrefsManager.h"
 #include "game_flow/ShopManager.h"
-#include "game_flow/Utils.h"
+#include "core/Utils.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -17,18 +19,12 @@
 #include "platform/ui/PanelGroup.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
-#include "services/ads/OrvAdBridge.h"
-#include "services/leaderboard/CheckScoreEligibility.h"
 
 namespace Quillo {
 
 namespace {
-void UIManagerPlaySound(const char* name) {
-    if (Audio_Manager* audio = Audio_Manager::instance.Get()) audio->Play(name, false);
-}
-void UIManagerRequestNormalAd() {
-    if (auto* bridge = Nembra::OrvDigital::OrvAdBridge::instance.Get()) bridge->LoadAdNormal();
-}
+void UIManagerPlaySound(const char* name) { SoundPlayer::PlayIfAny(name, false); }
+void UIManagerRequestNormalAd() { ServiceRequests::normalAdRequested.Invoke(); }
 void UIManagerSetText(const engine::Ref<engine::Text>& label, const std::string& text) {
     if (engine::Text* t = label.Get()) t->text = text;
 }
@@ -38,6 +34,11 @@ void UIManager::Awake() {
     if (!instance) instance = this;
     COINS = PlayerPrefsManager::GetCoins();
     UpdateCoins();
+    onCoinsChanged.Add(this, &UIManager::ShowCoinsIfInstance);
+}
+
+void UIManager::ShowCoinsIfInstance() {
+    if (instance.Get() == this) UpdateCoins();
 }
 
 void UIManager::Start() {
@@ -53,6 +54,7 @@ void UIManager::Start() {
 }
 
 void UIManager::OnDestroy() {
+    onCoinsChanged.Remove(this, &UIManager::ShowCoinsIfInstance);
     if (subscribed_) {
         setMenuDelegate.Remove(this, &UIManager::SetMenu);
         setGameDelegate.Remove(this, &UIManager::SetGame);
@@ -102,7 +104,7 @@ void UIManager::SetLevelComplete(int starsCount) {
     UIManagerRequestNormalAd();
     // Read after the notification: the road manager has already saved the advanced level.
     const int score = engine::PlayerPrefs::GetInt(PlayerPrefsManager::LEVELKEY, 0);
-    if (auto* check = Nembra::OrvDigital::CheckScoreEligibility::instance.Get()) check->NowCheck(score);
+    ServiceRequests::scoreReached.Invoke(score);
 }
 
 void UIManager::SetGameover() {
@@ -132,11 +134,7 @@ void UIManager::CloseShop() {
     SetMenu();
 }
 
-void UIManager::OpenLeaderboard() {
-    auto* check = Nembra::OrvDigital::CheckScoreEligibility::instance.Get();
-    if (!check) return;
-    if (engine::GameObject* panel = check->PanelLeaderboard.Get()) panel->SetActive(true);
-}
+void UIManager::OpenLeaderboard() { ServiceRequests::leaderboardRequested.Invoke(); }
 
 void UIManager::NextLevelButtonCallback() {
     SetMenu();
@@ -162,24 +160,9 @@ void UIManager::UpdateCoins() {
     UIManagerSetText(levelCompleteCoinsText, text);
 }
 
-void UIManager::AddCoins(int amount) {
-    engine::Log::Info("adding coins: " + std::to_string(amount));
-    // Saturate: a huge reward must not wrap the balance negative.
-    COINS = engine::SaturatingAdd(COINS, amount);
-    if (UIManager* ui = instance.Get()) ui->UpdateCoins();
-    PlayerPrefsManager::SaveCoins(COINS);
-}
-
 void UIManager::ResetStatics() {
-    gameState = GameState::MENU;
-    COINS = 0;
+    GameFlow::ResetStatics();
     instance = nullptr;
-    for (auto* e : {&setMenuDelegate, &setGameDelegate, &setGameoverDelegate, &setSettingsDelegate, &onMenuSet,
-                    &onGameSet, &onGameoverSet, &onSettingsSet, &onNextLevelButtonPressed, &onRetryButtonPressed})
-        e->Clear();
-    setLevelCompleteDelegate.Clear();
-    onLevelCompleteSet.Clear();
-    updateProgressBarDelegate.Clear();
 }
 
 }  // namespace Quillo

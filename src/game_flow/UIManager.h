@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/GameFlow.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Ref.h"
@@ -18,31 +19,12 @@ namespace Quillo {
 
 class ShopManager;
 
-enum class GameState : int { MENU = 0, GAME = 1, LEVELCOMPLETE = 2, GAMEOVER = 3, SETTINGS = 4, SHOP = 5 };
 enum class Orientation : int { Portrait = 0, Landscape = 1 };
 
-class UIManager : public engine::Component {
+// The HUD over the game's state: the state, coins and events live in GameFlow, which this
+// manager carries as its own (so UIManager::COINS and UIManager::IsGame() read as before).
+class UIManager : public engine::Component, public GameFlow {
 public:
-    // Requests: anyone may raise them; the manager honours every one in every state.
-    static inline engine::Event<> setMenuDelegate;
-    static inline engine::Event<> setGameDelegate;
-    static inline engine::Event<int> setLevelCompleteDelegate;  // starsCount
-    static inline engine::Event<> setGameoverDelegate;
-    static inline engine::Event<> setSettingsDelegate;
-    static inline engine::Event<float> updateProgressBarDelegate;  // share of the road covered
-
-    // Notifications, raised after the change.
-    static inline engine::Event<> onMenuSet;
-    static inline engine::Event<> onGameSet;
-    static inline engine::Event<int> onLevelCompleteSet;  // starsCount
-    static inline engine::Event<> onGameoverSet;
-    static inline engine::Event<> onSettingsSet;
-    static inline engine::Event<> onNextLevelButtonPressed;
-    static inline engine::Event<> onRetryButtonPressed;
-
-    // Process-wide state; survives scene reloads.
-    static inline GameState gameState = GameState::MENU;
-    static inline int32_t COINS = 0;
     static inline engine::Ref<UIManager> instance;
 
     // Scene settings.
@@ -82,18 +64,13 @@ public:
     void UpdateProgressBar(float value);
     void UpdateCoins();
 
-    // The only way to change COINS; saturates at the int32 limits and saves at once.
-    static void AddCoins(int amount);
-    static bool IsGame() { return gameState == GameState::GAME; }
-    static bool IsLevelComplete() { return gameState == GameState::LEVELCOMPLETE; }
-    static bool IsGameover() { return gameState == GameState::GAMEOVER; }
-
     // Test support: back to a fresh process (MENU, no coins, no instance, no handlers).
     static void ResetStatics();
 
 private:
     void ShowOnly(engine::PanelGroup* toShow);
     void SetShopActive(bool active);
+    void ShowCoinsIfInstance();
     bool subscribed_ = false;
 };
 

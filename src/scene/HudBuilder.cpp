@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game_flow/AnimatedElement.h"
-#include "game_flow/PlayerPrefsManager.h"
+#include "core/PlayerPrefsManager.h"
 #include "game_flow/SaveWarningBanner.h"
 #include "game_flow/ShopManager.h"
 #include "game_flow/UIAnimator.h"

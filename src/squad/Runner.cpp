@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "feedback/VibrationManager.h"
+#include "core/Haptics.h"
 #include "game_flow/UIManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -55,9 +55,9 @@ void Runner::Explode() {
     if (dead_) return;
     dead_ = true;
 
-    if (VibrationManager::canVibrate) {
+    if (Haptics::canVibrate) {
         engine::Log::Info("Shaking");
-        VibrationManager::LightImpact();
+        Haptics::LightImpact();
     }
     if (engine::Collider* own = collider.Get()) own->SetEnabled(false);
     if (RunnerSkinManager* skins = skinManager.Get()) skins->DisableRenderer();

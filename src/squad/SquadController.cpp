@@ -6,7 +6,7 @@
 
 #include "game_flow/RoadManager.h"
 #include "game_flow/UIManager.h"
-#include "game_flow/VectorExtension.h"
+#include "core/VectorExtension.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "squad/SquadDetection.h"

@@ -1,7 +1,7 @@
 // Squad-wide detection: finish line once, the first gate touched, centre obstacles, enemies.
 #include "squad/SquadDetection.h"
 
-#include "feedback/VibrationManager.h"
+#include "core/Haptics.h"
 #include "game_flow/UIManager.h"
 #include "level/Door.h"
 #include "level/FinishLine.h"
@@ -36,7 +36,7 @@ void SquadDetection::DetectDoors() {
     if (!door) return;  // a collider on the gate layer that belongs to no gate yields nothing
     const int amount = door->GetRunnersAmountToAdd(touched, transform()->childCount());
     if (squadFormation) squadFormation->AddRunners(amount);
-    VibrationManager::LightImpact();
+    Haptics::LightImpact();
     OnRunnersAdded.Invoke(amount);
 }
 

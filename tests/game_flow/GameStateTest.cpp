@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "HudFixture.h"
-#include "game_flow/Utils.h"
+#include "core/Utils.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/storage/PlayerPrefs.h"

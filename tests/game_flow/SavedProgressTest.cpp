@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "HudFixture.h"
-#include "game_flow/PlayerPrefsManager.h"
+#include "core/PlayerPrefsManager.h"
 #include "platform/json/Json.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "support/ScopedTempDir.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "game_flow/PlayerPrefsManager.h"
+#include "core/PlayerPrefsManager.h"
 #include "game_flow/ShopButton.h"
 #include "game_flow/ShopManager.h"
 #include "game_flow/UIManager.h"

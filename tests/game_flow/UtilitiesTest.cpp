@@ -6,8 +6,8 @@
 
 #include "EngineFixture.h"
 #include "game_flow/TransformExtension.h"
-#include "game_flow/Utils.h"
-#include "game_flow/VectorExtension.h"
+#include "core/Utils.h"
+#include "core/VectorExtension.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/PanelGroup.h"

@@ -8,7 +8,7 @@
 #include "feedback/Audio_Manager.h"
 #include "feedback/CoinIconPulse.h"
 #include "feedback/ParticleControl.h"
-#include "game_flow/PlayerPrefsManager.h"
+#include "core/PlayerPrefsManager.h"
 #include "game_flow/SoundsButton.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/storage/PlayerPrefs.h"
@@ -70,7 +70,9 @@ TEST_F(BonusSceneTest, RewardCoinsPulseTheIconTheyFlyTo) {
     Quillo::UIManager::setLevelCompleteDelegate.Invoke(3);  // the panel with the icon is up
     const glm::vec3 rest = icon->transform()->localScale();
     const int before = Quillo::UIManager::COINS;
-    ParticleControl* flight = pyramid->levelCompleteParticleControl.Get();
+    // The scene hands the bonus its coin flight: the feedback layer's ParticleControl.
+    auto* flight = dynamic_cast<ParticleControl*>(pyramid->levelCompleteParticleControl.Get());
+    ASSERT_TRUE(flight);
     flight->PlayControlledParticles(glm::vec2(540.f, 960.f), icon, 60);
     float largest = 0.f;
     for (int f = 0; f < 1200 && flight->flightActive(); ++f) {

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "feedback/Audio_Manager.h"
-#include "game_flow/PlayerPrefsManager.h"
+#include "core/PlayerPrefsManager.h"
 #include "game_flow/ShopButton.h"
 #include "game_flow/ShopManager.h"
 #include "game_flow/SoundsButton.h"

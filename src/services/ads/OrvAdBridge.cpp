@@ -2,6 +2,7 @@
 // before the remote configuration has arrived.
 #include "services/ads/OrvAdBridge.h"
 
+#include "core/ServiceRequests.h"
 #include "platform/core/Engine.h"
 
 namespace Nembra::OrvDigital {
@@ -14,7 +15,10 @@ void OrvAdBridge::Awake() {
     }
     instance = this;
     engine::DontDestroyOnLoad(gameObject());
+    Quillo::ServiceRequests::normalAdRequested.Add(this, &OrvAdBridge::LoadAdNormal);
 }
+
+void OrvAdBridge::OnDestroy() { Quillo::ServiceRequests::normalAdRequested.Remove(this, &OrvAdBridge::LoadAdNormal); }
 
 void OrvAdBridge::LoadAdNormal() { ++normalRequests; }
 

@@ -11,6 +11,7 @@ public:
     static inline engine::Ref<OrvAdBridge> instance;
 
     void Awake() override;
+    void OnDestroy() override;
 
     // A normal (interstitial-style) ad; declined when no ad provider is available.
     void LoadAdNormal();

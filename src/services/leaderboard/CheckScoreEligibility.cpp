@@ -2,6 +2,7 @@
 // online top list arrives from the backend client.
 #include "services/leaderboard/CheckScoreEligibility.h"
 
+#include "core/ServiceRequests.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -14,6 +15,17 @@ void CheckScoreEligibility::Awake() {
     }
     instance = this;
     engine::DontDestroyOnLoad(gameObject());
+    Quillo::ServiceRequests::scoreReached.Add(this, &CheckScoreEligibility::NowCheck);
+    Quillo::ServiceRequests::leaderboardRequested.Add(this, &CheckScoreEligibility::OpenLeaderboard);
+}
+
+void CheckScoreEligibility::OnDestroy() {
+    Quillo::ServiceRequests::scoreReached.Remove(this, &CheckScoreEligibility::NowCheck);
+    Quillo::ServiceRequests::leaderboardRequested.Remove(this, &CheckScoreEligibility::OpenLeaderboard);
+}
+
+void CheckScoreEligibility::OpenLeaderboard() {
+    if (engine::GameObject* panel = PanelLeaderboard.Get()) panel->SetActive(true);
 }
 
 void CheckScoreEligibility::NowCheck(int score) {

@@ -24,9 +24,12 @@ public:
     int maxscored = 0;
 
     void Awake() override;
+    void OnDestroy() override;
 
     // Remembers the score and asks for the online top list to compare it with.
     void NowCheck(int score);
+    // The menu's leaderboard button: shows the leaderboard panel.
+    void OpenLeaderboard();
 };
 
 }  // namespace Nembra::OrvDigital

@@ -1,6 +1,6 @@
 // Shared helpers. Coin text groups digits in threes at every size, so large balances stay
 // readable instead of disappearing.
-#include "game_flow/Utils.h"
+#include "core/Utils.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,8 @@
 // The framework's four keys, read and written straight through the preference store.
-#include "game_flow/PlayerPrefsManager.h"
+#include "core/PlayerPrefsManager.h"
 
 #include <climits>
 
-#include "game_flow/SquadUpgrader.h"
 #include "platform/storage/PlayerPrefs.h"
 
 namespace Quillo {
@@ -30,7 +29,7 @@ engine::PrefsSchema PlayerPrefsManager::Schema() {
         .Int(SOUNDKEY)
         .Int(LEVELKEY, 0, INT_MAX)
         .Int("LastSkin", 0, INT_MAX)
-        .Int(SquadUpgrader::kSquadLevelKey, 0, INT_MAX)
+        .Int("SquadLevel", 0, INT_MAX)
         .Int("Vibration")
         .Int("GDPR")
         .Int("maxscore", 0, INT_MAX)

@@ -1,0 +1,7 @@
+#include "core/Haptics.h"
+
+#include "platform/device/Device.h"
+
+void Haptics::LightImpact() {
+    if (canVibrate) engine::Device::HapticLight();
+}
