@@ -7,6 +7,7 @@
 #include "platform/desktop/UiGeometry.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/UiSprite.h"
 #include "platform/ui/UiDrawList.h"
 
 namespace {
@@ -48,6 +49,8 @@ class UiGeometryTest : public uitest::UiTest {
 engine::FontAtlas* UiGeometryTest::font = nullptr;
 
 TEST_F(UiGeometryTest, SpritesBecomeShapeQuadsAndIconsStaySquare) {
+    // The icon names are the content's: registered as the game registers them.
+    engine::UiSprite::Register("coin", engine::UiSpriteKind::Coin);
     geometry.AddItem(ImageItem("rounded", {{10.f, 20.f}, {300.f, 100.f}}), *font, 0.f);
     geometry.AddItem(ImageItem("coin", {{0.f, 0.f}, {200.f, 100.f}}), *font, 0.f);
     geometry.AddItem(ImageItem("unknown", {{0.f, 0.f}, {50.f, 50.f}}), *font, 0.f);
