@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,15 @@ void StaticCase(int n) {
             sink.EndQuery();
         }
     };
+    // Candidates in no order, as Bullet's callback gets them: the sorted contract's cost left out.
+    auto runOursUnordered = [&](HitSink& sink) {
+        for (const QuerySphere& q : queries) {
+            for (uint32_t id : ours.QueryUnordered(Aabb::FromSphere(q.p, q.r), mask)) {
+                if (Hits(colliders, id, q.p, q.r)) sink.Hit(id);
+            }
+            sink.EndQuery();
+        }
+    };
     auto runBullet = [&](BulletWorld& bullet, HitSink& sink) {
         const QuerySphere* current = nullptr;
         BulletVisitor visitor([&](size_t id) {
@@ -264,8 +274,10 @@ void StaticCase(int n) {
     };
 
     // Checked first, untimed; this also warms our buffers up to their final size.
-    HitSink oursCheck(true);
+    HitSink oursCheck(true), unorderedCheck(true);
     runOurs(oursCheck);
+    runOursUnordered(unorderedCheck);
+    CheckSame(scene.c_str(), "ours", oursCheck.hashes, "ours unordered", unorderedCheck.hashes);
     for (size_t c = 0; c < configs.size(); ++c) {
         HitSink check(true);
         runBullet(*bullets[c], check);
@@ -286,8 +298,9 @@ void StaticCase(int n) {
     oursCheck.hashes.resize(bruteCount);
     CheckSame(scene.c_str(), "ours", oursCheck.hashes, "brute force", brute.hashes);
 
-    // Timed: every side once per round, starting with a different one each round.
-    const size_t sides = configs.size() + 1;
+    // Timed: every side once per round, starting with a different one each round. Sides 0 and 1 are ours
+    // (sorted, unordered), the rest Bullet's configurations.
+    const size_t sides = configs.size() + 2;
     std::vector<std::vector<double>> ns(sides);
     uint64_t oursAllocs = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -298,25 +311,27 @@ void StaticCase(int n) {
             const auto t0 = Clock::now();
             if (side == 0) {
                 runOurs(sink);
+            } else if (side == 1) {
+                runOursUnordered(sink);
             } else {
-                runBullet(*bullets[side - 1], sink);
+                runBullet(*bullets[side - 2], sink);
             }
             const auto t1 = Clock::now();
-            if (side == 0) oursAllocs += gAllocs - allocsBefore;
+            if (side < 2) oursAllocs += gAllocs - allocsBefore;
             ns[side].push_back(Seconds(t0, t1) * 1e9 / queryCount);
         }
     }
-    const double oursNs = Median(ns[0]);
+    const double oursNs = Median(ns[0]), unorderedNs = Median(ns[1]);
     size_t best = 0;
     for (size_t c = 1; c < configs.size(); ++c) {
-        if (Median(ns[c + 1]) < Median(ns[best + 1])) best = c;
+        if (Median(ns[c + 2]) < Median(ns[best + 2])) best = c;
     }
-    const double bulletNs = Median(ns[best + 1]);
+    const double bulletNs = Median(ns[best + 2]);
     std::printf("overlap colliders=%d ours_ns=%.1f bullet_ns=%.1f brute_ns=%.1f ratio_vs_bullet=%.2f "
-                "allocs_per_query=%g bullet_best=%s\n",
+                "allocs_per_query=%g bullet_best=%s ours_unordered_ns=%.1f ratio_unordered_vs_bullet=%.2f\n",
                 n, oursNs, bulletNs, bruteNs, bulletNs / oursNs,
-                static_cast<double>(oursAllocs) / (static_cast<double>(queryCount) * kRounds),
-                configs[best].Name().c_str());
+                static_cast<double>(oursAllocs) / (2.0 * queryCount * kRounds), configs[best].Name().c_str(),
+                unorderedNs, bulletNs / unorderedNs);
     std::fflush(stdout);
 }
 
@@ -377,11 +392,12 @@ CrowdRun RunCrowd(Crowd crowd, bool check, Side& side) {
 }
 
 struct OursCrowd {
+    bool sorted = true;  // Query, as the game calls it; else QueryUnordered, as Bullet's callback sees hits
     Broadphase bp;
     std::vector<Broadphase::ProxyId> ids;
     std::vector<uint32_t> found;
 
-    explicit OursCrowd(const Crowd& crowd) {
+    OursCrowd(const Crowd& crowd, bool sortedHits) : sorted(sortedHits) {
         for (size_t i = 0; i < crowd.runners.size(); ++i) {
             ids.push_back(bp.Insert(static_cast<uint32_t>(i), kRunnerLayer,
                                     engine::SphereAabb(crowd.runners[i], kRunnerRadius)));
@@ -393,17 +409,20 @@ struct OursCrowd {
     void Sync(const std::vector<glm::vec3>& runners) {
         for (size_t i = 0; i < runners.size(); ++i) bp.Move(ids[i], engine::SphereAabb(runners[i], kRunnerRadius));
     }
+    std::span<const uint32_t> Find(const Aabb& box, uint32_t mask) {
+        if (!sorted) return bp.QueryUnordered(box, mask);
+        bp.Query(box, mask, found);
+        return found;
+    }
     void Probe(const Crowd& crowd, HitSink& sink) {
         for (const glm::vec3& p : crowd.runners) {
-            bp.Query(Aabb::FromSphere(p, kRunnerProbe), 1u << kObstacleLayer, found);
-            for (uint32_t id : found) {
+            for (uint32_t id : Find(Aabb::FromSphere(p, kRunnerProbe), 1u << kObstacleLayer)) {
                 if (Hits(crowd.obstacles, id, p, kRunnerProbe)) sink.Hit(id);
             }
             sink.EndQuery();
         }
         for (const glm::vec3& e : crowd.enemies) {
-            bp.Query(Aabb::FromSphere(e, kEnemyProbe), 1u << kRunnerLayer, found);
-            for (uint32_t id : found) {
+            for (uint32_t id : Find(Aabb::FromSphere(e, kEnemyProbe), 1u << kRunnerLayer)) {
                 if (engine::SphereOverlapsSphere(e, kEnemyProbe, crowd.runners[id], kRunnerRadius)) sink.Hit(id);
             }
             sink.EndQuery();
@@ -501,7 +520,8 @@ void MovingCase(int n) {
     const std::vector<uint64_t> reference = RunCrowd(crowd, true, brute).hashes;
 
     // Every side builds afresh each round, so each run starts from the same state; round 0 also checks.
-    const size_t sides = configs.size() + 1;
+    // Sides 0 and 1 are ours (sorted, unordered), the rest Bullet's configurations.
+    const size_t sides = configs.size() + 2;
     std::vector<std::vector<double>> us(sides);
     uint64_t oursAllocs = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -510,30 +530,30 @@ void MovingCase(int n) {
             const bool check = round == 0;
             CrowdRun run;
             std::string name;
-            if (side == 0) {
-                OursCrowd ours(crowd);
+            if (side < 2) {
+                OursCrowd ours(crowd, side == 0);
                 run = RunCrowd(crowd, check, ours);
                 oursAllocs += run.allocs;
-                name = "ours";
+                name = side == 0 ? "ours" : "ours unordered";
             } else {
-                BulletCrowd bullet(crowd, configs[side - 1], roadEnd);
+                BulletCrowd bullet(crowd, configs[side - 2], roadEnd);
                 run = RunCrowd(crowd, check, bullet);
-                name = "bullet " + configs[side - 1].Name();
+                name = "bullet " + configs[side - 2].Name();
             }
             if (check) CheckSame(scene.c_str(), name, run.hashes, "brute force", reference);
             us[side].push_back(run.seconds * 1e6);
         }
     }
-    const double oursUs = Median(us[0]);
+    const double oursUs = Median(us[0]), unorderedUs = Median(us[1]);
     size_t best = 0;
     for (size_t c = 1; c < configs.size(); ++c) {
-        if (Median(us[c + 1]) < Median(us[best + 1])) best = c;
+        if (Median(us[c + 2]) < Median(us[best + 2])) best = c;
     }
-    const double bulletUs = Median(us[best + 1]);
+    const double bulletUs = Median(us[best + 2]);
     std::printf("overlap-moving runners=%d ours_us=%.1f bullet_us=%.1f ratio_vs_bullet=%.2f allocs_per_frame=%g "
-                "bullet_best=%s\n",
-                n, oursUs, bulletUs, bulletUs / oursUs,
-                static_cast<double>(oursAllocs) / (static_cast<double>(kFrames) * kRounds), configs[best].Name().c_str());
+                "bullet_best=%s ours_unordered_us=%.1f ratio_unordered_vs_bullet=%.2f\n",
+                n, oursUs, bulletUs, bulletUs / oursUs, static_cast<double>(oursAllocs) / (2.0 * kFrames * kRounds),
+                configs[best].Name().c_str(), unorderedUs, bulletUs / unorderedUs);
     std::fflush(stdout);
 }
 
