@@ -1,20 +1,12 @@
 // Random door bonuses from the two fixed tables, their labels, and the gate arithmetic.
 #include "level/BonusUtils.h"
 
-#include <cstdint>
-#include <limits>
-
 #include "platform/core/Random.h"
+#include "platform/core/SafeInt.h"
 
 namespace {
 // Number of BonusType members; a random type is a uniform index over all of them.
 constexpr int kBonusUtilsTypeCount = 2;
-
-int BonusUtilsClampToInt(int64_t v) {
-    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
 }  // namespace
 
 BonusType BonusUtils::GetRandomBonusType() {
@@ -42,10 +34,10 @@ int BonusUtils::GetRunnersAmountToAdd(int currentRunnersAmount, const Bonus& bon
     switch (bonus.GetBonusType()) {
         case BonusType::Add: return bonus.GetValue();
         case BonusType::Multiply: {
-            // value x current - current in 64 bits: a big squad through a designer's big
-            // multiplier must not wrap round into a negative (runner-removing) amount.
-            const int64_t current = currentRunnersAmount;
-            return BonusUtilsClampToInt(int64_t(bonus.GetValue()) * current - current);
+            // (value - 1) x current is value x current - current without an intermediate that
+            // could overflow: a big squad through a big multiplier must not wrap round into a
+            // negative (runner-removing) amount.
+            return engine::SaturatingMul(engine::SaturatingAdd(bonus.GetValue(), -1), currentRunnersAmount);
         }
     }
     return 0;

@@ -1,4 +1,4 @@
-// SaturatingAdd at and around the int32 limits, where wrapping would be UB.
+// SaturatingAdd and SaturatingMul at and around the int32 limits, where wrapping would be UB.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,14 +8,14 @@
 namespace engine {
 namespace {
 
-struct AddCase {
+struct Case {
     int32_t a;
     int32_t b;
     int32_t expected;
 };
 
 TEST(SafeInt, SaturatingAddTable) {
-    const AddCase cases[] = {
+    const Case cases[] = {
         {0, 0, 0},
         {2, 3, 5},
         {-7, 3, -4},
@@ -34,9 +34,32 @@ TEST(SafeInt, SaturatingAddTable) {
         {INT32_MAX, -1, INT32_MAX - 1},
         {INT32_MIN, 1, INT32_MIN + 1},
     };
-    for (const AddCase& c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(SaturatingAdd(c.a, c.b), c.expected) << c.a << " + " << c.b;
         EXPECT_EQ(SaturatingAdd(c.b, c.a), c.expected) << c.b << " + " << c.a;
+    }
+}
+
+TEST(SafeInt, SaturatingMulTable) {
+    const Case cases[] = {
+        {0, INT32_MAX, 0},
+        {0, INT32_MIN, 0},
+        {7, -3, -21},
+        {-1, INT32_MAX, -INT32_MAX},
+        {-1, INT32_MIN, INT32_MAX},  // the one negation that does not fit
+        {2, 1073741823, 2147483646},
+        {2, 1073741824, INT32_MAX},
+        {-2, 1073741824, INT32_MIN},
+        {-2, 1073741825, INT32_MIN},
+        {10, 214748364, 2147483640},
+        {10, 214748365, INT32_MAX},
+        {INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN, INT32_MIN, INT32_MAX},
+        {INT32_MAX, INT32_MIN, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SaturatingMul(c.a, c.b), c.expected) << c.a << " x " << c.b;
+        EXPECT_EQ(SaturatingMul(c.b, c.a), c.expected) << c.b << " x " << c.a;
     }
 }
 
@@ -44,6 +67,8 @@ TEST(SafeInt, UsableInConstantExpressions) {
     static_assert(SaturatingAdd(INT32_MAX, 1) == INT32_MAX);
     static_assert(SaturatingAdd(INT32_MIN, -1) == INT32_MIN);
     static_assert(SaturatingAdd(40, 2) == 42);
+    static_assert(SaturatingMul(INT32_MAX, 2) == INT32_MAX);
+    static_assert(SaturatingMul(6, 7) == 42);
 }
 
 }  // namespace

@@ -14,4 +14,13 @@ constexpr int32_t SaturatingAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(sum);
 }
 
+// Multiplies without signed overflow; the product of two int32 always fits in int64, so only
+// the narrowing back needs the clamp.
+constexpr int32_t SaturatingMul(int32_t a, int32_t b) {
+    const int64_t product = static_cast<int64_t>(a) * static_cast<int64_t>(b);
+    if (product > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (product < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(product);
+}
+
 }  // namespace engine
