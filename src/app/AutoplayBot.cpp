@@ -5,16 +5,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "bonus/BonusRunnersParent.h"
 #include "core/PlayerPrefsManager.h"
 #include "game_flow/RoadManager.h"
 #include "game_flow/SlideInput.h"
 #include "game_flow/UIManager.h"
+#include "level/BonusUtils.h"
 #include "level/Door.h"
 #include "level/Enemy.h"
 #include "level/ObstaclePatrol.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SafeInt.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -52,10 +55,11 @@ std::optional<glm::vec2> ButtonCenter(const std::string& name) {
 
 int SavedLevel() { return Quillo::PlayerPrefsManager::GetLevel(); }
 
-int Amount(const Bonus& b, int runners) {
-    if (b.GetBonusType() == BonusType::Add) return b.GetValue();
-    if (b.GetBonusType() == BonusType::Multiply) return b.GetValue() * runners - runners;
-    return 0;
+// The squad a door leaves, as the gate pays it: never past the squad's maximum.
+int RunnersAfter(const Bonus& b, int runners, const SquadFormation* formation) {
+    const int amount = BonusUtils::GetRunnersAmountToAdd(runners, b);
+    const int cap = formation ? formation->maxRunners : std::numeric_limits<int>::max();
+    return std::min(engine::SaturatingAdd(runners, std::max(0, amount)), std::max(runners, cap));
 }
 
 constexpr float kDodgeAhead = 14.f;      // how far ahead a saw or spike row is steered around
@@ -188,7 +192,7 @@ float AutoplayBot::ChooseLaneX(const RoadSighting& road, float squadZ, int runne
         const std::vector<BotDanger> onTheWay = BotDangersAhead(squadZ, bestZ);
         auto after = [&](const Bonus& b, float x) {
             const int arriving = std::max(1, runners - BotLossOnTheWay(onTheWay, x, radius, runners, bestZ));
-            return arriving + Amount(b, arriving) - BotEnemiesPast(road.enemies, bestZ, x, radius);
+            return RunnersAfter(b, arriving, formation) - BotEnemiesPast(road.enemies, bestZ, x, radius);
         };
         const int left = after(best->leftBonus, leftX);
         const int right = after(best->rightBonus, rightX);

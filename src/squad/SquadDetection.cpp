@@ -1,6 +1,8 @@
 // Squad-wide detection: finish line once, the first gate touched, centre obstacles, enemies.
 #include "squad/SquadDetection.h"
 
+#include <algorithm>
+
 #include "core/Haptics.h"
 #include "game_flow/UIManager.h"
 #include "level/Door.h"
@@ -34,8 +36,12 @@ void SquadDetection::DetectDoors() {
     engine::Collider* touched = hits.front();
     Door* door = touched->gameObject()->GetComponentInParent<Door>();
     if (!door) return;  // a collider on the gate layer that belongs to no gate yields nothing
-    const int amount = door->GetRunnersAmountToAdd(touched, transform()->childCount());
-    if (squadFormation) squadFormation->AddRunners(amount);
+    int amount = door->GetRunnersAmountToAdd(touched, transform()->childCount());
+    // A full squad takes no more: the gate yields only the room left, and says so.
+    if (squadFormation) {
+        amount = std::min(amount, squadFormation->RoomForRunners());
+        squadFormation->AddRunners(amount);
+    }
     Haptics::LightImpact();
     OnRunnersAdded.Invoke(amount);
 }

@@ -15,7 +15,7 @@ public:
     // Edge-triggered: each fires once per change of "any enemy within the radius".
     static inline engine::Event<> OnEnemiesDetected;
     static inline engine::Event<> OnNoEnemiesDetected;
-    // The amount the gate yielded, whatever its value.
+    // The amount the gate yielded, whatever its value, cut to the room a full squad has left.
     static inline engine::Event<int> OnRunnersAdded;
     // Once per level.
     static inline engine::Event<> OnFinishLineCrossed;

@@ -1,6 +1,7 @@
 // Runner creation, spiral steering and the count label of the squad.
 #include "squad/SquadFormation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -93,11 +94,16 @@ void SquadFormation::FermatSpiralPlacement() {
     }
 }
 
+int SquadFormation::RoomForRunners() const {
+    return std::max(0, maxRunners - transform()->childCount());
+}
+
 void SquadFormation::AddRunners(int amount) { Add(amount, true); }
 
 void SquadFormation::AddInitialRunners(int amount) { Add(amount, false); }
 
 void SquadFormation::Add(int amount, bool running) {
+    amount = std::min(amount, RoomForRunners());
     if (amount < 1 || !runnerPrefab) return;
     engine::Transform* squad = transform();
     // New runners copy the first runner's skin. With the squad empty there is nothing to

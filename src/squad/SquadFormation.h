@@ -26,6 +26,9 @@ public:
     float radiusFactor = 0.f;  // slot n lies at radiusFactor * sqrt(n) from the centre
     float angleFactor = 0.f;   // multiplies the 137.5 degree step between slots
     const engine::Template* runnerPrefab = nullptr;
+    // The most runners the squad holds: every runner is a live object, so a run of lucky
+    // multipliers would otherwise grow it without bound. The scene passes the designer's value.
+    int maxRunners = kDefaultMaxRunners;
 
     void Awake() override;
     void Update() override;
@@ -33,7 +36,7 @@ public:
 
     float GetSquadRadius() const;
     glm::vec3 GetFermatPosition(int index) const;
-    // Amounts below 1 add nothing.
+    // Amounts below 1 add nothing; the squad grows only up to maxRunners.
     void AddRunners(int amount);
     // The same, standing idle until the squad starts running.
     void AddInitialRunners(int amount);
@@ -43,6 +46,10 @@ public:
     // Slot `index` in the squad's own frame.
     glm::vec3 GetLocalFermatPosition(int index) const;
 
+    // Runners that can still join before the squad is full (0 when it is).
+    int RoomForRunners() const;
+
+    static constexpr int kDefaultMaxRunners = 10000;
     static constexpr float kGoldenAngleDegrees = 137.5f;
     static constexpr float kDegToRad = 0.017453292f;
     static constexpr float kSteering = 0.1f;

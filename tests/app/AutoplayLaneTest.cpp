@@ -8,6 +8,7 @@
 #include "level/LevelElementFactory.h"
 #include "platform/core/GameObject.h"
 #include "scene/Layers.h"
+#include "squad/SquadFormation.h"
 
 namespace {
 
@@ -77,4 +78,17 @@ TEST_F(AutoplayLaneTest, APatrollingSawIsAvoidedOverItsWholeSweep) {
     DangerFactory::BuildSaw(s)->transform()->SetPosition({0.f, 0.f, 6.f});  // sweeps 0.5 .. 3.5
     const float x = tumbleguard::AutoplayBot::ChooseLaneX(0.f, 1, 3.f);
     EXPECT_TRUE(x < 0.1f || x > 3.9f) << x;
+}
+
+// Past the squad's maximum two doors yield the same crowd: the bot keeps to the nearer one
+// instead of swerving for runners the squad cannot take.
+TEST_F(AutoplayLaneTest, DoorsThatBothFillTheSquadWeighTheSame) {
+    auto* squad = engine::GameObject::Create("Squad");
+    auto* formation = squad->AddComponent<SquadFormation>();
+    LaneGate(20.f, Bonus(BonusType::Add, 30), Bonus(BonusType::Multiply, 3));
+    // 10 runners: "+30" on the left leaves 40, "x3" on the right 30.
+    EXPECT_FLOAT_EQ(tumbleguard::AutoplayBot::ChooseLaneX(0.f, 10, 2.5f), -2.5f);
+    formation->maxRunners = 30;
+    EXPECT_FLOAT_EQ(tumbleguard::AutoplayBot::ChooseLaneX(0.f, 10, 2.5f), 2.5f);
+    EXPECT_FLOAT_EQ(tumbleguard::AutoplayBot::ChooseLaneX(0.f, 10, -2.5f), -2.5f);
 }

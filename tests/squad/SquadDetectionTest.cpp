@@ -56,6 +56,7 @@ struct GateCase {
     bool rightSide;
     int amount;   // reported with the event
     int after;    // runners once applied
+    int maxRunners = SquadFormation::kDefaultMaxRunners;
 };
 
 TEST_F(SquadDetectionTest, GatesAddTheDoorsAmount) {
@@ -67,11 +68,16 @@ TEST_F(SquadDetectionTest, GatesAddTheDoorsAmount) {
         {"x0 removes nobody", 5, Bonus(BonusType::Multiply, 0), false, -5, 5},
         {"negative add removes nobody", 5, Bonus(BonusType::Add, -5), true, -5, 5},
         {"x8 on 1", 1, Bonus(BonusType::Multiply, 8), false, 7, 8},
+        // A squad near its maximum takes only the room left, and the event says so.
+        {"x3 on 12 with room for 10", 12, Bonus(BonusType::Multiply, 3), true, 10, 22, 22},
+        {"+20 on a full squad", 12, Bonus(BonusType::Add, 20), false, 0, 12, 12},
+        {"x0 on a full squad still reports its debt", 5, Bonus(BonusType::Multiply, 0), true, -5, 5, 5},
     };
     for (const GateCase& c : cases) {
         engine::Engine::ResetForTests();
         added.clear();
         BuildSquad(c.squad, 10.f, 0.3f);
+        formation->maxRunners = c.maxRunners;
         // The other door carries a bonus that would show if the wrong side were applied.
         const Bonus other(BonusType::Add, 999);
         Door* door = Gate(3.f, c.rightSide ? other : c.bonus, c.rightSide ? c.bonus : other);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "SquadScene.h"
 
@@ -185,6 +186,29 @@ TEST_F(SquadFormationTest, CountLabelFollowsTheChildCountAndDropsAtOnceOnADeath)
     formation->AddRunners(10);
     Frames(1);
     EXPECT_EQ(label->text, "16");
+}
+
+// However much is asked, the squad stops at its maximum, and the label with it; a death makes
+// room for exactly one more.
+TEST_F(SquadFormationTest, TheSquadGrowsOnlyUpToItsMaximum) {
+    BuildSquad(4);
+    formation->maxRunners = 10;
+    EXPECT_EQ(formation->RoomForRunners(), 6);
+    formation->AddRunners(std::numeric_limits<int>::max());
+    EXPECT_EQ(Count(), 10);
+    EXPECT_EQ(formation->RoomForRunners(), 0);
+    formation->AddInitialRunners(3);
+    EXPECT_EQ(Count(), 10);
+    Frames(1);
+    EXPECT_EQ(label->text, "10");
+    RunnerAt(2)->Explode();
+    formation->AddRunners(5);
+    EXPECT_EQ(Count(), 10);
+    // A maximum lowered below the squad removes nobody.
+    formation->maxRunners = 3;
+    EXPECT_EQ(formation->RoomForRunners(), 0);
+    formation->AddRunners(1);
+    EXPECT_EQ(Count(), 10);
 }
 
 TEST_F(SquadFormationTest, FormationKeepsPlacingOutsideThePlayingState) {
