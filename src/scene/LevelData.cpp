@@ -5,13 +5,20 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "bonus/BonusRunnersParent.h"
 #include "bonus/EndStairsBonus.h"
 #include "level/BonusUtils.h"
+#include "platform/core/SafeInt.h"
+#include "squad/SquadFormation.h"
 
 namespace tumbleguard {
+
+static_assert(kDefaultMaxSquadSize == SquadFormation::kDefaultMaxRunners,
+              "a squad built without data holds as many runners as one built from a file without the setting");
+
 namespace {
 
 using engine::Json;
@@ -254,6 +261,29 @@ void CheckStairsHoldEveryPyramid(Reader& r, const LevelData& data) {
     }
 }
 
+// A full squad stacks into PyramidWidth(maxSquadSize) lines, one a stair: a longer flight
+// would be built for lines no crowd can make.
+void CheckStairsFitAFullSquad(Reader& r, const LevelData& data) {
+    const int lines = PyramidWidth(data.maxSquadSize);
+    if (data.finish.stairs <= lines) return;
+    r.Fail("finish.stairs", "value " + std::to_string(data.finish.stairs) + " is more than " + std::to_string(lines) +
+                                ", the lines of a full squad's pyramid (" + std::to_string(data.maxSquadSize) +
+                                " runners): the stairs past it could never be reached");
+}
+
+// Gates add only up to the squad's maximum, so random multipliers just saturate there; but a
+// level whose designed gates alone pass it asks for runners that no gate can give.
+void CheckDesignFitsTheSquad(Reader& r, const LevelData& data) {
+    for (size_t i = 0; i < data.levels.size(); ++i) {
+        const int best = DesignedBestRunners(data, data.levels[i], kStartRunners);
+        if (best <= data.maxSquadSize) continue;
+        r.Fail(Index("levels", i), "level " + std::to_string(i) + " (\"" + data.levels[i].name + "\") can finish with " +
+                                       std::to_string(best) + " runners by its designed gates, more than the squad's " +
+                                       "maximum of " + std::to_string(data.maxSquadSize) + " (tuning.maxSquadSize)");
+        return;
+    }
+}
+
 // The pyramid keeps its height while it climbs: line i walks at i line heights, so only a rise
 // of one line height puts every line on its own stair (any other leaves lines in mid-air or
 // inside the steps).
@@ -306,8 +336,13 @@ void ReadTuning(Reader& r, const Json& root, LevelData& out) {
         if (!v) return;
         out.tuning[key.name] = *v;
     }
+    if (r.Field(*t, "tuning", "maxSquadSize", false)) {
+        auto v = r.Integer(*t, "tuning", "maxSquadSize", 1, kDefaultMaxSquadSize);
+        if (!v) return;
+        out.maxSquadSize = *v;
+    }
     for (const auto& [key, value] : t->items()) {
-        if (out.tuning.count(key)) continue;
+        if (out.tuning.count(key) || key == "maxSquadSize") continue;
         r.Fail("tuning." + key, "unknown tuning value (misspelt?)");
         return;
     }
@@ -369,39 +404,39 @@ const std::vector<PropSettingRule>* PropSettingRules(const std::string& type) {
 
 namespace {
 
-// The better door of every designed gate, and `random` for a random gate.
+// The better door of every designed gate, and `random` for a random gate, each cut at `cap` as
+// the squad is.
 template <class RandomGate>
-int LevelDataBestRunners(const LevelData& data, const LevelSpec& level, int startRunners, RandomGate random) {
-    long long n = std::max(0, startRunners);
-    constexpr long long kCap = 2147483647LL;
-    auto apply = [](long long count, const BonusSpec& b) {
-        return b.type == 1 ? count * b.value : count + b.value;
+int LevelDataBestRunners(const LevelData& data, const LevelSpec& level, int startRunners, int cap, RandomGate random) {
+    auto after = [](int count, const BonusSpec& b) {
+        const Bonus bonus(static_cast<BonusType>(b.type), b.value);
+        return engine::SaturatingAdd(count, BonusUtils::GetRunnersAmountToAdd(count, bonus));
     };
+    int n = std::clamp(startRunners, 0, cap);
     for (const std::string& name : level.chunks) {
         const ChunkSpec* chunk = data.FindChunk(name);
         if (!chunk) continue;
-        for (const GateSpec& g : chunk->gates) {
-            n = g.random ? random(n) : std::max(apply(n, g.left), apply(n, g.right));
-            n = std::min(n, kCap);
-        }
+        for (const GateSpec& g : chunk->gates)
+            n = std::min(cap, g.random ? random(n) : std::max(after(n, g.left), after(n, g.right)));
     }
-    return static_cast<int>(n);
+    return n;
 }
 
-constexpr long long kLevelDataRandomAdd = *std::max_element(BonusUtils::addValues.begin(), BonusUtils::addValues.end());
-constexpr long long kLevelDataRandomMultiply =
+constexpr int kLevelDataRandomAdd = *std::max_element(BonusUtils::addValues.begin(), BonusUtils::addValues.end());
+constexpr int kLevelDataRandomMultiply =
     *std::max_element(BonusUtils::multiplyValues.begin(), BonusUtils::multiplyValues.end());
 
 }  // namespace
 
 int BestCaseRunners(const LevelData& data, const LevelSpec& level, int startRunners) {
-    return LevelDataBestRunners(data, level, startRunners, [](long long n) {
-        return std::max(n + kLevelDataRandomAdd, n * kLevelDataRandomMultiply);
+    return LevelDataBestRunners(data, level, startRunners, data.maxSquadSize, [](int n) {
+        return std::max(engine::SaturatingAdd(n, kLevelDataRandomAdd), engine::SaturatingMul(n, kLevelDataRandomMultiply));
     });
 }
 
 int DesignedBestRunners(const LevelData& data, const LevelSpec& level, int startRunners) {
-    return LevelDataBestRunners(data, level, startRunners, [](long long n) { return n + kLevelDataRandomAdd; });
+    return LevelDataBestRunners(data, level, startRunners, std::numeric_limits<int>::max(),
+                                [](int n) { return engine::SaturatingAdd(n, kLevelDataRandomAdd); });
 }
 
 int FlightStairs(const LevelData& data, const LevelSpec& level) {
@@ -464,6 +499,8 @@ LevelDataResult ParseLevelData(std::string_view text, const std::string& sourceN
     if (!r.failed()) ReadFinish(r, root, data);
     if (!r.failed()) ReadLevels(r, root, data);
     if (!r.failed()) CheckStairRiseIsALine(r, data);
+    if (!r.failed()) CheckStairsFitAFullSquad(r, data);
+    if (!r.failed()) CheckDesignFitsTheSquad(r, data);
     if (!r.failed()) CheckStairsHoldEveryPyramid(r, data);
     if (r.failed()) {
         result.error = r.error();

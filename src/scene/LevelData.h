@@ -59,8 +59,22 @@ struct LevelSpec {
     std::vector<std::string> chunks;
 };
 
+// What a level file may ask for, in one place. The loader refuses a file past any of these, so
+// no file can build a crowd or a flight that exhausts memory or plays for minutes.
+//
+// The squad's maximum size is the designer's "tuning.maxSquadSize" (optional, a whole number
+// 1 .. kDefaultMaxSquadSize, which is also its default). Gates add only up to it, so random
+// multipliers that compound (x8 a gate) saturate there; a full squad of 10,000 costs about
+// 140 MB and a few seconds of frames a level, twice that already 260 MB and a pyramid too tall
+// to climb in a minute. The designed gates alone (every gate's better door, a random gate at
+// its largest add) must not pass it: past it they would ask for runners no gate can give.
+inline constexpr int kDefaultMaxSquadSize = 10000;
+// finish.stairs: 1 .. the lines of a full squad's pyramid, PyramidWidth(maxSquadSize) (141 at
+// 10,000): a stair past it could never be reached.
+
 struct LevelData {
     std::map<std::string, double> tuning;
+    int maxSquadSize = kDefaultMaxSquadSize;  // "tuning.maxSquadSize"
     std::vector<ChunkSpec> chunks;  // file order
     FinishSpec finish;
     std::vector<LevelSpec> levels;
@@ -89,12 +103,15 @@ struct TuningKey {
 const std::vector<TuningKey>& RequiredTuningKeys();
 
 // The most runners a level can bring to the finish: `startRunners`, then at every gate the
-// better door; a random gate counts as its best draw (+100 or x8). Saturates at int32.
+// better door; a random gate counts as its best draw (+100 or x8). Never more than
+// `data.maxSquadSize`, as gates add only up to it.
 int BestCaseRunners(const LevelData& data, const LevelSpec& level, int startRunners);
 // The largest crowd a level is built to bring to the finish: the same, but a random gate at
-// the most it can add (+100). Its multipliers are luck that compounds over the rest of the
+// the most it can add (+100), and not cut at the squad's maximum (the loader refuses a level
+// whose design passes it). Random multipliers are luck that compounds over the rest of the
 // road (three random gates can make a pyramid of hundreds of lines), which no flight of
-// distinguishable colours could hold; the finish must hold what the design gives.
+// distinguishable colours could hold; the finish must hold what the design gives. Saturates
+// at int32.
 int DesignedBestRunners(const LevelData& data, const LevelSpec& level, int startRunners);
 // Width W of the bonus pyramid for a crowd of `runners` (its bottom line, and the most lines it
 // can have): the smallest W with W(W+1)/2 >= runners.

@@ -85,6 +85,7 @@ SquadParts BuildSquad(const LevelData& data) {
     formation->bonusRunnersParent = bonus;
     formation->radiusFactor = SquadTuning(data, "radiusFactor");
     formation->angleFactor = SquadTuning(data, "angleFactor");
+    formation->maxRunners = data.maxSquadSize;
     formation->runnerPrefab = engine::TemplateRegistry::Find(kRunnerTemplate);
 
     WireDetection(detection, formation, data);

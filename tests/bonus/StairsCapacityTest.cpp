@@ -35,6 +35,9 @@ std::string Gate(int z, const std::string& left, const std::string& right) {
 }
 std::string RandomGate(int z) { return R"({"type": "gate", "z": )" + std::to_string(z) + R"(, "random": true})"; }
 
+// The longest flight a file may ask for: the lines of a full squad's pyramid.
+const int kFullSquadLines = tumbleguard::PyramidWidth(tumbleguard::kDefaultMaxSquadSize);
+
 TEST(StairsCapacity, BoundsTakeTheBetterDoorAndARandomGateAtItsLargestAddOrBestDraw) {
     struct Case {
         std::string gates;
@@ -55,24 +58,25 @@ TEST(StairsCapacity, BoundsTakeTheBetterDoorAndARandomGateAtItsLargestAddOrBestD
         {RandomGate(10) + ", " + RandomGate(20) + ", " + RandomGate(30), 301, 6464},
     };
     for (const Case& c : cases) {
-        auto r = tumbleguard::ParseLevelData(CapacityFile({c.gates}, 1000), "levels.json");
+        auto r = tumbleguard::ParseLevelData(CapacityFile({c.gates}, kFullSquadLines), "levels.json");
         ASSERT_TRUE(r.data) << r.error;
         EXPECT_EQ(tumbleguard::DesignedBestRunners(*r.data, r.data->levels[0], 1), c.designed) << c.gates;
         EXPECT_EQ(tumbleguard::BestCaseRunners(*r.data, r.data->levels[0], 1), c.best) << c.gates;
     }
 }
 
-TEST(StairsCapacity, BothBoundsSaturateInsteadOfOverflowing) {
+// Luck stops where the squad does; the design is counted in full, saturating, and refused.
+TEST(StairsCapacity, TheLuckyBoundStopsAtTheSquadsMaximumAndTheDesignedOneSaturates) {
     std::string randoms;
     for (int i = 0; i < 12; ++i) randoms += (i ? ", " : "") + RandomGate(i * 5);
-    auto luck = tumbleguard::ParseLevelData(CapacityFile({randoms}, 1000), "levels.json");
+    auto luck = tumbleguard::ParseLevelData(CapacityFile({randoms}, kFullSquadLines), "levels.json");
     ASSERT_TRUE(luck.data) << luck.error;
-    EXPECT_EQ(tumbleguard::BestCaseRunners(*luck.data, luck.data->levels[0], 1), 2147483647);
-    EXPECT_EQ(tumbleguard::FlightStairs(*luck.data, luck.data->levels[0]), 1000) << "as long as the finish allows";
+    EXPECT_EQ(tumbleguard::BestCaseRunners(*luck.data, luck.data->levels[0], 1), tumbleguard::kDefaultMaxSquadSize);
+    EXPECT_EQ(tumbleguard::FlightStairs(*luck.data, luck.data->levels[0]), kFullSquadLines) << "as long as the finish allows";
 
     std::string gates;
     for (int i = 0; i < 12; ++i) gates += (i ? ", " : "") + Gate(i * 5, "x10", "+1");
-    auto designed = tumbleguard::ParseLevelData(CapacityFile({gates}, 1000), "levels.json");
+    auto designed = tumbleguard::ParseLevelData(CapacityFile({gates}, kFullSquadLines), "levels.json");
     ASSERT_FALSE(designed.data);
     EXPECT_NE(designed.error.find("2147483647 runners"), std::string::npos) << designed.error;
 }

@@ -151,3 +151,29 @@ TEST(LevelData, ShippedLevelsRiseInDifficulty) {
         previous = gates;
     }
 }
+
+// The squad's maximum is optional, a whole number, and its default is the squad's own.
+TEST(LevelData, MaxSquadSizeDefaultsAndMustBeAWholeNumber) {
+    const std::string good = File(kChunks, R"([{"name": "one", "chunks": ["runway"]}])",
+                                  R"({"length": 40, "stairs": 20, "stairDepth": 2, "stairRise": 1.7})");
+    auto withSquad = [&](const std::string& value) {
+        std::string text = good;
+        return text.replace(text.find("\"tuning\": {") + 11, 0, "\"maxSquadSize\": " + value + ", ");
+    };
+    auto r = ParseLevelData(good, "levels.json");
+    ASSERT_TRUE(r.data) << r.error;
+    EXPECT_EQ(r.data->maxSquadSize, tumbleguard::kDefaultMaxSquadSize);
+    r = ParseLevelData(withSquad("250"), "levels.json");
+    ASSERT_TRUE(r.data) << r.error;
+    EXPECT_EQ(r.data->maxSquadSize, 250);
+    const std::pair<const char*, const char*> bad[] = {
+        {"0", "tuning.maxSquadSize: value 0 is outside [1, 10000]"},
+        {"2.5", "tuning.maxSquadSize: expected an integer, found 2.5"},
+        {"\"many\"", "tuning.maxSquadSize: expected an integer, found \"many\""},
+    };
+    for (const auto& [value, expected] : bad) {
+        r = ParseLevelData(withSquad(value), "levels.json");
+        EXPECT_FALSE(r.data) << value;
+        EXPECT_NE(r.error.find(expected), std::string::npos) << "got: " << r.error << "\nwanted: " << expected;
+    }
+}
