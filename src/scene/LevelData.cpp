@@ -11,6 +11,7 @@
 #include "bonus/BonusRunnersParent.h"
 #include "bonus/EndStairsBonus.h"
 #include "level/BonusUtils.h"
+#include "level/DangerFactory.h"
 #include "platform/core/SafeInt.h"
 #include "squad/SquadFormation.h"
 
@@ -119,6 +120,11 @@ private:
 
 std::string Index(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
+std::string TooLargeError(const std::string& source, size_t bytes) {
+    return source + ": $: the file is " + std::to_string(bytes) + " bytes, more than the " +
+           std::to_string(kMaxLevelFileBytes) + " a level file may hold";
+}
+
 // "+20" adds twenty runners, "x3" triples the squad.
 std::optional<BonusSpec> ParseBonus(Reader& r, const Json& v, const std::string& path) {
     if (!v.is_string() || v.get<std::string>().size() < 2) {
@@ -217,12 +223,20 @@ void ReadChunk(Reader& r, const Json& c, const std::string& path, std::set<std::
         return;
     }
     if (const Json* items = r.Array(c, path, "items", false)) {
+        int coins = 0;
+        int others = 0;
         for (size_t i = 0; i < items->size() && !r.failed(); ++i) {
             const Json& item = (*items)[i];
             std::string at = Index(path + ".items", i);
             if (!r.Object(item, at)) return;
             auto type = r.String(item, at, "type");
             if (!type) return;
+            if (*type == "coin" ? ++coins > kMaxCoinsPerChunk : ++others > kMaxItemsPerChunk) {
+                r.Fail(at, *type == "coin" ? "a chunk may hold at most " + std::to_string(kMaxCoinsPerChunk) + " coins"
+                                           : "a chunk may hold at most " + std::to_string(kMaxItemsPerChunk) +
+                                                 " items besides coins");
+                return;
+            }
             if (*type == "gate")
                 ReadGate(r, item, at, chunk.length, chunk);
             else if (IsKnownPropType(*type))
@@ -284,6 +298,39 @@ void CheckDesignFitsTheSquad(Reader& r, const LevelData& data) {
     }
 }
 
+// One per gate, saw and coin, one per spike of a row and per enemy of a group.
+LevelPieces PiecesOn(const ChunkSpec& chunk) {
+    LevelPieces n;
+    n.gates = static_cast<int>(chunk.gates.size());
+    for (const PropSpec& p : chunk.props) {
+        if (p.type == "saw") ++n.saws;
+        if (p.type == "coin") ++n.coins;
+        if (p.type == "spikes") n.spikes += static_cast<int>(p.Number("count", SpikeBuildSettings{}.spikes));
+        if (p.type == "enemies") n.enemies += static_cast<int>(p.Number("amount", 0.0));
+    }
+    return n;
+}
+
+struct PieceKind {
+    const char* name;
+    int LevelPieces::*count;
+};
+constexpr PieceKind kPieceKinds[] = {{"gates", &LevelPieces::gates},
+                                     {"saws", &LevelPieces::saws},
+                                     {"spikes", &LevelPieces::spikes},
+                                     {"enemies", &LevelPieces::enemies},
+                                     {"coins", &LevelPieces::coins}};
+
+// Adds a chunk's pieces to a level's; the first kind that passes its limit, or null.
+const PieceKind* AddPieces(LevelPieces& level, const LevelPieces& chunk) {
+    const PieceKind* past = nullptr;
+    for (const PieceKind& k : kPieceKinds) {
+        level.*k.count = engine::SaturatingAdd(level.*k.count, chunk.*k.count);
+        if (!past && level.*k.count > kMaxPiecesPerLevel.*k.count) past = &k;
+    }
+    return past;
+}
+
 // The pyramid keeps its height while it climbs: line i walks at i line heights, so only a rise
 // of one line height puts every line on its own stair (any other leaves lines in mid-air or
 // inside the steps).
@@ -298,6 +345,7 @@ void ReadLevels(Reader& r, const Json& root, LevelData& out) {
     const Json* levels = r.Array(root, "$", "levels");
     if (!levels) return;
     if (levels->empty()) r.Fail("levels", "at least one level is needed");
+    std::map<const ChunkSpec*, LevelPieces> pieces;  // chunks repeat over levels
     for (size_t i = 0; i < levels->size() && !r.failed(); ++i) {
         const Json& l = (*levels)[i];
         std::string at = Index("levels", i);
@@ -306,6 +354,12 @@ void ReadLevels(Reader& r, const Json& root, LevelData& out) {
         if (auto name = r.String(l, at, "name")) level.name = *name;
         const Json* chunks = r.Array(l, at, "chunks");
         if (!chunks) return;
+        if (chunks->size() > static_cast<size_t>(kMaxChunksPerLevel)) {
+            r.Fail(at + ".chunks", "a level may have at most " + std::to_string(kMaxChunksPerLevel) + " chunks, found " +
+                                       std::to_string(chunks->size()));
+            return;
+        }
+        LevelPieces placed;
         for (size_t k = 0; k < chunks->size(); ++k) {
             const Json& c = (*chunks)[k];
             std::string cat = Index(at + ".chunks", k);
@@ -313,8 +367,17 @@ void ReadLevels(Reader& r, const Json& root, LevelData& out) {
                 r.Fail(cat, "expected a chunk name, found " + c.dump());
                 return;
             }
-            if (!out.FindChunk(c.get<std::string>())) {
+            const ChunkSpec* chunk = out.FindChunk(c.get<std::string>());
+            if (!chunk) {
                 r.Fail(cat, "unknown chunk \"" + c.get<std::string>() + "\"");
+                return;
+            }
+            auto cached = pieces.find(chunk);
+            if (cached == pieces.end()) cached = pieces.emplace(chunk, PiecesOn(*chunk)).first;
+            if (const PieceKind* kind = AddPieces(placed, cached->second)) {
+                r.Fail(cat, "chunk \"" + chunk->name + "\" brings the level's " + kind->name + " to " +
+                                std::to_string(placed.*kind->count) + ", more than the " +
+                                std::to_string(kMaxPiecesPerLevel.*kind->count) + " a level may hold");
                 return;
             }
             level.chunks.push_back(c.get<std::string>());
@@ -479,6 +542,10 @@ double LevelData::Tuning(const std::string& key) const {
 
 LevelDataResult ParseLevelData(std::string_view text, const std::string& sourceName) {
     LevelDataResult result;
+    if (text.size() > kMaxLevelFileBytes) {
+        result.error = TooLargeError(sourceName, text.size());
+        return result;
+    }
     engine::JsonParseResult parsed = engine::ParseJson(text, sourceName);
     if (!parsed.value) {
         result.error = parsed.error;
@@ -516,7 +583,8 @@ LevelDataResult ParseLevelData(std::string_view text, const std::string& sourceN
 
 LevelDataResult LoadLevelData(const std::filesystem::path& file) {
     std::string error;
-    auto text = engine::ReadTextFile(file, &error);
+    // Refused as it is read: reading a huge file whole would be the exhaustion itself.
+    auto text = engine::ReadTextFile(file, &error, kMaxLevelFileBytes);
     if (!text) return LevelDataResult{std::nullopt, error};
     return ParseLevelData(*text, file.filename().string());
 }

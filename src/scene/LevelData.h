@@ -60,7 +60,7 @@ struct LevelSpec {
 };
 
 // What a level file may ask for, in one place. The loader refuses a file past any of these, so
-// no file can build a crowd or a flight that exhausts memory or plays for minutes.
+// no file can build a crowd, a road or a flight that exhausts memory or plays for minutes.
 //
 // The squad's maximum size is the designer's "tuning.maxSquadSize" (optional, a whole number
 // 1 .. kDefaultMaxSquadSize, which is also its default). Gates add only up to it, so random
@@ -69,6 +69,29 @@ struct LevelSpec {
 // to climb in a minute. The designed gates alone (every gate's better door, a random gate at
 // its largest add) must not pass it: past it they would ask for runners no gate can give.
 inline constexpr int kDefaultMaxSquadSize = 10000;
+// The whole file, read and parsed at once: hundreds of times the shipped file.
+inline constexpr size_t kMaxLevelFileBytes = size_t{1} << 20;
+// A level builds all its chunks with its scene; a hundred shipped ones run three minutes.
+inline constexpr int kMaxChunksPerLevel = 100;
+// Gates, saws, spikes and enemy groups on one chunk, coins not counted.
+inline constexpr int kMaxItemsPerChunk = 64;
+// Coins on one chunk: each is a live object with a trigger, cheap but not free.
+inline constexpr int kMaxCoinsPerChunk = 256;
+// The live objects the chunks of one level place, repeats included. Each costs frames, and a
+// chunk of 64 spike rows of 32 repeated a hundred times made 200,000 of them (220 s of frames
+// for 300 game seconds). Measured headless beside a squad of 635: a saw about 2.4 us a frame,
+// an enemy 0.75 us, a spike 0.12 us, and a coin 0.36 ms once, when it is picked up (its effects;
+// 100,000 coins took most of a minute). At these bounds, a few dozen times the fullest shipped
+// level, every kind together stays near a millisecond a frame. An enemy group counts its
+// amount, a spike row its count.
+struct LevelPieces {
+    int gates = 0;
+    int saws = 0;
+    int spikes = 0;
+    int enemies = 0;
+    int coins = 0;
+};
+inline constexpr LevelPieces kMaxPiecesPerLevel{.gates = 100, .saws = 100, .spikes = 2000, .enemies = 500, .coins = 500};
 // finish.stairs: 1 .. the lines of a full squad's pyramid, PyramidWidth(maxSquadSize) (141 at
 // 10,000): a stair past it could never be reached.
 

@@ -2,6 +2,8 @@
 // with one line that names the file and the JSON path of the fault.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "scene/LevelData.h"
 
 using tumbleguard::ParseLevelData;
@@ -149,6 +151,97 @@ TEST(LevelData, ShippedLevelsRiseInDifficulty) {
         EXPECT_GE(gates, previous) << level.name;
         EXPECT_GE(gates, 1u) << level.name;
         previous = gates;
+    }
+}
+
+// Every count a file may ask for is bounded: its limit is accepted, one more is refused with
+// the usual one line naming the place.
+TEST(LevelData, CountsAreAcceptedUpToTheirLimitAndRefusedPastIt) {
+    using namespace tumbleguard;
+    const std::string kShortFinish = R"({"length": 40, "stairs": 24, "stairDepth": 2, "stairRise": 1.7})";
+    auto repeat = [](int n, const std::string& item) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += (i ? ", " : "") + item;
+        return s;
+    };
+    auto oneChunk = [&](int n, const std::string& item) {
+        return File(R"([{"name": "c", "length": 30, "items": [)" + repeat(n, item) + "]}]", R"([{"name": "one", "chunks": ["c"]}])");
+    };
+    auto withSquad = [](std::string text, int maxSquadSize) {
+        return text.replace(text.find("\"tuning\": {") + 11, 0, "\"maxSquadSize\": " + std::to_string(maxSquadSize) + ", ");
+    };
+    auto stairs = [&](int n) {
+        return File(kChunks, R"([{"name": "one", "chunks": ["runway"]}])",
+                    R"({"length": 40, "stairs": )" + std::to_string(n) + R"(, "stairDepth": 2, "stairRise": 1.7})");
+    };
+    auto addGate = [&](int n) {
+        return File(R"([{"name": "g", "length": 30, "items": [{"type": "gate", "z": 5, "left": "+)" + std::to_string(n) +
+                        R"(", "right": "x2"}]}])",
+                    R"([{"name": "one", "chunks": ["g"]}])", kShortFinish);
+    };
+    // n pieces over one level: chunks "bulk" of `perChunk` items, each `piecesPerItem` pieces,
+    // then "rest" chunks of one piece each.
+    auto perLevel = [&](int n, int perChunk, const std::string& item, int piecesPerItem = 1, const std::string& one = "") {
+        const int bulkPieces = perChunk * piecesPerItem;
+        std::string chunks = R"([{"name": "bulk", "length": 30, "items": [)" + repeat(perChunk, item) +
+                             R"(]}, {"name": "rest", "length": 30, "items": [)" + (one.empty() ? item : one) + "]}]";
+        std::string names = repeat(n / bulkPieces, R"("bulk")");
+        const std::string rest = repeat(n % bulkPieces, R"("rest")");
+        if (!rest.empty()) names += (names.empty() ? "" : ", ") + rest;
+        return File(chunks, R"([{"name": "one", "chunks": [)" + names + "]}]");
+    };
+    struct Case {
+        const char* what;
+        int limit;
+        std::function<std::string(int)> file;
+        std::string refusal;  // for limit + 1
+    };
+    const std::vector<Case> cases = {
+        {"chunks per level", kMaxChunksPerLevel,
+         [&](int n) { return File(kChunks, R"([{"name": "one", "chunks": [)" + repeat(n, R"("runway")") + "]}]"); },
+         "levels.json: levels[0].chunks: a level may have at most 100 chunks, found 101"},
+        {"items per chunk", kMaxItemsPerChunk, [&](int n) { return oneChunk(n, R"({"type": "saw", "z": 3})"); },
+         "levels.json: chunks[0].items[64]: a chunk may hold at most 64 items besides coins"},
+        {"coins per chunk", kMaxCoinsPerChunk, [&](int n) { return oneChunk(n, R"({"type": "coin", "z": 3})"); },
+         "levels.json: chunks[0].items[256]: a chunk may hold at most 256 coins"},
+        {"gates per level", kMaxPiecesPerLevel.gates, [&](int n) { return perLevel(n, 50, R"({"type": "gate", "z": 5, "left": "+1", "right": "+1"})", 1); },
+         "levels.json: levels[0].chunks[2]: chunk \"rest\" brings the level's gates to 101, more than the 100 a level may hold"},
+        {"saws per level", kMaxPiecesPerLevel.saws, [&](int n) { return perLevel(n, 50, R"({"type": "saw", "z": 5})", 1); },
+         "levels.json: levels[0].chunks[2]: chunk \"rest\" brings the level's saws to 101, more than the 100"},
+        // Forty rows of 25 spikes a chunk; the rest are rows of one.
+        {"spikes per level", kMaxPiecesPerLevel.spikes,
+         [&](int n) { return perLevel(n, 40, R"({"type": "spikes", "z": 5, "count": 25})", 25, R"({"type": "spikes", "z": 5, "count": 1})"); },
+         "levels.json: levels[0].chunks[2]: chunk \"rest\" brings the level's spikes to 2001, more than the 2000"},
+        {"enemies per level", kMaxPiecesPerLevel.enemies,
+         [&](int n) { return perLevel(n, 1, R"({"type": "enemies", "z": 5, "amount": 500})", 500, R"({"type": "enemies", "z": 5, "amount": 1})"); },
+         "levels.json: levels[0].chunks[1]: chunk \"rest\" brings the level's enemies to 501, more than the 500"},
+        {"coins per level", kMaxPiecesPerLevel.coins, [&](int n) { return perLevel(n, 250, R"({"type": "coin", "z": 5})", 1); },
+         "levels.json: levels[0].chunks[2]: chunk \"rest\" brings the level's coins to 501, more than the 500"},
+        {"stairs for a full squad", PyramidWidth(kDefaultMaxSquadSize), stairs,
+         "levels.json: finish.stairs: value 142 is more than 141, the lines of a full squad's pyramid (10000 runners)"},
+        {"stairs for a smaller squad", PyramidWidth(300), [&](int n) { return withSquad(stairs(n), 300); },
+         "levels.json: finish.stairs: value 25 is more than 24, the lines of a full squad's pyramid (300 runners)"},
+        // The first level's add gate brings one runner to 1 + n.
+        {"designed runners", 299, [&](int n) { return withSquad(addGate(n), 300); },
+         "levels.json: levels[0]: level 0 (\"one\") can finish with 301 runners by its designed gates, more than the "
+         "squad's maximum of 300 (tuning.maxSquadSize)"},
+        {"maxSquadSize", kDefaultMaxSquadSize, [&](int n) { return withSquad(File(kChunks, R"([{"name": "one", "chunks": ["runway"]}])"), n); },
+         "levels.json: tuning.maxSquadSize: value 10001 is outside [1, 10000]"},
+        {"file size", static_cast<int>(kMaxLevelFileBytes),
+         [&](int n) {
+             std::string text = File(kChunks, R"([{"name": "one", "chunks": ["runway"]}])");
+             return text + std::string(static_cast<size_t>(n) - text.size(), ' ');
+         },
+         "levels.json: $: the file is 1048577 bytes, more than the 1048576 a level file may hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto atLimit = ParseLevelData(c.file(c.limit), "levels.json");
+        EXPECT_TRUE(atLimit.data) << atLimit.error;
+        auto past = ParseLevelData(c.file(c.limit + 1), "levels.json");
+        EXPECT_FALSE(past.data);
+        EXPECT_EQ(past.error.rfind(c.refusal, 0), 0u) << "got: " << past.error << "\nwanted: " << c.refusal;
+        EXPECT_EQ(past.error.find('\n'), std::string::npos) << past.error;
     }
 }
 
