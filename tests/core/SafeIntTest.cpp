@@ -1,6 +1,9 @@
 // SaturatingAdd and SaturatingMul at and around the int32 limits, where wrapping would be UB.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include <climits>
 
 #include "platform/core/SafeInt.h"
@@ -61,6 +64,15 @@ TEST(SafeInt, SaturatingMulTable) {
         EXPECT_EQ(SaturatingMul(c.a, c.b), c.expected) << c.a << " x " << c.b;
         EXPECT_EQ(SaturatingMul(c.b, c.a), c.expected) << c.b << " x " << c.a;
     }
+}
+
+TEST(SafeInt, SaturatingTruncTable) {
+    const std::pair<float, int32_t> cases[] = {
+        {0.f, 0},          {2.9f, 2},          {-2.9f, -2},         {2147483520.f, 2147483520},
+        {2147483648.f, INT32_MAX}, {1e30f, INT32_MAX}, {-2147483648.f, INT32_MIN}, {-1e30f, INT32_MIN},
+        {INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN}, {NAN, 0},
+    };
+    for (const auto& [v, expected] : cases) EXPECT_EQ(SaturatingTrunc(v), expected) << v;
 }
 
 TEST(SafeInt, UsableInConstantExpressions) {

@@ -23,4 +23,13 @@ constexpr int32_t SaturatingMul(int32_t a, int32_t b) {
     return static_cast<int32_t>(product);
 }
 
+// Truncates toward zero like a cast, but a float past the int32 range sticks at its limit and
+// NaN reads as 0, where the cast would be undefined behaviour.
+constexpr int32_t SaturatingTrunc(float v) {
+    if (v != v) return 0;
+    if (v >= 2147483648.f) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.f) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
 }  // namespace engine
