@@ -179,12 +179,14 @@ void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(FromEuler
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(FromEulerZXY(degrees)); }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
-    glm::vec3 q = localPosition_ + localRotation_ * (localScale_ * local);
+    const glm::vec3 q = IsUnrotated(localRotation_, localScale_) ? localPosition_ + local
+                                                               : localPosition_ + localRotation_ * (localScale_ * local);
     return parent_ ? parent_->TransformPoint(q) : q;
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
-    glm::vec3 q = parent_ ? parent_->InverseTransformPoint(world) : world;
+    const glm::vec3 q = parent_ ? parent_->InverseTransformPoint(world) : world;
+    if (IsUnrotated(localRotation_, localScale_)) return q - localPosition_;
     return SafeDivide(glm::inverse(localRotation_) * (q - localPosition_), localScale_);
 }
 
