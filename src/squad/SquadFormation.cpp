@@ -50,14 +50,14 @@ glm::vec3 SquadFormation::GetFermatPosition(int index) const {
     return transform()->TransformPoint(GetLocalFermatPosition(index));
 }
 
-const glm::vec3& SquadFormation::CachedSlot(size_t index) {
+const std::vector<glm::vec3>& SquadFormation::CachedSlots(size_t count) {
     if (slotsRadius_ != radiusFactor || slotsAngle_ != angleFactor) {
         slots_.clear();
         slotsRadius_ = radiusFactor;
         slotsAngle_ = angleFactor;
     }
-    while (slots_.size() <= index) slots_.push_back(GetLocalFermatPosition(static_cast<int>(slots_.size())));
-    return slots_[index];
+    while (slots_.size() < count) slots_.push_back(GetLocalFermatPosition(static_cast<int>(slots_.size())));
+    return slots_;
 }
 
 void SquadFormation::FermatSpiralPlacement() {
@@ -67,6 +67,7 @@ void SquadFormation::FermatSpiralPlacement() {
     const glm::mat3 toWorld(squad->localToWorldMatrix());
     const std::vector<engine::Transform*>& children = squad->children();
     if (bodies_.size() < children.size()) bodies_.resize(children.size());
+    const std::vector<glm::vec3>& slots = CachedSlots(children.size());
     for (size_t i = 0; i < children.size(); ++i) {
         // A big crowd does not fit the caches: fetch a few runners ahead, the very fields read.
         if (i + kPrefetchAhead < children.size()) {
@@ -87,7 +88,7 @@ void SquadFormation::FermatSpiralPlacement() {
             entry.hint = body ? static_cast<const void*>(&body->velocity) : nullptr;
             if (!body) continue;
         }
-        const glm::vec3 offset = toWorld * (CachedSlot(i) - child->localPosition());
+        const glm::vec3 offset = toWorld * (slots[i] - child->localPosition());
         const glm::vec3 v = body->velocity;
         const glm::vec3 w = v + (offset - v) * kSteering;
         body->velocity = glm::vec3(w.x, body->velocity.y, w.z);

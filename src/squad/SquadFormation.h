@@ -58,7 +58,8 @@ private:
     void Add(int amount, bool running);
     void RefreshCount();
     // Slots and bodies are cached by child index so a frame stays linear in the runner count.
-    const glm::vec3& CachedSlot(size_t index);
+    // The slots of the first `count` children, worked out once for the current factors.
+    const std::vector<glm::vec3>& CachedSlots(size_t count);
 
     struct ChildBody {
         const engine::Transform* child = nullptr;  // compared only, never dereferenced
