@@ -61,8 +61,12 @@ void World::SyncReady(Component* c) {
 
 void World::RebuildReadyUpdates() {
     readyUpdates_.clear();
-    for (size_t i = 0; i < updateList_.size(); ++i)
-        if (updateList_[i].flags & kReady) readyUpdates_.push_back(static_cast<uint32_t>(i));
+    readyComponents_.clear();
+    for (size_t i = 0; i < updateList_.size(); ++i) {
+        if (!(updateList_[i].flags & kReady)) continue;
+        readyUpdates_.push_back(static_cast<uint32_t>(i));
+        readyComponents_.push_back(updateList_[i].component);
+    }
     readyDirty_ = false;
 }
 
@@ -220,19 +224,23 @@ void World::RunUpdate() {
         return;
     }
     if (readyDirty_) RebuildReadyUpdates();
-    const size_t slots = updateList_.size();
-    const size_t n = readyUpdates_.size();
+    // Only rebuilt above, so the list stays put while the pass walks it; every component in it
+    // is live until a change of readiness (a destruction among them) stops the walk.
+    Component* const* const ready = readyComponents_.data();
+    const size_t n = readyComponents_.size();
     constexpr size_t kAhead = 8;  // components are scattered on the heap: fetch a few calls early
-    size_t next = 0;              // the first slot not yet passed
-    for (size_t k = 0; k < n && !readyDirty_; ++k) {
-        if (k + kAhead < n) __builtin_prefetch(updateList_[readyUpdates_[k + kAhead]].component);
-        const size_t i = readyUpdates_[k];
-        next = i + 1;
-        updateList_[i].component->Update();
+    size_t k = 0;
+    for (; k < n && !readyDirty_; ++k) {
+        if (k + kAhead < n) __builtin_prefetch(ready[k + kAhead]);
+        ready[k]->Update();
     }
     // A component switched on or off during the pass: the rest of it goes by each slot's flag,
     // so one switched on later in the list still runs this frame.
-    if (readyDirty_) RunUpdateSlots(next, slots);
+    // (A reset from inside the pass has emptied both lists: nothing is left to run.)
+    if (readyDirty_) {
+        const size_t next = k > 0 && k - 1 < readyUpdates_.size() ? readyUpdates_[k - 1] + 1 : 0;
+        RunUpdateSlots(next, updateList_.size());
+    }
     --passDepth_;
 }
 
@@ -467,6 +475,7 @@ void World::Reset() {
     objects_.clear();
     updateList_.clear();
     readyUpdates_.clear();
+    readyComponents_.clear();
     readyDirty_ = true;
     lateList_.clear();
     pauseList_.clear();

@@ -89,6 +89,9 @@ private:
     // spare skins), and the pass should not step over them every frame. Rebuilt before a pass
     // when some slot's readiness changed.
     static inline std::vector<uint32_t> readyUpdates_;
+    // The same components, in the same order, as the pass calls them: one read each, without
+    // going through their slots.
+    static inline std::vector<Component*> readyComponents_;
     static inline bool readyDirty_ = true;
     static void RebuildReadyUpdates();
     static void RunUpdateSlots(size_t from, size_t to);
