@@ -91,11 +91,12 @@ void SyncSubtree(PhysicsState& s, Transform* t, const WorldFrame& parentFrame) {
     }
 }
 
-// The first registered collider in component order. With only one there is no order to find.
-Collider* FirstCollider(GameObject* go) {
-    Collider* only = go->transform()->ownColliders();
+// The first registered collider in component order. With only one there is no order to find,
+// and the object itself (a line a crowd's body step would read for nothing) is not looked at.
+Collider* FirstCollider(const Transform* t) {
+    Collider* only = t->ownColliders();
     if (!only || !only->nextOnObject()) return only;
-    for (const auto& comp : go->components()) {
+    for (const auto& comp : t->gameObject()->components()) {
         Component* c = comp.get();
         if (c->isCollider() && static_cast<Collider*>(c)->isRegistered()) return static_cast<Collider*>(c);
     }
@@ -314,7 +315,7 @@ void Physics::Step(float dt) {
         if (b->useGravity) b->velocity += gravity * dt;
         if (b->velocity == glm::vec3(0.f)) continue;
         glm::vec3 delta = b->velocity * dt;
-        Collider* own = b->useGravity ? FirstCollider(b->gameObject()) : nullptr;
+        Collider* own = b->useGravity ? FirstCollider(b->transform()) : nullptr;
         if (own && b->velocity.y <= 0.f) {
             const Aabb before = HeldBounds(s, own);
             // The body moves rigidly: its bounds after the move are the held ones shifted.
