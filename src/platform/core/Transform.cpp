@@ -178,16 +178,29 @@ glm::vec3 Transform::localEulerAngles() const { return ToEulerZXY(localRotation_
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(FromEulerZXY(degrees)); }
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(FromEulerZXY(degrees)); }
 
+namespace {
+
+// Out of line, so the common unrotated level does not pay for preparing them.
+[[gnu::noinline]] glm::vec3 RotateAndScale(const glm::quat& r, const glm::vec3& s, const glm::vec3& v) {
+    return r * (s * v);
+}
+
+[[gnu::noinline]] glm::vec3 UnscaleAndUnrotate(const glm::quat& r, const glm::vec3& s, const glm::vec3& v) {
+    return SafeDivide(glm::inverse(r) * v, s);
+}
+
+}  // namespace
+
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
-    const glm::vec3 q = IsUnrotated(localRotation_, localScale_) ? localPosition_ + local
-                                                               : localPosition_ + localRotation_ * (localScale_ * local);
+    const glm::vec3 q = localPosition_ + (IsUnrotated(localRotation_, localScale_)
+                                              ? local
+                                              : RotateAndScale(localRotation_, localScale_, local));
     return parent_ ? parent_->TransformPoint(q) : q;
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
-    const glm::vec3 q = parent_ ? parent_->InverseTransformPoint(world) : world;
-    if (IsUnrotated(localRotation_, localScale_)) return q - localPosition_;
-    return SafeDivide(glm::inverse(localRotation_) * (q - localPosition_), localScale_);
+    const glm::vec3 q = (parent_ ? parent_->InverseTransformPoint(world) : world) - localPosition_;
+    return IsUnrotated(localRotation_, localScale_) ? q : UnscaleAndUnrotate(localRotation_, localScale_, q);
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {

@@ -2,6 +2,7 @@
 // a subtree (physics keeping a crowd's bounds current) composes one frame per level instead of
 // walking the parent chain again for every object in it.
 #pragma once
+#include <cstring>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -9,8 +10,12 @@ namespace engine {
 
 // A pose that neither rotates nor scales (most of a scene's, every crowd member's) maps a point by
 // its offset alone: the full products give the same values, at a quaternion or matrix product.
+// Compared as bits, a few integer compares; a pose with a negative zero takes the full products,
+// which are as right.
 inline bool IsUnrotated(const glm::quat& r, const glm::vec3& s) {
-    return r.w == 1.f && r.x == 0.f && r.y == 0.f && r.z == 0.f && s == glm::vec3(1.f);
+    static const glm::quat kNoRotation(1.f, 0.f, 0.f, 0.f);
+    static const glm::vec3 kUnitScale(1.f);
+    return std::memcmp(&r, &kNoRotation, sizeof r) == 0 && std::memcmp(&s, &kUnitScale, sizeof s) == 0;
 }
 
 struct WorldFrame {
