@@ -32,7 +32,9 @@ ShapePose Collider::Pose() const { return PoseUnder(transform()->parentFrame());
 
 ShapePose Collider::PoseUnder(const WorldFrame& parentFrame) const {
     const Transform* t = transform();
-    const glm::vec3 inParent = t->localPosition() + t->localRotation() * (t->localScale() * center_);
+    const bool unrotated = IsUnrotated(t->localRotation(), t->localScale());
+    const glm::vec3 inParent =
+        t->localPosition() + (unrotated ? center_ : t->localRotation() * (t->localScale() * center_));
     return {parentFrame.TransformPoint(inParent), parentFrame.Rotate(t->localRotation()),
             parentFrame.Scale(t->localScale())};
 }
