@@ -73,6 +73,7 @@ void SquadFormation::FermatSpiralPlacement() {
         if (i + kPrefetchAhead < children.size()) {
             __builtin_prefetch(&children[i + kPrefetchAhead]->localPosition());
             __builtin_prefetch(bodies_[i + kPrefetchAhead].hint);
+            bodies_[i + kPrefetchAhead].body.Prefetch();
         }
         engine::Transform* child = children[i];
         ChildBody& entry = bodies_[i];

@@ -50,6 +50,12 @@ public:
         const Slot& s = r.slots[i];
         return s.generation == generation ? s.object : nullptr;
     }
+    // A hint that the handle is about to be looked up: its slot is fetched into the caches.
+    static void Prefetch(uint32_t index) {
+        const Range& r = ranges_[index >> kColdShift];
+        const uint32_t i = index & kIndexMask;
+        if (i < r.count) __builtin_prefetch(&r.slots[i]);
+    }
     static size_t LiveCount() { return live_; }
     // Relinks the free slots in index order, for the same reason as ObjectArena::SortFreeBlocks:
     // a new scene's handles then lie side by side as its objects do.

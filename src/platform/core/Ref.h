@@ -23,6 +23,8 @@ public:
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {}
 
     T* Get() const { return static_cast<T*>(ObjectTable::Lookup(index_, generation_)); }
+    // For a walk over many handles: fetches what a Get of this one will read.
+    void Prefetch() const { ObjectTable::Prefetch(index_); }
     T* operator->() const {
         T* p = Get();
         assert(p && "dereferencing a destroyed or null Ref");

@@ -231,7 +231,12 @@ void World::RunUpdate() {
     constexpr size_t kAhead = 8;  // components are scattered on the heap: fetch a few calls early
     size_t k = 0;
     for (; k < n && !readyDirty_; ++k) {
-        if (k + kAhead < n) __builtin_prefetch(ready[k + kAhead]);
+        if (k + kAhead < n) {
+            // The bookkeeping line the call reads, and the next, where a class's own fields begin.
+            const char* ahead = reinterpret_cast<const char*>(ready[k + kAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + ObjectArena::kLine);
+        }
         ready[k]->Update();
     }
     // A component switched on or off during the pass: the rest of it goes by each slot's flag,

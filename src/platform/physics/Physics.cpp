@@ -25,7 +25,13 @@ struct PhysicsState {
     uint32_t pendingLayers = 0;
     std::vector<uint32_t> ids;
     std::vector<Collider*> results;
-    std::vector<Rigidbody*> bodies;
+    // Each body with its transform, which never changes: the step reads no more of a body than
+    // its own fields.
+    struct Body {
+        Rigidbody* body;
+        Transform* transform;
+    };
+    std::vector<Body> bodies;
     // Objects still alive at exit may be moved or destroyed after this state: with the queue
     // gone, there is nothing to put them on or take them off.
     ~PhysicsState() {
@@ -291,7 +297,7 @@ void Physics::AddBody(Rigidbody* b) {
     PhysicsState& s = State();
     if (b->bodyIndex_ >= 0) return;
     b->bodyIndex_ = static_cast<int>(s.bodies.size());
-    s.bodies.push_back(b);
+    s.bodies.push_back({b, b->transform()});
 }
 
 void Physics::RemoveBody(Rigidbody* b) {
@@ -300,7 +306,7 @@ void Physics::RemoveBody(Rigidbody* b) {
     // Bodies never interact with each other, so their order does not matter: swap-remove.
     size_t i = static_cast<size_t>(b->bodyIndex_);
     s.bodies[i] = s.bodies.back();
-    s.bodies[i]->bodyIndex_ = static_cast<int>(i);
+    s.bodies[i].body->bodyIndex_ = static_cast<int>(i);
     s.bodies.pop_back();
     b->bodyIndex_ = -1;
 }
@@ -309,13 +315,30 @@ void Physics::Step(float dt) {
     PhysicsState& s = State();
     if (dt <= 0.f) return;
     Sync();  // static colliders must be where they are before bodies look for support
-    for (size_t i = 0; i < s.bodies.size(); ++i) {
-        Rigidbody* b = s.bodies[i];
+    const size_t n = s.bodies.size();
+    for (size_t i = 0; i < n; ++i) {
+        // A crowd does not fit the caches: fetch a few bodies ahead, each step one link further
+        // along the chain the step reads (body and transform, the collider, its proxy).
+        if (i + 8 < n) {
+            __builtin_prefetch(&s.bodies[i + 8].body->velocity);
+            __builtin_prefetch(&s.bodies[i + 8].transform->localPosition());
+        }
+        if (i + 4 < n) {
+            if (const Collider* c = s.bodies[i + 4].transform->ownColliders()) {
+                __builtin_prefetch(c);
+                __builtin_prefetch(reinterpret_cast<const char*>(c) + ObjectArena::kLine);
+            }
+        }
+        if (i + 2 < n) {
+            if (const Collider* c = s.bodies[i + 2].transform->ownColliders()) s.broadphase.Prefetch(c->proxyId());
+        }
+        Rigidbody* b = s.bodies[i].body;
+        Transform* t = s.bodies[i].transform;
         if (b->isKinematic()) continue;
         if (b->useGravity) b->velocity += gravity * dt;
         if (b->velocity == glm::vec3(0.f)) continue;
         glm::vec3 delta = b->velocity * dt;
-        Collider* own = b->useGravity ? FirstCollider(b->transform()) : nullptr;
+        Collider* own = b->useGravity ? FirstCollider(t) : nullptr;
         if (own && b->velocity.y <= 0.f) {
             const Aabb before = HeldBounds(s, own);
             // The body moves rigidly: its bounds after the move are the held ones shifted.
@@ -329,7 +352,6 @@ void Physics::Step(float dt) {
             }
         }
         // One move per body per step, the landing included.
-        Transform* t = b->transform();
         t->SetPosition(t->position() + delta);
     }
 }
