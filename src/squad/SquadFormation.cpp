@@ -68,12 +68,17 @@ void SquadFormation::FermatSpiralPlacement() {
     const std::vector<engine::Transform*>& children = squad->children();
     if (bodies_.size() < children.size()) bodies_.resize(children.size());
     const std::vector<glm::vec3>& slots = CachedSlots(children.size());
+    // With no body destroyed anywhere since the last frame, every body found then is still there:
+    // the crowd's handles (one cache miss each in a big crowd) need not be looked up again.
+    const bool bodiesKept = seenBodyDestructions_ == engine::Rigidbody::destroyedCount();
+    seenBodyDestructions_ = engine::Rigidbody::destroyedCount();
     for (size_t i = 0; i < children.size(); ++i) {
         // A big crowd does not fit the caches: fetch a few runners ahead, the very fields read.
         if (i + kPrefetchAhead < children.size()) {
+            const ChildBody& ahead = bodies_[i + kPrefetchAhead];
             __builtin_prefetch(&children[i + kPrefetchAhead]->localPosition());
-            __builtin_prefetch(bodies_[i + kPrefetchAhead].hint);
-            bodies_[i + kPrefetchAhead].body.Prefetch();
+            if (ahead.found) __builtin_prefetch(&ahead.found->velocity);
+            if (!bodiesKept) ahead.body.Prefetch();
         }
         engine::Transform* child = children[i];
         ChildBody& entry = bodies_[i];
@@ -81,19 +86,27 @@ void SquadFormation::FermatSpiralPlacement() {
         // up again once, so the cost stays one lookup per moved runner. A live body means its
         // object, and so the transform it was found on, still exists: with the same transform
         // address the entry is current, and the runner's own handle need not be read.
-        engine::Rigidbody* body = entry.child == child ? entry.body.Get() : nullptr;
+        engine::Rigidbody* body = nullptr;
+        if (entry.child == child) body = bodiesKept ? entry.found : entry.body.Get();
         if (!body) {
             body = child->gameObject()->GetComponent<engine::Rigidbody>();
             entry.child = child;
             entry.body = body;
-            entry.hint = body ? static_cast<const void*>(&body->velocity) : nullptr;
-            if (!body) continue;
+            if (!body) {
+                entry.found = nullptr;
+                continue;
+            }
         }
+        entry.found = body;
         const glm::vec3 offset = toWorld * (slots[i] - child->localPosition());
         const glm::vec3 v = body->velocity;
         const glm::vec3 w = v + (offset - v) * kSteering;
         body->velocity = glm::vec3(w.x, body->velocity.y, w.z);
     }
+    // Entries past the crowd were not checked against the destructions just seen: forgotten, so
+    // a runner that later fills the place (perhaps at a reused address) is looked up afresh.
+    if (!bodiesKept)
+        for (size_t i = children.size(); i < bodies_.size(); ++i) bodies_[i] = ChildBody{};
 }
 
 int SquadFormation::RoomForRunners() const {

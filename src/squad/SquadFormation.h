@@ -64,8 +64,11 @@ private:
     struct ChildBody {
         const engine::Transform* child = nullptr;  // compared only, never dereferenced
         engine::Ref<engine::Rigidbody> body;
-        const void* hint = nullptr;  // only ever prefetched, never dereferenced
+        // The body as found; used only while no body has been destroyed since (see
+        // Rigidbody::destroyedCount), otherwise only prefetched.
+        engine::Rigidbody* found = nullptr;
     };
+    uint64_t seenBodyDestructions_ = ~uint64_t{0};
     static constexpr size_t kPrefetchAhead = 8;
     std::vector<glm::vec3> slots_;
     float slotsRadius_ = 0.f;

@@ -80,10 +80,12 @@ TEST_F(SquadFormationTest, SteeringBlendsTheSlotOffsetIntoTheVelocityAndKeepsThe
 
 // The formation remembers each child's body between frames; a runner or body replaced in place
 // (its memory may well be reused for the new one) must be looked up again, not steered through
-// the old entry.
+// the old entry. In the third case the dead runner's body memory goes to a body elsewhere
+// before the new runner takes the dead one's transform memory.
 TEST_F(SquadFormationTest, ARunnerOrBodyReplacedInPlaceIsSteeredAsItself) {
-    enum class Replace { LastRunner, BodyOfARunner };
-    for (Replace what : {Replace::LastRunner, Replace::BodyOfARunner}) {
+    enum class Replace { LastRunner, BodyOfARunner, LastRunnerWithItsBodyReusedElsewhere };
+    for (Replace what :
+         {Replace::LastRunner, Replace::BodyOfARunner, Replace::LastRunnerWithItsBodyReusedElsewhere}) {
         SCOPED_TRACE(static_cast<int>(what));
         engine::Engine::ResetForTests();
         PrepareRig();
@@ -91,10 +93,17 @@ TEST_F(SquadFormationTest, ARunnerOrBodyReplacedInPlaceIsSteeredAsItself) {
         formation->SetEnabled(false);  // hand-driven steps only
         Frames(1);
         formation->FermatSpiralPlacement();
-        const int i = what == Replace::LastRunner ? 2 : 1;
-        if (what == Replace::LastRunner) {
+        const int i = what == Replace::BodyOfARunner ? 1 : 2;
+        engine::Rigidbody* elsewhere = nullptr;
+        if (what != Replace::BodyOfARunner) {
+            engine::Rigidbody* dead = RunnerAt(2)->body();
             engine::DestroyImmediate(RunnerAt(2)->gameObject());
             formation->FermatSpiralPlacement();  // two runners now
+            if (what == Replace::LastRunnerWithItsBodyReusedElsewhere) {
+                elsewhere = bubble->AddComponent<engine::Rigidbody>();
+                ASSERT_EQ(elsewhere, dead) << "the arena no longer hands the freed block out first";
+                elsewhere->useGravity = false;
+            }
             formation->AddRunners(1);
         } else {
             engine::DestroyImmediate(RunnerAt(1)->gameObject()->GetComponent<engine::Rigidbody>());
@@ -113,6 +122,9 @@ TEST_F(SquadFormationTest, ARunnerOrBodyReplacedInPlaceIsSteeredAsItself) {
         EXPECT_NEAR(body->velocity.x, w.x, 1e-5f);
         EXPECT_FLOAT_EQ(body->velocity.y, -2.f);
         EXPECT_NEAR(body->velocity.z, w.z, 1e-5f);
+        if (elsewhere) {
+            EXPECT_EQ(elsewhere->velocity, glm::vec3(0.f));
+        }
     }
 }
 

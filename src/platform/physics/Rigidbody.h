@@ -1,6 +1,7 @@
 // A body that physics moves: velocity and gravity, unless kinematic. Static colliders (those
 // without a body) on the support layers hold it up.
 #pragma once
+#include <cstdint>
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
@@ -18,8 +19,14 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    ~Rigidbody() override { ++destroyedCount_; }
+
+    // Bodies destroyed so far, all of them: while it stays the same, a pointer to a body once
+    // found still points at that body, and a crowd's walk need not look each handle up again.
+    static uint64_t destroyedCount() { return destroyedCount_; }
 
 private:
+    static inline uint64_t destroyedCount_ = 0;
     friend class Physics;
     bool kinematic_ = false;
     int bodyIndex_ = -1;
