@@ -96,12 +96,14 @@ TEST_F(SquadFormationTest, ARunnerOrBodyReplacedInPlaceIsSteeredAsItself) {
         const int i = what == Replace::BodyOfARunner ? 1 : 2;
         engine::Rigidbody* elsewhere = nullptr;
         if (what != Replace::BodyOfARunner) {
-            engine::Rigidbody* dead = RunnerAt(2)->body();
+            [[maybe_unused]] engine::Rigidbody* dead = RunnerAt(2)->body();
             engine::DestroyImmediate(RunnerAt(2)->gameObject());
             formation->FermatSpiralPlacement();  // two runners now
             if (what == Replace::LastRunnerWithItsBodyReusedElsewhere) {
                 elsewhere = bubble->AddComponent<engine::Rigidbody>();
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's heap holds freed blocks back
                 ASSERT_EQ(elsewhere, dead) << "the arena no longer hands the freed block out first";
+#endif
                 elsewhere->useGravity = false;
             }
             formation->AddRunners(1);
