@@ -84,9 +84,14 @@ void SyncSubtree(PhysicsState& s, Transform* t, const WorldFrame& parentFrame) {
     for (size_t i = 0; i < n && left > 0; ++i) {
         // A crowd does not fit the caches: fetch a few members ahead, each step one link
         // further along the chain the walk reads (transform, its collider, its proxy).
-        if (i + 8 < n) __builtin_prefetch(children[i + 8]);
+        // The transform's fields the walk reads share one line, past its component header;
+        // a collider's are on both of its first two lines.
+        if (i + 8 < n) __builtin_prefetch(&children[i + 8]->localPosition());
         if (i + 4 < n) {
-            if (const Collider* c = children[i + 4]->ownColliders()) __builtin_prefetch(c);
+            if (const Collider* c = children[i + 4]->ownColliders()) {
+                __builtin_prefetch(c);
+                __builtin_prefetch(reinterpret_cast<const char*>(c) + ObjectArena::kLine);
+            }
         }
         if (i + 2 < n) {
             if (const Collider* c = children[i + 2]->ownColliders()) s.broadphase.Prefetch(c->proxyId());
@@ -118,11 +123,13 @@ bool UnderMovedAncestor(const Transform* t) {
 
 // A collider's bounds as the broadphase holds them, when nothing has moved it since the last
 // sync (as at the start of a step); otherwise worked out afresh.
-Aabb HeldBounds(PhysicsState& s, const Collider* c) {
-    const Transform* t = c->transform();
+// `t` is the collider's transform, for a caller that has it at hand.
+Aabb HeldBounds(PhysicsState& s, const Collider* c, const Transform* t) {
     if (t->movedFlag() || UnderMovedAncestor(t)) return c->WorldBounds();
     return s.broadphase.GetAabb(c->proxyId());
 }
+
+Aabb HeldBounds(PhysicsState& s, const Collider* c) { return HeldBounds(s, c, c->transform()); }
 
 // How far a falling body must rise to stand on the top of a static collider it has just
 // reached; false when it does not land there. Only surfaces it was standing on or above count:
@@ -340,7 +347,7 @@ void Physics::Step(float dt) {
         glm::vec3 delta = b->velocity * dt;
         Collider* own = b->useGravity ? FirstCollider(t) : nullptr;
         if (own && b->velocity.y <= 0.f) {
-            const Aabb before = HeldBounds(s, own);
+            const Aabb before = HeldBounds(s, own, t);  // the first collider is on the body's object
             // The body moves rigidly: its bounds after the move are the held ones shifted.
             const Aabb after{before.min + delta, before.max + delta};
             Component* ground = b->ground_.Get();
