@@ -28,8 +28,18 @@ void Runner::Update() {
     }
 }
 
+engine::Collider* Runner::OwnCollider() {
+    const uint64_t destructions = engine::Collider::destroyedCount();
+    if (collider.Key() != colliderKey_ || destructions != colliderDestructions_) {
+        colliderFound_ = collider.Get();
+        colliderKey_ = collider.Key();
+        colliderDestructions_ = destructions;
+    }
+    return colliderFound_;
+}
+
 void Runner::RunningStep() {
-    engine::Collider* own = collider.Get();
+    engine::Collider* own = OwnCollider();
     if (dead_ || (own && !own->enabled())) return;
     engine::Transform* t = transform();
     if (engine::Physics::CheckSphere(t->position(), kObstacleRadius, obstaclesLayer)) {

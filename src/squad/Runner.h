@@ -31,7 +31,6 @@ public:
     engine::Ref<engine::ParticleSystem> explodeParticles;
     bool targeted = false;
     uint32_t obstaclesLayer = 0;
-    glm::vec3 targetPyramidLocalPosition{0.f};
 
     void Awake() override;
     void Start() override;
@@ -64,6 +63,18 @@ private:
     void RunningStep();
     void BonusStep();
 
-    engine::Ref<engine::Rigidbody> body_;
     bool dead_ = false;
+    // The collider setting as last looked up, reused while the setting names the same collider
+    // and no collider has been destroyed since: a crowd's frame then reads no handle slot.
+    // With the fields above, what a running step reads fills the line after the header.
+    engine::Collider* OwnCollider();
+    engine::Collider* colliderFound_ = nullptr;
+    uint64_t colliderKey_ = 0;
+    uint64_t colliderDestructions_ = ~uint64_t{0};
+
+    engine::Ref<engine::Rigidbody> body_;
+
+public:
+    // Where the bonus pyramid wants this runner, in the squad's frame; read only in that state.
+    glm::vec3 targetPyramidLocalPosition{0.f};
 };

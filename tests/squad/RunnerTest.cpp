@@ -116,6 +116,36 @@ TEST_F(RunnerTest, ADeadRunnerNoLongerChecksObstacles) {
     EXPECT_EQ(died.size(), 1u);
 }
 
+// A running runner skips its obstacle check while the collider its setting names is off. The
+// runner remembers that collider between frames: the setting pointed elsewhere, or the collider
+// destroyed (its memory perhaps reused for the next), must count from the next frame on.
+TEST_F(RunnerTest, TheObstacleCheckGoesByTheColliderTheSettingNamesNow) {
+    enum class Change { PointedAtAnOffCollider, ReplacedByAnOffCollider, DestroyedAndNotReplaced };
+    for (Change change :
+         {Change::PointedAtAnOffCollider, Change::ReplacedByAnOffCollider, Change::DestroyedAndNotReplaced}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        engine::Engine::ResetForTests();
+        PrepareRig();
+        died.clear();
+        BuildSquad(2);
+        Play();
+        Frames(2);  // the runners have looked their colliders up
+        Runner* r = RunnerAt(1);  // not the one the squad's own centre check kills
+        if (change == Change::ReplacedByAnOffCollider || change == Change::DestroyedAndNotReplaced)
+            engine::DestroyImmediate(r->collider.Get());
+        if (change != Change::DestroyedAndNotReplaced) {
+            auto* other = r->gameObject()->AddComponent<engine::SphereCollider>();
+            other->SetEnabled(false);
+            r->collider = other;
+        }
+        Block(kObstacleLayer, r->transform()->position(), glm::vec3(0.2f));
+        Frames(1);
+        // With no collider at all there is nothing to say the check is off.
+        const bool dies = change == Change::DestroyedAndNotReplaced;
+        EXPECT_EQ(r->IsDead(), dies);
+    }
+}
+
 TEST_F(RunnerTest, ObstaclesFartherThanATenthDoNotKill) {
     BuildSquad(2);
     Frames(1);

@@ -23,6 +23,10 @@ struct ShapePose {
 class Collider : public Component {
 public:
     Collider();
+    ~Collider() override { ++destroyedCount_; }
+    // Colliders destroyed so far, all of them: while it stays the same, a pointer to a collider
+    // once found still points at that collider (see Rigidbody::destroyedCount).
+    static uint64_t destroyedCount() { return destroyedCount_; }
     // Offset in the object's local frame.
     glm::vec3 center() const { return center_; }
     void SetCenter(const glm::vec3& c);
@@ -58,6 +62,7 @@ protected:
 
 private:
     friend class Physics;
+    static inline uint64_t destroyedCount_ = 0;
     glm::vec3 center_{0.f};
     int32_t proxy_ = -1;
     uint32_t physicsId_ = 0;
