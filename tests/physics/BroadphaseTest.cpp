@@ -655,6 +655,57 @@ TEST(ShapeTests, PreparedShapesAgreeWithTheDirectTests) {
     }
 }
 
+// The prepared test written out plainly, one axis at a time: the packed, vectorised one must match it bit
+// for bit, so callers get the same hits whichever path a build takes.
+bool ReferenceRoundedBoxTest(const glm::vec3& q, float r, const RoundedBox& s) {
+    const glm::vec3 d = q - s.Center();
+    const glm::vec3 half = s.Half();
+    float dist2 = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const glm::vec3 axis = s.Axis(i);
+        const float l = axis.x * d.x + axis.y * d.y + axis.z * d.z;
+        const float e = l - std::max(-half[i], std::min(l, half[i]));
+        dist2 += e * e;
+    }
+    const float reach = r + s.Radius();
+    return r >= 0.0f && s.Radius() >= 0.0f && dist2 <= reach * reach;
+}
+
+TEST(ShapeTests, PreparedTestMatchesThePlainFormulaBitForBit) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-1, 1);
+    const glm::quat yaw = glm::angleAxis(0.7f, glm::vec3(0, 1, 0));
+    int hits = 0;
+    for (int i = 0; i < 30000; ++i) {
+        const glm::vec3 base(5 * u(rng), u(rng), 1000 * u(rng));
+        const glm::vec3 half(u(rng), u(rng), u(rng));
+        const glm::quat rot = i % 3 == 0 ? yaw : glm::quat(u(rng), u(rng), u(rng), u(rng));
+        const RoundedBox shapes[] = {RoundedBox::Sphere(base, std::fabs(half.x)), RoundedBox::Box(base, half, rot),
+                                     RoundedBox::Capsule(base, base + half, 0.2f)};
+        const float r = i % 11 == 0 ? -0.5f : std::fabs(u(rng)) * 2;
+        for (const RoundedBox& s : shapes) {
+            // Random probes, and probes placed exactly on a face of the shape grown by r, where a rounding
+            // difference would flip the answer.
+            const glm::vec3 q = base + glm::vec3(2 * u(rng), 2 * u(rng), 2 * u(rng));
+            const glm::vec3 onFace = s.Center() + s.Axis(i % 3) * (s.Half()[i % 3] + s.Radius() + r);
+            for (const glm::vec3& p : {q, onFace}) {
+                const bool got = SphereOverlapsRoundedBox(p, r, s);
+                EXPECT_EQ(got, ReferenceRoundedBoxTest(p, r, s)) << i;
+                hits += got;
+            }
+        }
+    }
+    EXPECT_GT(hits, 10000);
+    // Signed zeros and NaN follow the plain formula's min/max operand order.
+    const RoundedBox flat = RoundedBox::Box({0, 0, 0}, {0, 1, 1}, glm::quat(1, 0, 0, 0));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const glm::vec3& p : {glm::vec3(-0.0f, 0, 0), glm::vec3(0.0f, -1, 1), glm::vec3(nan, 0, 0), glm::vec3(0, 0, 3)}) {
+        for (const float r : {0.0f, 2.0f, nan}) {
+            EXPECT_EQ(SphereOverlapsRoundedBox(p, r, flat), ReferenceRoundedBoxTest(p, r, flat)) << p.x << " " << r;
+        }
+    }
+}
+
 TEST(ShapeTests, WorldAabbsBoundEveryAcceptedContact) {
     // For random shapes, any sphere the exact test accepts must overlap the shape's AABB, otherwise the
     // broadphase would drop a real contact. Also the AABB must be tight-ish (no wild padding).

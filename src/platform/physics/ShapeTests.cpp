@@ -78,10 +78,22 @@ Aabb BoxAabb(const glm::vec3& boxCenter, const glm::vec3& halfExtents, const glm
     return Padded(boxCenter, world);
 }
 
+void RoundedBox::Set(const glm::vec3& center, const glm::vec3& half, float radius, const glm::vec3& axisX,
+                     const glm::vec3& axisY, const glm::vec3& axisZ) {
+    for (int c = 0; c < 3; ++c) {
+        float* const row = c == 0 ? x : (c == 1 ? y : z);
+        row[0] = axisX[c];
+        row[1] = axisY[c];
+        row[2] = axisZ[c];
+        row[3] = center[c];
+        extent[c] = half[c];
+    }
+    extent[3] = radius;
+}
+
 RoundedBox RoundedBox::Sphere(const glm::vec3& center, float radius) {
     RoundedBox s;
-    s.center = center;
-    s.radius = radius;
+    s.Set(center, glm::vec3(0.0f), radius, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
     return s;
 }
 
@@ -90,31 +102,27 @@ RoundedBox RoundedBox::Box(const glm::vec3& center, const glm::vec3& halfExtents
     // inverse.
     const glm::mat3 r = glm::mat3_cast(SafeUnit(rotation));
     RoundedBox s;
-    s.center = center;
-    s.half = glm::abs(halfExtents);
-    s.axisX = r[0];
-    s.axisY = r[1];
-    s.axisZ = r[2];
+    s.Set(center, glm::abs(halfExtents), 0.0f, r[0], r[1], r[2]);
     return s;
 }
 
 RoundedBox RoundedBox::Capsule(const glm::vec3& p0, const glm::vec3& p1, float capsuleRadius) {
     RoundedBox s;
-    s.center = (p0 + p1) * 0.5f;
-    s.radius = capsuleRadius;
+    const glm::vec3 center = (p0 + p1) * 0.5f;
     const glm::vec3 axis = p1 - p0;
     const float len = std::sqrt(glm::dot(axis, axis));
     // A zero-length segment keeps the identity frame and zero half extents: a sphere.
-    if (!(len > 0.0f) || !std::isfinite(len)) return s;
+    if (!(len > 0.0f) || !std::isfinite(len)) {
+        s.Set(center, glm::vec3(0.0f), capsuleRadius, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+        return s;
+    }
     const glm::vec3 z = axis / len;
     // Any two unit axes perpendicular to z (branch-light orthonormal basis, stable for every direction).
     const float sign = std::copysign(1.0f, z.z);
     const float a = -1.0f / (sign + z.z);
     const float b = z.x * z.y * a;
-    s.axisX = glm::vec3(1.0f + sign * z.x * z.x * a, sign * b, -sign * z.x);
-    s.axisY = glm::vec3(b, sign + z.y * z.y * a, -z.y);
-    s.axisZ = z;
-    s.half = glm::vec3(0.0f, 0.0f, len * 0.5f);
+    s.Set(center, glm::vec3(0.0f, 0.0f, len * 0.5f), capsuleRadius,
+          glm::vec3(1.0f + sign * z.x * z.x * a, sign * b, -sign * z.x), glm::vec3(b, sign + z.y * z.y * a, -z.y), z);
     return s;
 }
 

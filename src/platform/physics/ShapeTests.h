@@ -8,6 +8,10 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "platform/physics/Aabb.h"
 
 namespace engine {
@@ -27,36 +31,67 @@ bool SphereOverlapsCapsule(const glm::vec3& center, float radius, const glm::vec
 // Squared distance from p to segment a-b; safe for a == b.
 float SquaredDistancePointSegment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b);
 
-// Sphere, box and capsule in one form prepared once for many sphere tests: the points within `radius` of
-// a box with half extents `half` around `center`, axes given as the rows of the world-to-box rotation.
-// A sphere is a zero box, a capsule a box that is a segment along its z. The test is then the same few
-// branch-free operations whatever the shape, with no quaternion work per test.
-struct RoundedBox {
-    glm::vec3 center{0.0f};
-    glm::vec3 half{0.0f};  // non-negative
-    float radius = 0.0f;   // negative: empty, overlaps nothing
-    glm::vec3 axisX{1.0f, 0.0f, 0.0f}, axisY{0.0f, 1.0f, 0.0f}, axisZ{0.0f, 0.0f, 1.0f};
+// Sphere, box and capsule in one form prepared once for many sphere tests: the points within a radius of
+// a box with non-negative half extents around a center, with the box axes as the rows of the world-to-box
+// rotation. A sphere is a zero box, a capsule a box that is a segment along its z. The test is then the
+// same few branch-free operations whatever the shape, with no quaternion work per test.
+// Packed into one cache line in the order the test reads it: lanes 0-2 of `x`, `y` and `z` hold that
+// component of the three box axes, lane 3 the center's; `extent` holds the half extents, then the radius
+// (negative: empty, overlaps nothing).
+struct alignas(64) RoundedBox {
+    float x[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float y[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+    float z[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    float extent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
     static RoundedBox Sphere(const glm::vec3& center, float radius);
     // Same conventions as SphereOverlapsBox: signs of the half extents ignored, zero quaternion = identity.
     static RoundedBox Box(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation);
     static RoundedBox Capsule(const glm::vec3& p0, const glm::vec3& p1, float capsuleRadius);
+
+    glm::vec3 Center() const { return {x[3], y[3], z[3]}; }
+    glm::vec3 Half() const { return {extent[0], extent[1], extent[2]}; }
+    float Radius() const { return extent[3]; }
+    glm::vec3 Axis(int i) const { return {x[i], y[i], z[i]}; }
+
+private:
+    void Set(const glm::vec3& center, const glm::vec3& half, float radius, const glm::vec3& axisX,
+             const glm::vec3& axisY, const glm::vec3& axisZ);
 };
 
 // For a sphere shape the result is bit-identical to SphereOverlapsSphere; for the others it agrees up to
-// float rounding at exact touches, and the shape's *Aabb still bounds every accepted contact.
+// float rounding at exact touches, and the shape's *Aabb still bounds every accepted contact. The SSE2
+// path does the scalar path's operations in the same order, so both give the same answer bit for bit.
 inline bool SphereOverlapsRoundedBox(const glm::vec3& center, float radius, const RoundedBox& s) {
-    const glm::vec3 d = center - s.center;
-    const float lx = s.axisX.x * d.x + s.axisX.y * d.y + s.axisX.z * d.z;
-    const float ly = s.axisY.x * d.x + s.axisY.y * d.y + s.axisY.z * d.z;
-    const float lz = s.axisZ.x * d.x + s.axisZ.y * d.y + s.axisZ.z * d.z;
+    const float dx = center.x - s.x[3];
+    const float dy = center.y - s.y[3];
+    const float dz = center.z - s.z[3];
+    const float reach = radius + s.extent[3];
+#if defined(__SSE2__)
+    // The three axes at once: lane k of `l` is axis k . d; lane 3 carries junk that is never read.
+    const __m128 l = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(s.x), _mm_set1_ps(dx)),
+                                           _mm_mul_ps(_mm_load_ps(s.y), _mm_set1_ps(dy))),
+                                _mm_mul_ps(_mm_load_ps(s.z), _mm_set1_ps(dz)));
+    const __m128 half = _mm_load_ps(s.extent);
+    const __m128 negHalf = _mm_xor_ps(half, _mm_set1_ps(-0.0f));
+    // max(-h, min(l, h)) with the operand order of std::max / std::min, so NaN and signed zeros agree.
+    const __m128 e = _mm_sub_ps(l, _mm_max_ps(_mm_min_ps(half, l), negHalf));
+    const __m128 e2 = _mm_mul_ps(e, e);
+    const __m128 sum = _mm_add_ss(_mm_add_ss(e2, _mm_shuffle_ps(e2, e2, _MM_SHUFFLE(1, 1, 1, 1))),
+                                  _mm_shuffle_ps(e2, e2, _MM_SHUFFLE(2, 2, 2, 2)));
+    const float dist2 = _mm_cvtss_f32(sum);
+#else
+    const float lx = s.x[0] * dx + s.y[0] * dy + s.z[0] * dz;
+    const float ly = s.x[1] * dx + s.y[1] * dy + s.z[1] * dz;
+    const float lz = s.x[2] * dx + s.y[2] * dy + s.z[2] * dz;
     // Offset past the box per axis (exactly l when half is zero).
-    const float ex = lx - std::max(-s.half.x, std::min(lx, s.half.x));
-    const float ey = ly - std::max(-s.half.y, std::min(ly, s.half.y));
-    const float ez = lz - std::max(-s.half.z, std::min(lz, s.half.z));
-    const float reach = radius + s.radius;
+    const float ex = lx - std::max(-s.extent[0], std::min(lx, s.extent[0]));
+    const float ey = ly - std::max(-s.extent[1], std::min(ly, s.extent[1]));
+    const float ez = lz - std::max(-s.extent[2], std::min(lz, s.extent[2]));
+    const float dist2 = ex * ex + ey * ey + ez * ez;
+#endif
     // Both radii non-negative, as SphereOverlapsSphere demands; & keeps it free of branches.
-    return (radius >= 0.0f) & (s.radius >= 0.0f) & (ex * ex + ey * ey + ez * ez <= reach * reach);
+    return (radius >= 0.0f) & (s.extent[3] >= 0.0f) & (dist2 <= reach * reach);
 }
 
 // World bounds, padded by a few ulps of their magnitude so they always contain what the exact tests accept
