@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <span>
@@ -511,6 +512,41 @@ struct SphereCase {
     float r1;
     bool overlap;
 };
+
+TEST(Broadphase, GetAabbAndLayerChangesFollowEveryKindOfMove) {
+    // Small steps stay in their bucket and touch only the packed lanes; the box read back and the box a
+    // layer change re-places must still be the latest one, whichever path each move took.
+    struct Step {
+        const char* name;
+        Aabb box;
+    };
+    const Aabb start{{0, 0, 10}, {1, 1, 11}};
+    const Step steps[] = {
+        {"small step in its bucket", {{0.1f, 0, 10.1f}, {1.1f, 1, 11.1f}}},
+        {"next bucket", {{0.1f, 0, 14}, {1.1f, 1, 15}}},
+        {"longer than every level", {{0, 0, -1e6f}, {1, 1, 1e6f}}},
+        {"invalid", {{1, 0, 0}, {0, 1, 1}}},
+        {"back on the road", {{-0.0f, 0, 20}, {0.5f, 1, 20.5f}}},
+    };
+    for (const Step& step : steps) {
+        Broadphase bp;
+        const Broadphase::ProxyId id = bp.Insert(7, 1, start);
+        bp.Move(id, step.box);
+        const Aabb got = bp.GetAabb(id);
+        EXPECT_EQ(std::memcmp(&got, &step.box, sizeof(Aabb)), 0) << step.name;
+        bp.SetLayer(id, 2);
+        const Aabb afterLayer = bp.GetAabb(id);
+        EXPECT_EQ(std::memcmp(&afterLayer, &step.box, sizeof(Aabb)), 0) << step.name << " after SetLayer";
+        std::vector<uint32_t> found;
+        bp.Query(step.box.IsValid() ? step.box : start, 1u << 2, found);
+        EXPECT_EQ(found, step.box.IsValid() ? std::vector<uint32_t>{7} : std::vector<uint32_t>{}) << step.name;
+        bp.Query(start, 1u << 1, found);
+        EXPECT_TRUE(found.empty()) << step.name << " left its old layer";
+        bp.Remove(id);
+        const Aabb afterRemove = bp.GetAabb(id);
+        EXPECT_EQ(std::memcmp(&afterRemove, &step.box, sizeof(Aabb)), 0) << step.name << " after Remove";
+    }
+}
 
 TEST(ShapeTests, SphereOverlapsSphereTable) {
     const SphereCase cases[] = {

@@ -179,10 +179,11 @@ Broadphase::ProxyId Broadphase::Insert(uint32_t userId, int layer, const Aabb& b
     } else {
         id = static_cast<ProxyId>(proxies_.size());
         proxies_.emplace_back();
+        boxes_.emplace_back();
     }
     Proxy& p = proxies_[static_cast<size_t>(id)];
     p = Proxy{};
-    p.box = box;
+    boxes_[static_cast<size_t>(id)] = box;
     p.userId = userId;
     p.layer = static_cast<uint8_t>(layer);
     p.live = true;
@@ -195,7 +196,7 @@ void Broadphase::MoveSlow(ProxyId id, const Aabb& box) {
     if (static_cast<uint32_t>(id) >= proxies_.size()) return;  // negative ids wrap to huge
     Proxy& p = proxies_[static_cast<size_t>(id)];
     if (!p.live) return;
-    p.box = box;
+    boxes_[static_cast<size_t>(id)] = box;
     if (p.level == 0 && box.IsValid()) {
         // A proxy moving on the finest level takes the widest span allowed, its bucket placed to leave the
         // most room in the direction it went, so a runner keeps its bucket for several cells instead of
@@ -230,13 +231,25 @@ void Broadphase::SetLayer(ProxyId id, int layer) {
     if (layer < 0 || layer >= kLayerCount) throw std::out_of_range("Broadphase: layer must be 0..31");
     Proxy& p = proxies_[static_cast<size_t>(id)];
     if (p.layer == layer) return;
+    const Aabb box = GetAabb(id);
+    boxes_[static_cast<size_t>(id)] = box;
     Detach(id);
     p.layer = static_cast<uint8_t>(layer);
-    Attach(id, p.box.IsValid() ? Place(layer, p.box) : Placement{kNoLevel, 0, 0});
+    Attach(id, box.IsValid() ? Place(layer, box) : Placement{kNoLevel, 0, 0});
+}
+
+Aabb Broadphase::GetAabb(ProxyId id) const {
+    const Proxy& p = proxies_[static_cast<size_t>(id)];
+    if (p.level < kLevelCount) {
+        const auto slot = static_cast<uint32_t>(p.slot);
+        return ReadLane(layers_[p.layer].levels[p.level].lanes.blocks[slot >> 2], slot & 3u);
+    }
+    return boxes_[static_cast<size_t>(id)];
 }
 
 void Broadphase::Remove(ProxyId id) {
     if (!Contains(id)) return;
+    boxes_[static_cast<size_t>(id)] = GetAabb(id);  // GetAabb keeps answering for a removed id
     Detach(id);
     Proxy& p = proxies_[static_cast<size_t>(id)];
     p.live = false;
@@ -253,7 +266,7 @@ uint32_t Broadphase::AppendLane(Lanes& lanes, ProxyId id) {
         ++blockCount_;
     }
     Block& b = lanes.blocks[slot >> 2];
-    WriteLane(b, slot & 3u, p.box);
+    WriteLane(b, slot & 3u, boxes_[static_cast<size_t>(id)]);
     b.userId[slot & 3u] = p.userId;
     b.proxy[slot & 3u] = id;
     return slot;
@@ -371,44 +384,45 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
 #endif
     // Writes every candidate and advances only on a hit. With kSkipEmpty a block without hits writes
     // nothing, which pays where hits are rare enough for that branch to predict well.
-    const auto filter = [&]<bool kSkipEmpty>(const Block* b, const Block* const end) {
-        for (; b < end; ++b) {
+    const auto filter = [&]<bool kSkipEmpty>(const Block* b) {
 #if defined(__SSE2__)
-            __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minZ), qMaxZ),
-                                  _mm_cmpge_ps(_mm_load_ps(b->maxZ), qMinZ));
-            m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minX), qMaxX),
-                                         _mm_cmpge_ps(_mm_load_ps(b->maxX), qMinX)));
-            m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minY), qMaxY),
-                                         _mm_cmpge_ps(_mm_load_ps(b->maxY), qMinY)));
-            const auto bits = static_cast<unsigned>(_mm_movemask_ps(m));
+        __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minZ), qMaxZ), _mm_cmpge_ps(_mm_load_ps(b->maxZ), qMinZ));
+        m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minX), qMaxX),
+                                     _mm_cmpge_ps(_mm_load_ps(b->maxX), qMinX)));
+        m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minY), qMaxY),
+                                     _mm_cmpge_ps(_mm_load_ps(b->maxY), qMinY)));
+        const auto bits = static_cast<unsigned>(_mm_movemask_ps(m));
 #else
-            unsigned bits = 0;
-            for (int lane = 0; lane < 4; ++lane) {
-                const bool hit = (b->minZ[lane] <= box.max.z) & (b->maxZ[lane] >= box.min.z) &
-                                 (b->minX[lane] <= box.max.x) & (b->maxX[lane] >= box.min.x) &
-                                 (b->minY[lane] <= box.max.y) & (b->maxY[lane] >= box.min.y);
-                bits |= static_cast<unsigned>(hit) << lane;
-            }
+        unsigned bits = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            const bool hit = (b->minZ[lane] <= box.max.z) & (b->maxZ[lane] >= box.min.z) &
+                             (b->minX[lane] <= box.max.x) & (b->maxX[lane] >= box.min.x) &
+                             (b->minY[lane] <= box.max.y) & (b->maxY[lane] >= box.min.y);
+            bits |= static_cast<unsigned>(hit) << lane;
+        }
 #endif
-            if (kSkipEmpty && bits == 0) continue;
-            out[count] = b->userId[0];
-            count += bits & 1u;
-            out[count] = b->userId[1];
-            count += (bits >> 1) & 1u;
-            out[count] = b->userId[2];
-            count += (bits >> 2) & 1u;
-            out[count] = b->userId[3];
-            count += bits >> 3;
-        }
+        if (kSkipEmpty && bits == 0) return;
+        out[count] = b->userId[0];
+        count += bits & 1u;
+        out[count] = b->userId[1];
+        count += (bits >> 1) & 1u;
+        out[count] = b->userId[2];
+        count += (bits >> 2) & 1u;
+        out[count] = b->userId[3];
+        count += bits >> 3;
     };
-    // A run of a block or two comes from a small query in a sparse stretch, where most blocks miss; longer
-    // runs have hits too often for a skip to predict.
-    const auto testBlocks = [&](const Block* b, const Block* const end) {
-        if (end - b <= 2) {
-            filter.template operator()<true>(b, end);
-        } else {
-            filter.template operator()<false>(b, end);
+    // Tests blocks [from, to) of a list of `size` blocks. A run of up to two blocks comes from a small
+    // query in a sparse stretch, where most blocks miss: exactly two blocks are tested then, so no branch
+    // depends on the run's length. A block past the run belongs to later buckets of the same list, whose z
+    // test drops it; past the list's end an empty block stands in. Longer runs have hits too often for a
+    // skip to predict.
+    const auto testBlocks = [&](const Block* const blocks, size_t from, size_t to, size_t size) {
+        if (to - from <= 2) {
+            filter.template operator()<true>(from < size ? blocks + from : &kEmptyBlock);
+            filter.template operator()<true>(from + 1 < size ? blocks + from + 1 : &kEmptyBlock);
+            return;
         }
+        for (size_t i = from; i < to; ++i) filter.template operator()<false>(blocks + i);
     };
     for (uint32_t mask = layerMask; mask != 0; mask &= mask - 1) {
         const Layer& layer = layers_[static_cast<size_t>(std::countr_zero(mask))];
@@ -424,13 +438,12 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
             // Whole blocks from the one holding the first bucket's first lane: lanes before it belong to
             // buckets too far back to reach the query, lanes after the last bucket start past it, so the
             // z test drops both and each proxy is still seen once.
-            const Block* const blocks = lv.lanes.blocks.data();
-            testBlocks(blocks + (lv.start[static_cast<size_t>(first - lv.base)] >> 2),
-                       blocks + ((lv.start[static_cast<size_t>(last + 1 - lv.base)] + 3) >> 2));
+            testBlocks(lv.lanes.blocks.data(), lv.start[static_cast<size_t>(first - lv.base)] >> 2,
+                       (lv.start[static_cast<size_t>(last + 1 - lv.base)] + 3) >> 2, lv.lanes.blocks.size());
         }
         if (layer.overflow.count != 0) {
-            const Block* const blocks = layer.overflow.blocks.data();
-            testBlocks(blocks, blocks + ((layer.overflow.count + 3) >> 2));
+            const size_t size = layer.overflow.blocks.size();
+            testBlocks(layer.overflow.blocks.data(), 0, size, size);
         }
     }
     hitCount_ = count;
