@@ -30,21 +30,31 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Sorts small result sets by rank counting: every element's final index is the number of elements that
 // must precede it. Branch-free, where a comparison sort would mispredict on almost every step for the
-// random id order a bucket scan produces. n is at most 128.
-void RankSortSmall(uint32_t* ids, size_t n) {
-    if (n < 2) return;
+// random id order a bucket scan produces. n is at most 128; each id goes straight to its place in `out`,
+// which must not overlap `ids`. `ids` must be readable up to n rounded up to a multiple of four.
+void RankSortSmall(const uint32_t* ids, size_t n, uint32_t* out) {
+    if (n < 2) {
+        std::copy(ids, ids + n, out);
+        return;
+    }
 #if defined(__SSE2__)
     alignas(16) int32_t keys[128 + 3];
-    uint32_t ranked[128];
+    uint32_t* const ranked = out;
     const size_t padded = (n + 3) & ~size_t{3};
     uint32_t all = 0;
     for (size_t i = 0; i < n; ++i) all |= ids[i];
-    // Pad to whole vectors with the maximum, which never ranks below a real key.
-    for (size_t i = n; i < padded; ++i) keys[i] = std::numeric_limits<int32_t>::max();
     if (all < (1u << 24)) {
         // Small ids (the usual case): append the index so every key is distinct and one compare per
-        // lane decides the order, ties included.
-        for (size_t i = 0; i < n; ++i) keys[i] = static_cast<int32_t>((ids[i] << 7) | static_cast<uint32_t>(i));
+        // lane decides the order, ties included. Built a vector at a time, so that the loads below are
+        // not held up waiting on scalar stores.
+        __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+        for (size_t i = 0; i < padded; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + i));
+            _mm_store_si128(reinterpret_cast<__m128i*>(keys + i), _mm_or_si128(_mm_slli_epi32(v, 7), index));
+            index = _mm_add_epi32(index, _mm_set1_epi32(4));
+        }
+        // Pad to whole vectors with the maximum, which never ranks below a real key.
+        for (size_t i = n; i < padded; ++i) keys[i] = std::numeric_limits<int32_t>::max();
         for (size_t i = 0; i < n; ++i) {
             const __m128i v = _mm_set1_epi32(keys[i]);
             __m128i acc = _mm_setzero_si128();
@@ -58,6 +68,7 @@ void RankSortSmall(uint32_t* ids, size_t n) {
     } else {
         // Bias to signed so SSE2's signed compare orders unsigned ids; equal ids rank by input index.
         for (size_t i = 0; i < n; ++i) keys[i] = static_cast<int32_t>(ids[i] ^ 0x80000000u);
+        for (size_t i = n; i < padded; ++i) keys[i] = std::numeric_limits<int32_t>::max();
         for (size_t i = 0; i < n; ++i) {
             const __m128i v = _mm_set1_epi32(keys[i]);
             const __m128i index = _mm_set1_epi32(static_cast<int32_t>(i));
@@ -75,9 +86,9 @@ void RankSortSmall(uint32_t* ids, size_t n) {
             ranked[_mm_cvtsi128_si32(acc)] = ids[i];
         }
     }
-    std::copy(ranked, ranked + n, ids);
 #else
-    std::sort(ids, ids + n);
+    std::copy(ids, ids + n, out);
+    std::sort(out, out + n);
 #endif
 }
 
@@ -513,7 +524,9 @@ void Broadphase::SortAndCopyHits(std::vector<uint32_t>& outUserIds) {
         if (BitmapSort(lo, hi, outUserIds)) return;
     }
     if (hitCount_ <= kRankSortLimit) {
-        RankSortSmall(hits_.data(), hitCount_);
+        outUserIds.resize(hitCount_);
+        RankSortSmall(hits_.data(), hitCount_, outUserIds.data());
+        return;
     } else {
         std::sort(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(hitCount_));
     }
