@@ -23,7 +23,7 @@ constexpr int kSamples = 21;
 uint64_t gFrameSink = 0;
 
 class AddingComponent : public engine::Component {
-public:
+  public:
     explicit AddingComponent(uint64_t s) : step(s) {}
     void Update() override { gFrameSink += step; }
     uint64_t step;
@@ -31,7 +31,7 @@ public:
 
 // The baseline: the same work through a virtual call, no engine around it.
 class PlainWorker {
-public:
+  public:
     explicit PlainWorker(uint64_t s) : step(s) {}
     virtual ~PlainWorker() = default;
     virtual void Update() { gFrameSink += step; }
@@ -40,7 +40,7 @@ public:
 
 // A second override keeps the baseline's call site truly indirect, as the engine's is.
 class PlainWorkerOther : public PlainWorker {
-public:
+  public:
     using PlainWorker::PlainWorker;
     void Update() override { gFrameSink += step * 2; }
 };
@@ -89,7 +89,8 @@ int main() {
     }
     const double e = Median(engineUs);
     const double p = Median(plainUs);
-    std::printf("frame components=%d engine_us=%.1f plain_us=%.1f overhead_ratio=%.2f\n", kComponents, e, p, e / p);
+    std::printf("frame components=%d engine_us=%.1f plain_us=%.1f overhead_ratio=%.2f\n", kComponents, e, p,
+                e / p);
     std::fprintf(stderr, "sink=%llu\n", static_cast<unsigned long long>(gFrameSink));
     engine::Engine::ResetForTests();
     return 0;

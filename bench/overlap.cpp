@@ -9,14 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <new>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
 
 #include "platform/physics/Aabb.h"
 #include "platform/physics/Broadphase.h"
@@ -29,11 +28,21 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -84,7 +93,9 @@ Colliders MakeColliders(std::mt19937& rng, int n, float zMin, float zMax) {
     return out;
 }
 
-btVector3 Bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+btVector3 Bt(const glm::vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
 
 // How a Bullet peer is set up. The dbvt broadphase is the one Bullet recommends; its queries read both of
 // its trees directly, so no pair search (calculateOverlappingPairs) is needed for them and none is timed,
@@ -113,7 +124,8 @@ struct BulletWorld {
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::vector<btBroadphaseProxy*> proxies;
 
-    BulletWorld(const BulletConfig& c, const btVector3& worldMin, const btVector3& worldMax, unsigned maxProxies) {
+    BulletWorld(const BulletConfig& c, const btVector3& worldMin, const btVector3& worldMax,
+                unsigned maxProxies) {
         if (c.kind == BulletConfig::Kind::kSweep) {
             broadphase = std::make_unique<bt32BitAxisSweep3>(worldMin, worldMax, maxProxies + 2, &pairs);
         } else {
@@ -130,14 +142,17 @@ struct BulletWorld {
         proxies.push_back(broadphase->createProxy(Bt(b.min), Bt(b.max), SPHERE_SHAPE_PROXYTYPE,
                                                   reinterpret_cast<void*>(index), 1, -1, &dispatcher));
     }
-    void Move(size_t index, const Aabb& b) { broadphase->setAabb(proxies[index], Bt(b.min), Bt(b.max), &dispatcher); }
+    void Move(size_t index, const Aabb& b) {
+        broadphase->setAabb(proxies[index], Bt(b.min), Bt(b.max), &dispatcher);
+    }
     // Called once the static colliders are in.
     void Prepare(const BulletConfig& c) {
         auto* dbvt = dynamic_cast<btDbvtBroadphase*>(broadphase.get());
         if (dbvt == nullptr) return;
         if (c.optimize) dbvt->optimize();
         if (c.settle) {
-            for (int i = 0; i <= btDbvtBroadphase::STAGECOUNT + 1; ++i) dbvt->calculateOverlappingPairs(&dispatcher);
+            for (int i = 0; i <= btDbvtBroadphase::STAGECOUNT + 1; ++i)
+                dbvt->calculateOverlappingPairs(&dispatcher);
         }
     }
 };
@@ -152,7 +167,9 @@ struct BulletVisitor : btBroadphaseAabbCallback {
     }
 };
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -188,14 +205,14 @@ void CheckSame(const char* scene, const std::string& a, const std::vector<uint64
     const size_t n = std::min(ha.size(), hb.size());
     for (size_t i = 0; i < n; ++i) {
         if (ha[i] != hb[i]) {
-            std::fprintf(stderr, "overlap: %s: %s and %s find different hits at query %zu\n", scene, a.c_str(),
-                         b.c_str(), i);
+            std::fprintf(stderr, "overlap: %s: %s and %s find different hits at query %zu\n", scene,
+                         a.c_str(), b.c_str(), i);
             std::exit(1);
         }
     }
     if (ha.size() != hb.size()) {
-        std::fprintf(stderr, "overlap: %s: %s ran %zu queries, %s %zu\n", scene, a.c_str(), ha.size(), b.c_str(),
-                     hb.size());
+        std::fprintf(stderr, "overlap: %s: %s ran %zu queries, %s %zu\n", scene, a.c_str(), ha.size(),
+                     b.c_str(), hb.size());
         std::exit(1);
     }
 }
@@ -231,12 +248,13 @@ void StaticCase(int n) {
     const std::string scene = "static " + std::to_string(n);
 
     Broadphase ours;
-    for (size_t i = 0; i < colliders.size(); ++i) ours.Insert(static_cast<uint32_t>(i), kObstacleLayer, colliders.boxes[i]);
+    for (size_t i = 0; i < colliders.size(); ++i)
+        ours.Insert(static_cast<uint32_t>(i), kObstacleLayer, colliders.boxes[i]);
     const std::vector<BulletConfig> configs = StaticConfigs(n);
     std::vector<std::unique_ptr<BulletWorld>> bullets;
     for (const BulletConfig& c : configs) {
-        bullets.push_back(std::make_unique<BulletWorld>(c, btVector3(-10, -10, -10),
-                                                        btVector3(10, 10, roadLength + 10), static_cast<unsigned>(n)));
+        bullets.push_back(std::make_unique<BulletWorld>(
+            c, btVector3(-10, -10, -10), btVector3(10, 10, roadLength + 10), static_cast<unsigned>(n)));
         for (size_t i = 0; i < colliders.size(); ++i) bullets.back()->Add(colliders.boxes[i], i);
         bullets.back()->Prepare(c);
     }
@@ -327,11 +345,12 @@ void StaticCase(int n) {
         if (Median(ns[c + 2]) < Median(ns[best + 2])) best = c;
     }
     const double bulletNs = Median(ns[best + 2]);
-    std::printf("overlap colliders=%d ours_ns=%.1f bullet_ns=%.1f brute_ns=%.1f ratio_vs_bullet=%.2f "
-                "allocs_per_query=%g bullet_best=%s ours_unordered_ns=%.1f ratio_unordered_vs_bullet=%.2f\n",
-                n, oursNs, bulletNs, bruteNs, bulletNs / oursNs,
-                static_cast<double>(oursAllocs) / (2.0 * queryCount * kRounds), configs[best].Name().c_str(),
-                unorderedNs, bulletNs / unorderedNs);
+    std::printf(
+        "overlap colliders=%d ours_ns=%.1f bullet_ns=%.1f brute_ns=%.1f ratio_vs_bullet=%.2f "
+        "allocs_per_query=%g bullet_best=%s ours_unordered_ns=%.1f ratio_unordered_vs_bullet=%.2f\n",
+        n, oursNs, bulletNs, bruteNs, bulletNs / oursNs,
+        static_cast<double>(oursAllocs) / (2.0 * queryCount * kRounds), configs[best].Name().c_str(),
+        unorderedNs, bulletNs / unorderedNs);
     std::fflush(stdout);
 }
 
@@ -407,7 +426,8 @@ struct OursCrowd {
         }
     }
     void Sync(const std::vector<glm::vec3>& runners) {
-        for (size_t i = 0; i < runners.size(); ++i) bp.Move(ids[i], engine::SphereAabb(runners[i], kRunnerRadius));
+        for (size_t i = 0; i < runners.size(); ++i)
+            bp.Move(ids[i], engine::SphereAabb(runners[i], kRunnerRadius));
     }
     std::span<const uint32_t> Find(const Aabb& box, uint32_t mask) {
         if (!sorted) return bp.QueryUnordered(box, mask);
@@ -423,7 +443,8 @@ struct OursCrowd {
         }
         for (const glm::vec3& e : crowd.enemies) {
             for (uint32_t id : Find(Aabb::FromSphere(e, kEnemyProbe), 1u << kRunnerLayer)) {
-                if (engine::SphereOverlapsSphere(e, kEnemyProbe, crowd.runners[id], kRunnerRadius)) sink.Hit(id);
+                if (engine::SphereOverlapsSphere(e, kEnemyProbe, crowd.runners[id], kRunnerRadius))
+                    sink.Hit(id);
             }
             sink.EndQuery();
         }
@@ -435,7 +456,8 @@ struct BulletCrowd {
     BulletWorld runners, obstacles;
 
     BulletCrowd(const Crowd& crowd, const BulletConfig& c, float roadEnd)
-        : runners(c, btVector3(-10, -10, -10), btVector3(10, 10, roadEnd), static_cast<unsigned>(crowd.runners.size())),
+        : runners(c, btVector3(-10, -10, -10), btVector3(10, 10, roadEnd),
+                  static_cast<unsigned>(crowd.runners.size())),
           obstacles(c, btVector3(-10, -10, -10), btVector3(10, 10, roadEnd),
                     static_cast<unsigned>(crowd.obstacles.size())) {
         for (size_t i = 0; i < crowd.runners.size(); ++i) {
@@ -445,7 +467,8 @@ struct BulletCrowd {
         obstacles.Prepare(c);
     }
     void Sync(const std::vector<glm::vec3>& positions) {
-        for (size_t i = 0; i < positions.size(); ++i) runners.Move(i, engine::SphereAabb(positions[i], kRunnerRadius));
+        for (size_t i = 0; i < positions.size(); ++i)
+            runners.Move(i, engine::SphereAabb(positions[i], kRunnerRadius));
     }
     void Probe(const Crowd& crowd, HitSink& sink) {
         const glm::vec3* probe = nullptr;
@@ -453,7 +476,8 @@ struct BulletCrowd {
             if (Hits(crowd.obstacles, id, *probe, kRunnerProbe)) sink.Hit(id);
         });
         BulletVisitor runnerVisitor([&](size_t id) {
-            if (engine::SphereOverlapsSphere(*probe, kEnemyProbe, crowd.runners[id], kRunnerRadius)) sink.Hit(id);
+            if (engine::SphereOverlapsSphere(*probe, kEnemyProbe, crowd.runners[id], kRunnerRadius))
+                sink.Hit(id);
         });
         for (const glm::vec3& p : crowd.runners) {
             probe = &p;
@@ -495,7 +519,8 @@ struct BruteCrowd {
         }
         for (const glm::vec3& e : crowd.enemies) {
             for (size_t id = 0; id < crowd.runners.size(); ++id) {
-                if (engine::SphereOverlapsSphere(e, kEnemyProbe, crowd.runners[id], kRunnerRadius)) sink.Hit(id);
+                if (engine::SphereOverlapsSphere(e, kEnemyProbe, crowd.runners[id], kRunnerRadius))
+                    sink.Hit(id);
             }
             sink.EndQuery();
         }
@@ -550,10 +575,11 @@ void MovingCase(int n) {
         if (Median(us[c + 2]) < Median(us[best + 2])) best = c;
     }
     const double bulletUs = Median(us[best + 2]);
-    std::printf("overlap-moving runners=%d ours_us=%.1f bullet_us=%.1f ratio_vs_bullet=%.2f allocs_per_frame=%g "
-                "bullet_best=%s ours_unordered_us=%.1f ratio_unordered_vs_bullet=%.2f\n",
-                n, oursUs, bulletUs, bulletUs / oursUs, static_cast<double>(oursAllocs) / (2.0 * kFrames * kRounds),
-                configs[best].Name().c_str(), unorderedUs, bulletUs / unorderedUs);
+    std::printf(
+        "overlap-moving runners=%d ours_us=%.1f bullet_us=%.1f ratio_vs_bullet=%.2f allocs_per_frame=%g "
+        "bullet_best=%s ours_unordered_us=%.1f ratio_unordered_vs_bullet=%.2f\n",
+        n, oursUs, bulletUs, bulletUs / oursUs, static_cast<double>(oursAllocs) / (2.0 * kFrames * kRounds),
+        configs[best].Name().c_str(), unorderedUs, bulletUs / unorderedUs);
     std::fflush(stdout);
 }
 

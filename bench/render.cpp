@@ -1,18 +1,17 @@
 // Runners drawn through the real GL renderer (a hidden window; Xvfb with llvmpipe is fine):
 // one line per crowd size with the draw calls, the CPU time to collect and submit a frame and
 // the triangles. Draw calls must not grow with the crowd when it shares a mesh and material.
+#include <epoxy/gl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <epoxy/gl.h>
 
 #include "platform/Platform.h"
 #include "platform/core/Engine.h"
@@ -35,8 +34,10 @@ namespace {
 // count does not care about.
 std::shared_ptr<engine::Mesh> BenchRenderProxy() {
     std::vector<engine::Vertex> v;
-    const glm::vec3 p[6] = {{0, 1, 0}, {0, 0, 0}, {0.2f, 0.5f, 0}, {-0.2f, 0.5f, 0}, {0, 0.5f, 0.2f}, {0, 0.5f, -0.2f}};
-    for (const glm::vec3& q : p) v.push_back({q, glm::normalize(q - glm::vec3(0, 0.5f, 0) + glm::vec3(1e-3f))});
+    const glm::vec3 p[6] = {{0, 1, 0},        {0, 0, 0},       {0.2f, 0.5f, 0},
+                            {-0.2f, 0.5f, 0}, {0, 0.5f, 0.2f}, {0, 0.5f, -0.2f}};
+    for (const glm::vec3& q : p)
+        v.push_back({q, glm::normalize(q - glm::vec3(0, 0.5f, 0) + glm::vec3(1e-3f))});
     std::vector<uint32_t> idx = {0, 2, 4, 0, 4, 3, 0, 3, 5, 0, 5, 2, 1, 4, 2, 1, 3, 4, 1, 5, 3, 1, 2, 5};
     auto m = std::make_shared<engine::Mesh>("RunnerProxy");
     m->SetData(std::move(v), std::move(idx));
@@ -50,7 +51,8 @@ struct BenchRenderResult {
     double collectUs = 0.0;
 };
 
-BenchRenderResult BenchRenderRun(engine::DesktopFrontEnd& fe, int runners, std::shared_ptr<engine::Mesh> mesh) {
+BenchRenderResult BenchRenderRun(engine::DesktopFrontEnd& fe, int runners,
+                                 std::shared_ptr<engine::Mesh> mesh) {
     engine::Engine::ResetForTests();
     engine::GameObject* cam = engine::GameObject::Create("Camera");
     cam->transform()->SetPosition({0.f, 9.f, -9.f});
@@ -101,7 +103,8 @@ BenchRenderResult BenchRenderRun(engine::DesktopFrontEnd& fe, int runners, std::
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY") && !std::getenv("TG_BENCH_UNDER_XVFB") && access("/usr/bin/xvfb-run", X_OK) == 0) {
+    if (!std::getenv("DISPLAY") && !std::getenv("TG_BENCH_UNDER_XVFB") &&
+        access("/usr/bin/xvfb-run", X_OK) == 0) {
         setenv("TG_BENCH_UNDER_XVFB", "1", 1);
         execl("/usr/bin/xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", argv[0], nullptr);
     }
@@ -131,9 +134,11 @@ int main(int argc, char** argv) {
         const BenchRenderResult r = BenchRenderRun(fe, run.runners, run.mesh);
         // cpu_submit_us includes what the driver does inside the draw call; llvmpipe shades
         // vertices there, so under Xvfb it grows with triangles. collect_us is the engine's own part.
-        std::printf("render runners=%d draw_calls=%d cpu_submit_us=%.0f collect_us=%.0f triangles=%lld mesh=%s (%d tris)\n",
-                    run.runners, r.drawCalls, r.submitUs, r.collectUs, static_cast<long long>(r.triangles),
-                    run.mesh->name.c_str(), run.mesh->triangleCount());
+        std::printf(
+            "render runners=%d draw_calls=%d cpu_submit_us=%.0f collect_us=%.0f triangles=%lld mesh=%s (%d "
+            "tris)\n",
+            run.runners, r.drawCalls, r.submitUs, r.collectUs, static_cast<long long>(r.triangles),
+            run.mesh->name.c_str(), run.mesh->triangleCount());
         if (baseCalls < 0) baseCalls = r.drawCalls;
         grew = grew || r.drawCalls != baseCalls;
     }

@@ -39,7 +39,7 @@ struct Box {
 // The squad logic of a frame as plain code over arrays: what the engine's frame must not be
 // far above. Static colliders sit in a uniform grid of z buckets, one grid per layer.
 class PlainSquad {
-public:
+  public:
     static constexpr float kCell = 1.f;
 
     void AddStatic(int layer, glm::vec3 center, glm::vec3 size) {
@@ -107,7 +107,7 @@ public:
     glm::vec3 RunnerPosition(size_t i) const { return squadPos_ + local_[i]; }
     int hits() const { return hits_; }
 
-private:
+  private:
     struct Layer {
         std::vector<Box> boxes;
         std::vector<std::vector<uint32_t>> buckets;
@@ -188,7 +188,8 @@ private:
                     const Box& g = l.boxes[b];
                     const bool overlaps = glm::all(glm::lessThanEqual(mine.min, g.max)) &&
                                           glm::all(glm::lessThanEqual(g.min, mine.max));
-                    if (overlaps && bottomBefore >= g.max.y - 0.05f && mine.min.y < g.max.y && g.max.y > bestTop) {
+                    if (overlaps && bottomBefore >= g.max.y - 0.05f && mine.min.y < g.max.y &&
+                        g.max.y > bestTop) {
                         best = layer << 24 | int(b);
                         bestTop = g.max.y;
                     }
@@ -279,7 +280,8 @@ SizeResult RunSize(int runners) {
 
     SizeResult result{MedianOf(engineUs), MedianOf(plainUs), true};
     if (rig.Count() != runners || plain.hits() != 0) {
-        std::fprintf(stderr, "bench_squad: the squad met something while timing (%d of %d runners, %d plain hits)\n",
+        std::fprintf(stderr,
+                     "bench_squad: the squad met something while timing (%d of %d runners, %d plain hits)\n",
                      rig.Count(), runners, plain.hits());
         result.agree = false;
     }
@@ -289,7 +291,8 @@ SizeResult RunSize(int runners) {
         worst = std::max(worst, std::max(std::abs(d.x), std::max(std::abs(d.y), std::abs(d.z))));
     }
     if (!(worst <= kAgreement)) {
-        std::fprintf(stderr, "bench_squad: %d runners end %g apart from the plain loop's\n", runners, double(worst));
+        std::fprintf(stderr, "bench_squad: %d runners end %g apart from the plain loop's\n", runners,
+                     double(worst));
         result.agree = false;
     }
     return result;
@@ -328,10 +331,12 @@ int main(int argc, char** argv) {
         }
     for (size_t k = 0; k < sizes.size(); ++k) {
         const double median = MedianOf(us[k]);
-        std::printf("squad runners=%d step_us=%.1f per_runner_ns=%.1f", sizes[k], median, median * 1000.0 / sizes[k]);
+        std::printf("squad runners=%d step_us=%.1f per_runner_ns=%.1f", sizes[k], median,
+                    median * 1000.0 / sizes[k]);
         if (k > 0) {
             std::vector<double> growth;
-            for (int round = 0; round < kRounds; ++round) growth.push_back(us[k][size_t(round)] / us[k - 1][size_t(round)]);
+            for (int round = 0; round < kRounds; ++round)
+                growth.push_back(us[k][size_t(round)] / us[k - 1][size_t(round)]);
             std::printf(" vs_previous=%.2fx", MedianOf(growth));
         }
         std::printf(" baseline_us=%.1f ratio_vs_baseline=%.2f\n", MedianOf(base[k]), MedianOf(ratio[k]));

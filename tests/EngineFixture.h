@@ -6,7 +6,7 @@
 #include "platform/core/Engine.h"
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::InstallPlatform();
         engine::Engine::ResetForTests();

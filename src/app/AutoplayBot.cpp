@@ -23,7 +23,6 @@
 #include "platform/physics/Physics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UiLayout.h"
-#include "platform/core/SafeInt.h"
 #include "scene/Layers.h"
 #include "squad/Runner.h"
 #include "squad/SquadController.h"
@@ -35,13 +34,15 @@ namespace {
 using Quillo::GameState;
 using Quillo::UIManager;
 
-constexpr float kLookAhead = 45.f;       // world units of road the bot reads ahead
-constexpr int kPanelSettleFrames = 90;   // let a panel's entrance animation finish before clicking
-constexpr int kCoinsStableFrames = 45;   // the coin flight is over when the balance stops moving
+constexpr float kLookAhead = 45.f;      // world units of road the bot reads ahead
+constexpr int kPanelSettleFrames = 90;  // let a panel's entrance animation finish before clicking
+constexpr int kCoinsStableFrames = 45;  // the coin flight is over when the balance stops moving
 constexpr double kFinishGraceSeconds = 60.0;
 constexpr int kRewardWaitFrames = 900;  // give up waiting for reward coins after 15 s
 
-SquadController* FindSquad() { return engine::FindObjectOfType<SquadController>(); }
+SquadController* FindSquad() {
+    return engine::FindObjectOfType<SquadController>();
+}
 
 // The screen centre of a live, visible button with this object name.
 std::optional<glm::vec2> ButtonCenter(const std::string& name) {
@@ -53,7 +54,9 @@ std::optional<glm::vec2> ButtonCenter(const std::string& name) {
     return std::nullopt;
 }
 
-int SavedLevel() { return Quillo::PlayerPrefsManager::GetLevel(); }
+int SavedLevel() {
+    return Quillo::PlayerPrefsManager::GetLevel();
+}
 
 // The squad a door leaves, as the gate pays it: never past the squad's maximum.
 int RunnersAfter(const Bonus& b, int runners, const SquadFormation* formation) {
@@ -62,9 +65,9 @@ int RunnersAfter(const Bonus& b, int runners, const SquadFormation* formation) {
     return std::min(engine::SaturatingAdd(runners, std::max(0, amount)), std::max(runners, cap));
 }
 
-constexpr float kDodgeAhead = 14.f;      // how far ahead a saw or spike row is steered around
-constexpr float kDodgeMargin = 0.4f;     // kept between the crowd's edge and a danger's reach
-constexpr float kEnemyReach = 25.f;      // enemies this far past a gate are weighed with it
+constexpr float kDodgeAhead = 14.f;   // how far ahead a saw or spike row is steered around
+constexpr float kDodgeMargin = 0.4f;  // kept between the crowd's edge and a danger's reach
+constexpr float kEnemyReach = 25.f;   // enemies this far past a gate are weighed with it
 
 // A danger's reach across the road at its z: a patrolling one covers its whole patrol.
 struct BotDanger {
@@ -77,7 +80,8 @@ std::vector<BotDanger> BotDangersAhead(float fromZ, float toZ) {
     std::vector<BotDanger> found;
     constexpr float kStep = 6.f, kRadius = 8.f;
     for (float z = fromZ; z < toZ + kStep; z += kStep) {
-        for (engine::Collider* c : engine::Physics::OverlapSphere({0.f, 0.f, z}, kRadius, layers::Mask(layers::kObstacle))) {
+        for (engine::Collider* c :
+             engine::Physics::OverlapSphere({0.f, 0.f, z}, kRadius, layers::Mask(layers::kObstacle))) {
             const engine::Aabb b = c->WorldBounds();
             const float cz = (b.min.z + b.max.z) * 0.5f;
             if (cz < fromZ || cz > toZ) continue;
@@ -102,12 +106,14 @@ bool BotLaneFree(float x, float radius, const std::vector<BotDanger>& dangers) {
 }
 
 // Runners the crowd would lose to dangers it cannot swerve around before the gate at gateZ.
-int BotLossOnTheWay(const std::vector<BotDanger>& onTheWay, float doorX, float radius, int runners, float gateZ) {
+int BotLossOnTheWay(const std::vector<BotDanger>& onTheWay, float doorX, float radius, int runners,
+                    float gateZ) {
     int lost = 0;
     for (const BotDanger& d : onTheWay) {
         if (gateZ - d.z > 6.f) continue;  // far enough before the gate to steer back after it
         const float overlap = std::min(doorX + radius, d.xMax) - std::max(doorX - radius, d.xMin);
-        if (overlap > 0.f && radius > 0.f) lost += static_cast<int>(runners * std::min(1.f, overlap / (2.f * radius)) * 0.5f);
+        if (overlap > 0.f && radius > 0.f)
+            lost += static_cast<int>(runners * std::min(1.f, overlap / (2.f * radius)) * 0.5f);
     }
     return lost;
 }
@@ -130,8 +136,9 @@ int BotEnemiesPast(const std::vector<engine::Ref<Enemy>>& enemies, float gateZ, 
 
 std::string FormatOutcome(const LevelOutcome& o) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, "autoplay level=%d result=%s runners=%d lines=%d coins=%d seconds=%.2f lost=%d",
-                  o.level, o.result.c_str(), o.peakRunners, o.lines, o.coins, o.seconds, o.lost);
+    std::snprintf(buf, sizeof buf,
+                  "autoplay level=%d result=%s runners=%d lines=%d coins=%d seconds=%.2f lost=%d", o.level,
+                  o.result.c_str(), o.peakRunners, o.lines, o.coins, o.seconds, o.lost);
     return buf;
 }
 
@@ -146,13 +153,16 @@ RoadSighting RoadSighting::Take() {
     return road;
 }
 
-AutoplayBot::AutoplayBot(Settings settings) : settings_(settings), trace_(std::getenv("TG_BOT_TRACE") != nullptr) {
+AutoplayBot::AutoplayBot(Settings settings)
+    : settings_(settings), trace_(std::getenv("TG_BOT_TRACE") != nullptr) {
     deaths_ = Runner::OnRunnerDied.Connect([this](Runner*) {
         if (phase_ == Phase::Playing) ++current_.lost;
     });
 }
 
-AutoplayBot::~AutoplayBot() { Runner::OnRunnerDied.Disconnect(deaths_); }
+AutoplayBot::~AutoplayBot() {
+    Runner::OnRunnerDied.Disconnect(deaths_);
+}
 
 float AutoplayBot::ChooseLaneX(float squadZ, int runners, float currentX) {
     return ChooseLaneX(RoadSighting::Take(), squadZ, runners, currentX);
@@ -240,15 +250,17 @@ void AutoplayBot::BeforeFrame() {
         case Phase::WaitForMenu:
             if (UIManager::gameState == GameState::MENU && phaseFrames_ > 3) Click("PlayButton");
             break;
-        case Phase::Playing: Steer(); break;
+        case Phase::Playing:
+            Steer();
+            break;
         case Phase::AfterFinish:
             if (fingerDown_) {
                 engine::Input::InjectPointerUp(pressAt_);
                 fingerDown_ = false;
             }
             // The bonus has no way to end on its own: in developer mode the shortcut ends it.
-            if (settings_.devShortcuts && engine::Time::timeExact - finishTime_ > 3.0 && phaseFrames_ % 30 == 0)
-            {
+            if (settings_.devShortcuts && engine::Time::timeExact - finishTime_ > 3.0 &&
+                phaseFrames_ % 30 == 0) {
                 engine::Input::InjectKeyDown(engine::KeyCode::C);  // a tap: down and up in one frame
                 engine::Input::InjectKeyUp(engine::KeyCode::C);
             }
@@ -257,14 +269,16 @@ void AutoplayBot::BeforeFrame() {
             // After a completed level the reward flies in first; the next click waits for it
             // (a flight cut short by the reload would still be paid, but the player would not wait).
             if (phaseFrames_ > kPanelSettleFrames && coinsStableFrames_ > kCoinsStableFrames &&
-                (current_.result != "complete" || lastCoins_ != startCoins_ || phaseFrames_ > kRewardWaitFrames)) {
+                (current_.result != "complete" || lastCoins_ != startCoins_ ||
+                 phaseFrames_ > kRewardWaitFrames)) {
                 Click(UIManager::gameState == GameState::GAMEOVER ? "RetryButton" : "NextButton");
                 phase_ = Phase::WaitForReload;
                 phaseFrames_ = 0;
                 sceneLoads_ = engine::SceneManager::loadCount();
             }
             break;
-        case Phase::WaitForReload: break;
+        case Phase::WaitForReload:
+            break;
     }
 }
 
@@ -351,9 +365,10 @@ void AutoplayBot::AfterFrame() {
     GameState state = UIManager::gameState;
     if (trace_ && engine::Time::frameCount % 60 == 0) {
         SquadController* squad = FindSquad();
-        std::fprintf(stderr, "bot t=%.1f phase=%d state=%d z=%.1f x=%.2f runners=%d\n", engine::Time::time,
-                     static_cast<int>(phase_), static_cast<int>(state), squad ? squad->transform()->position().z : 0.f,
-                     squad ? squad->transform()->position().x : 0.f, squad ? squad->transform()->childCount() : 0);
+        std::fprintf(
+            stderr, "bot t=%.1f phase=%d state=%d z=%.1f x=%.2f runners=%d\n", engine::Time::time,
+            static_cast<int>(phase_), static_cast<int>(state), squad ? squad->transform()->position().z : 0.f,
+            squad ? squad->transform()->position().x : 0.f, squad ? squad->transform()->childCount() : 0);
     }
     switch (phase_) {
         case Phase::WaitForMenu:
@@ -423,10 +438,11 @@ std::string AutoplayBot::SummaryLine(double wallSeconds) const {
     }
     char buf[256];
     double speedup = wallSeconds > 0.0 ? game / wallSeconds : 0.0;
-    std::snprintf(buf, sizeof buf,
-                  "autoplay levels=%d complete=%d gameover=%d finish=%d timeout=%d game_seconds=%.1f wall_seconds=%.2f "
-                  "speedup=%.0f",
-                  static_cast<int>(outcomes_.size()), complete, gameover, finish, timeout, game, wallSeconds, speedup);
+    std::snprintf(
+        buf, sizeof buf,
+        "autoplay levels=%d complete=%d gameover=%d finish=%d timeout=%d game_seconds=%.1f wall_seconds=%.2f "
+        "speedup=%.0f",
+        static_cast<int>(outcomes_.size()), complete, gameover, finish, timeout, game, wallSeconds, speedup);
     return buf;
 }
 

@@ -36,7 +36,7 @@ struct RoadSighting {
 };
 
 struct LevelOutcome {
-    int level = 0;  // 1-based, as the HUD shows it
+    int level = 0;       // 1-based, as the HUD shows it
     std::string result;  // complete, gameover, finish, timeout
     int peakRunners = 0;
     int lines = 0;
@@ -48,7 +48,7 @@ struct LevelOutcome {
 std::string FormatOutcome(const LevelOutcome& o);
 
 class AutoplayBot {
-public:
+  public:
     struct Settings {
         int levels = 3;
         double timeoutSeconds = 300.0;
@@ -73,7 +73,7 @@ public:
     static float ChooseLaneX(float squadZ, int runners, float currentX);
     static float ChooseLaneX(const RoadSighting& road, float squadZ, int runners, float currentX);
 
-private:
+  private:
     enum class Phase { WaitForMenu, Playing, AfterFinish, LevelEnded, WaitForReload };
 
     void Click(const std::string& buttonName);

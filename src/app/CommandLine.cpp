@@ -9,7 +9,8 @@ namespace tumbleguard {
 
 std::string DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/tumbleguard";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/tumbleguard";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/tumbleguard";
     return ".tumbleguard";
 }
 
@@ -29,14 +30,18 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
 
     std::string window;
     app.add_option("--window", window, "Window size WxH (default 720x1280)");
-    app.add_option("--screenshot", o.screenshot, "Render in a window, write the last frame to this PNG and exit");
+    app.add_option("--screenshot", o.screenshot,
+                   "Render in a window, write the last frame to this PNG and exit");
     app.add_flag("--autoplay", o.autoplay, "Let the bot play, through the same input a player uses");
-    app.add_option("--levels", o.autoplayLevels, "Levels the autoplay bot plays")->check(CLI::Range(1, 100000));
+    app.add_option("--levels", o.autoplayLevels, "Levels the autoplay bot plays")
+        ->check(CLI::Range(1, 100000));
     // For the screenshot check of the renderer; not for players, so not in --help.
     app.add_flag("--test-scene", o.testScene)->group("");
-    app.add_option("--preview-level", o.previewLevel, "Show level N's road from above (with --screenshot: save it)")
+    app.add_option("--preview-level", o.previewLevel,
+                   "Show level N's road from above (with --screenshot: save it)")
         ->check(CLI::Range(1, 100000));
-    app.add_option("--open-panel", o.openPanel, "Open the shop or settings panel over the menu (for screenshots)")
+    app.add_option("--open-panel", o.openPanel,
+                   "Open the shop or settings panel over the menu (for screenshots)")
         ->check(CLI::IsMember({"shop", "settings"}));
 
     ParseOutcome out;
@@ -57,9 +62,11 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     if (!window.empty()) {
         int w = 0, h = 0;
         char tail = 0;
-        if (std::sscanf(window.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 16384 || h > 16384) {
+        if (std::sscanf(window.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 16384 ||
+            h > 16384) {
             out.exitCode = 2;
-            out.message = "tumbleguard: --window: expected WxH with sides 64 to 16384, found '" + window + "' (see --help)\n";
+            out.message = "tumbleguard: --window: expected WxH with sides 64 to 16384, found '" + window +
+                          "' (see --help)\n";
             return out;
         }
         o.windowWidth = w;
@@ -72,13 +79,17 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     }
     if (o.previewLevel > 0 && (o.headless || o.autoplay || o.testScene)) {
         out.exitCode = 2;
-        out.message = "tumbleguard: --preview-level draws a picture; it goes with neither --headless, --autoplay nor --test-scene (see --help)\n";
+        out.message =
+            "tumbleguard: --preview-level draws a picture; it goes with neither --headless, --autoplay nor "
+            "--test-scene (see --help)\n";
         return out;
     }
     // The bot would close the panel again to reach the play button; the other scenes have no menu.
     if (!o.openPanel.empty() && (o.autoplay || o.testScene || o.previewLevel > 0)) {
         out.exitCode = 2;
-        out.message = "tumbleguard: --open-panel opens a panel of the menu; it goes with neither --autoplay, --test-scene nor --preview-level (see --help)\n";
+        out.message =
+            "tumbleguard: --open-panel opens a panel of the menu; it goes with neither --autoplay, "
+            "--test-scene nor --preview-level (see --help)\n";
         return out;
     }
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 30;

@@ -2,11 +2,6 @@
 // as fast as they can with a fixed frame time.
 #include "app/GameApp.h"
 
-#include "app/AutoplayBot.h"
-#include "core/PlayerPrefsManager.h"
-#include "game_flow/ShopManager.h"
-#include "game_flow/UIManager.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,16 +10,20 @@
 #include <string>
 #include <system_error>
 
+#include "app/AutoplayBot.h"
+#include "core/PlayerPrefsManager.h"
+#include "game_flow/ShopManager.h"
+#include "game_flow/UIManager.h"
 #include "platform/Platform.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
-#include "platform/storage/PlayerPrefs.h"
 #include "platform/desktop/DesktopFrontEnd.h"
 #include "platform/render/NullRenderBackend.h"
 #include "platform/render/RenderWorld.h"
+#include "platform/storage/PlayerPrefs.h"
 #include "scene/GameData.h"
 #include "scene/GameScenes.h"
 #include "scene/LevelPreview.h"
@@ -67,7 +66,8 @@ bool OpenMenuPanel(const std::string& panel) {
     if (panel == "shop") {
         ui->SetShop();
         Quillo::ShopManager* shop = ui->shopManager.Get();
-        if (Quillo::UIManager::gameState == Quillo::GameState::SHOP && shop && shop->gameObject()->activeInHierarchy()) {
+        if (Quillo::UIManager::gameState == Quillo::GameState::SHOP && shop &&
+            shop->gameObject()->activeInHierarchy()) {
             engine::Log::Info("--open-panel: the shop is open");
             return true;
         }
@@ -123,7 +123,8 @@ int RunFrames(const Options& options, engine::DesktopFrontEnd* window) {
         if (engine::Application::isQuitRequested() || (bot && bot->IsDone())) break;
     }
     if (bot) {
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         std::printf("%s\n", bot->SummaryLine(wall).c_str());
     }
     return 0;
@@ -178,10 +179,13 @@ int RunGame(const Options& options) {
             return 2;
         }
     }
-    const int firstScene = options.testScene ? kTestSceneBuildIndex : options.previewLevel > 0 ? kLevelPreviewBuildIndex : 0;
+    const int firstScene = options.testScene          ? kTestSceneBuildIndex
+                           : options.previewLevel > 0 ? kLevelPreviewBuildIndex
+                                                      : 0;
 
     if (options.headless) {
-        engine::RenderWorld::SetBackend(std::make_unique<engine::NullRenderBackend>(engine::NullRenderBackend::Mode::Discard));
+        engine::RenderWorld::SetBackend(
+            std::make_unique<engine::NullRenderBackend>(engine::NullRenderBackend::Mode::Discard));
         engine::SceneManager::LoadSceneNow(firstScene);
         const int rc = RunFrames(options, nullptr);
         // A headless run is scripted: its caller must learn that the progress it made is gone.
@@ -196,7 +200,8 @@ int RunGame(const Options& options) {
     window.allowOffscreen = !options.screenshot.empty() || (driver && std::string(driver) == "offscreen");
     std::string error;
     if (!frontEnd.Open(window, error)) {
-        std::fprintf(stderr, "tumbleguard: %s (run with --headless where there is no display)\n", error.c_str());
+        std::fprintf(stderr, "tumbleguard: %s (run with --headless where there is no display)\n",
+                     error.c_str());
         return 1;
     }
     engine::Application::isHeadless = false;

@@ -7,15 +7,17 @@
 
 #include "bonus/EndStairsBonus.h"
 #include "core/CoinFlight.h"
-#include "game_flow/UIManager.h"
 #include "core/Utils.h"
+#include "game_flow/UIManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/ui/RectTransform.h"
 #include "squad/Runner.h"
 
 namespace {
-int64_t PyramidTriangle(int64_t k) { return k * (k + 1) / 2; }
+int64_t PyramidTriangle(int64_t k) {
+    return k * (k + 1) / 2;
+}
 }  // namespace
 
 void BonusRunnersParent::OnEnable() {
@@ -66,7 +68,8 @@ void BonusRunnersParent::StoreRunnersData() {
             place = 0;
         }
         const float half = static_cast<float>(shape.width - line - 1) / 2.f;
-        const glm::vec3 position(xSpacing * (static_cast<float>(place) - half), kLineHeight * static_cast<float>(line), 0.f);
+        const glm::vec3 position(xSpacing * (static_cast<float>(place) - half),
+                                 kLineHeight * static_cast<float>(line), 0.f);
         Runner* runner = squad->GetChild(j)->gameObject()->GetComponent<Runner>();
         runnersData.emplace_back(runner, position, line);
         ++place;
@@ -77,7 +80,8 @@ void BonusRunnersParent::ManageFormationNew() {
     engine::Transform* squad = transform();
     const int n = squad->childCount();
     // The records of this hand-over are the last n appended.
-    const size_t base = runnersData.size() >= static_cast<size_t>(n) ? runnersData.size() - static_cast<size_t>(n) : 0;
+    const size_t base =
+        runnersData.size() >= static_cast<size_t>(n) ? runnersData.size() - static_cast<size_t>(n) : 0;
     for (int j = 0; j < n && base + static_cast<size_t>(j) < runnersData.size(); ++j) {
         if (Runner* runner = squad->GetChild(j)->gameObject()->GetComponent<Runner>())
             runner->AssignPyramidLocalPosition(runnersData[base + static_cast<size_t>(j)].position);
@@ -151,7 +155,8 @@ void BonusRunnersParent::SetLevelComplete() {
     engine::Log::Info("Bonus : " + EndStairsBonus::FloatText(m));
     const int coins = RewardCount(m);
     if (CoinFlight* flight = levelCompleteParticleControl.Get())
-        flight->PlayControlledParticles(Quillo::Utils::GetScreenCenter(), levelCompleteCoinImage.Get(), coins);
+        flight->PlayControlledParticles(Quillo::Utils::GetScreenCenter(), levelCompleteCoinImage.Get(),
+                                        coins);
     else if (coins > 0)
         Quillo::UIManager::AddCoins(coins);  // nothing to show the coins with; they are still earned
 }

@@ -24,12 +24,12 @@ struct PyramidShape {
 };
 
 class BonusRunnersParent : public engine::Component {
-public:
+  public:
     // Raised with the line index each time a line stays behind on a stair.
     static inline engine::Event<int> OnLineDropped;
 
     // Scene settings.
-    float xSpacing = 0.f;  // horizontal distance between neighbours of a line
+    float xSpacing = 0.f;                        // horizontal distance between neighbours of a line
     engine::Ref<EndStairsBonus> endStairsBonus;  // looked up when empty
     engine::Ref<CoinFlight> levelCompleteParticleControl;
     engine::Ref<engine::RectTransform> levelCompleteCoinImage;
@@ -64,7 +64,7 @@ public:
     // below the label it stands for.
     static int RewardCount(float multiplier);
 
-private:
+  private:
     EndStairsBonus* Stairs();
     bool levelCompleted_ = false;
 };

@@ -12,7 +12,7 @@ class Text3D;
 }  // namespace engine
 
 class BonusStair : public engine::Component {
-public:
+  public:
     // Scene settings (the stair template).
     engine::Ref<engine::MeshRenderer> stairRenderer;
     engine::Ref<engine::Text3D> bonusText;

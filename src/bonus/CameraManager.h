@@ -16,7 +16,7 @@ class Transform;
 enum class CameraState : int { Following = 0, Bonus = 1 };
 
 class CameraManager : public engine::Component {
-public:
+  public:
     CameraState cameraState = CameraState::Following;
 
     // Scene settings.
@@ -35,7 +35,7 @@ public:
     void EnableBonusCam();
     void ManageBonusState();
 
-private:
+  private:
     // A tall pyramid puts the bonus camera far back, past the run's fog, which would hide all
     // of it: the fog moves out to start behind the framed runners, keeping its depth.
     void KeepFogBehindFraming();

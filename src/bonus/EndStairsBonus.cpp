@@ -1,14 +1,17 @@
 // Building the bonus stairs and the multiplier of each stair.
 #include "bonus/EndStairsBonus.h"
 
-#include <cmath>
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "bonus/BonusStair.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Template.h"
 
-void EndStairsBonus::Start() { SpawnStairs(); }
+void EndStairsBonus::Start() {
+    SpawnStairs();
+}
 
 glm::vec3 EndStairsBonus::StairOffset(int index) const {
     const glm::vec3 forward(0.f, 0.f, 1.f);
@@ -23,13 +26,17 @@ void EndStairsBonus::SpawnStairs() {
     const glm::vec3 origin = transform()->position();
     const glm::quat identity(1.f, 0.f, 0.f, 0.f);
     for (int i = 0; i < stairCount; ++i) {
-        engine::GameObject* stair = engine::Instantiate(stairPrefab, origin + StairOffset(i), identity, transform());
+        engine::GameObject* stair =
+            engine::Instantiate(stairPrefab, origin + StairOffset(i), identity, transform());
         if (!stair) continue;
-        if (BonusStair* s = stair->GetComponent<BonusStair>()) s->Configure(StairColor(i, stairCount), BonusLabel(LabelValue(i)));
+        if (BonusStair* s = stair->GetComponent<BonusStair>())
+            s->Configure(StairColor(i, stairCount), BonusLabel(LabelValue(i)));
     }
 }
 
-float EndStairsBonus::GetBonus(int lineIndex) const { return bonusStep * static_cast<float>(lineIndex) + 1.f; }
+float EndStairsBonus::GetBonus(int lineIndex) const {
+    return bonusStep * static_cast<float>(lineIndex) + 1.f;
+}
 
 float EndStairsBonus::LabelValue(int index) const {
     const std::string step = FloatText(bonusStep);
@@ -47,7 +54,9 @@ glm::vec4 EndStairsBonus::StairColor(int index, int count) {
     return HsvToRgb(hue, 0.8f, 0.8f);
 }
 
-std::string EndStairsBonus::BonusLabel(float multiplier) { return "x" + FloatText(multiplier); }
+std::string EndStairsBonus::BonusLabel(float multiplier) {
+    return "x" + FloatText(multiplier);
+}
 
 std::string EndStairsBonus::FloatText(float value) {
     // fmt's general format ignores the locale, so a comma locale cannot change the labels.
@@ -62,11 +71,17 @@ glm::vec4 EndStairsBonus::HsvToRgb(float hue, float saturation, float value) {
     const float q = value * (1.f - saturation * f);
     const float t = value * (1.f - saturation * (1.f - f));
     switch (sector) {
-        case 0: return {value, t, p, 1.f};
-        case 1: return {q, value, p, 1.f};
-        case 2: return {p, value, t, 1.f};
-        case 3: return {p, q, value, 1.f};
-        case 4: return {t, p, value, 1.f};
-        default: return {value, p, q, 1.f};
+        case 0:
+            return {value, t, p, 1.f};
+        case 1:
+            return {q, value, p, 1.f};
+        case 2:
+            return {p, value, t, 1.f};
+        case 3:
+            return {p, q, value, 1.f};
+        case 4:
+            return {t, p, value, 1.f};
+        default:
+            return {value, p, q, 1.f};
     }
 }

@@ -12,7 +12,7 @@ class Template;
 }
 
 class EndStairsBonus : public engine::Component {
-public:
+  public:
     // Scene settings.
     const engine::Template* stairPrefab = nullptr;  // carries a BonusStair
     int stairCount = 0;

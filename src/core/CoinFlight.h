@@ -10,7 +10,8 @@ class RectTransform;
 }
 
 class CoinFlight : public engine::Component {
-public:
+  public:
     // `particleCount` coins fly from `pos` (pixels) to `targetUI`, each adding one coin on arrival.
-    virtual void PlayControlledParticles(glm::vec2 pos, engine::RectTransform* targetUI, int particleCount) = 0;
+    virtual void PlayControlledParticles(glm::vec2 pos, engine::RectTransform* targetUI,
+                                         int particleCount) = 0;
 };

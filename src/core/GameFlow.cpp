@@ -20,9 +20,9 @@ void GameFlow::AddCoins(int amount) {
 void GameFlow::ResetStatics() {
     gameState = GameState::MENU;
     COINS = 0;
-    for (auto* e : {&setMenuDelegate, &setGameDelegate, &setGameoverDelegate, &setSettingsDelegate, &onMenuSet,
-                    &onGameSet, &onGameoverSet, &onSettingsSet, &onNextLevelButtonPressed, &onRetryButtonPressed,
-                    &onCoinsChanged})
+    for (auto* e : {&setMenuDelegate, &setGameDelegate, &setGameoverDelegate, &setSettingsDelegate,
+                    &onMenuSet, &onGameSet, &onGameoverSet, &onSettingsSet, &onNextLevelButtonPressed,
+                    &onRetryButtonPressed, &onCoinsChanged})
         e->Clear();
     setLevelCompleteDelegate.Clear();
     onLevelCompleteSet.Clear();

@@ -12,7 +12,7 @@ namespace Quillo {
 enum class GameState : int { MENU = 0, GAME = 1, LEVELCOMPLETE = 2, GAMEOVER = 3, SETTINGS = 4, SHOP = 5 };
 
 class GameFlow {
-public:
+  public:
     // Requests: anyone may raise them; the manager honours every one in every state.
     static inline engine::Event<> setMenuDelegate;
     static inline engine::Event<> setGameDelegate;

@@ -3,7 +3,7 @@
 #pragma once
 
 class Haptics {
-public:
+  public:
     // False until a vibration manager has read the setting; outlives scene reloads.
     static inline bool canVibrate = false;
 

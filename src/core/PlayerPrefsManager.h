@@ -7,7 +7,7 @@
 namespace Quillo {
 
 class PlayerPrefsManager {
-public:
+  public:
     static inline const std::string COINSKEY = "COINS";
     static inline const std::string ITEMUNLOCKEDKEY = "ITEMUNLOCKED";
     static inline const std::string SOUNDKEY = "SOUNDS";

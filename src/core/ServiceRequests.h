@@ -7,7 +7,7 @@
 namespace Quillo {
 
 class ServiceRequests {
-public:
+  public:
     // A game over or a level complete offers a normal ad.
     static inline engine::Event<> normalAdRequested;
     // After a level complete, with the saved level count, for the leaderboard check.

@@ -8,7 +8,7 @@
 #include "platform/core/Ref.h"
 
 class SoundPlayer : public engine::Component {
-public:
+  public:
     static inline engine::Ref<SoundPlayer> active;
 
     bool soundMute = false;  // set by the sound toggle; read from the saved sound state when created

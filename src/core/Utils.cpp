@@ -16,7 +16,8 @@
 namespace Quillo {
 
 glm::vec2 Utils::GetScreenCenter() {
-    return glm::vec2(static_cast<float>(engine::Screen::width()) * 0.5f, static_cast<float>(engine::Screen::height()) * 0.5f);
+    return glm::vec2(static_cast<float>(engine::Screen::width()) * 0.5f,
+                     static_cast<float>(engine::Screen::height()) * 0.5f);
 }
 
 float Utils::GetScreenRatio() {
@@ -46,14 +47,20 @@ void Utils::ShowOrHide(engine::PanelGroup* panel, bool show) {
     panel->blocksRaycasts = show;
 }
 
-void Utils::EnableCG(engine::PanelGroup* panel) { ShowOrHide(panel, true); }
-void Utils::DisableCG(engine::PanelGroup* panel) { ShowOrHide(panel, false); }
+void Utils::EnableCG(engine::PanelGroup* panel) {
+    ShowOrHide(panel, true);
+}
+void Utils::DisableCG(engine::PanelGroup* panel) {
+    ShowOrHide(panel, false);
+}
 
-void Utils::HideAllCGs(const std::vector<engine::Ref<engine::PanelGroup>>& panels, engine::PanelGroup* toShow) {
+void Utils::HideAllCGs(const std::vector<engine::Ref<engine::PanelGroup>>& panels,
+                       engine::PanelGroup* toShow) {
     for (const auto& p : panels) ShowOrHide(p.Get(), toShow && p.Get() == toShow);
 }
 
-engine::Transform* Utils::GetClosestTransform(const glm::vec3& from, const std::vector<engine::Transform*>& list) {
+engine::Transform* Utils::GetClosestTransform(const glm::vec3& from,
+                                              const std::vector<engine::Transform*>& list) {
     engine::Transform* best = nullptr;
     float bestDist = std::numeric_limits<float>::infinity();
     for (engine::Transform* t : list) {
@@ -82,7 +89,8 @@ int Utils::GetClosestPointIndex(const glm::vec3& from, const std::vector<glm::ve
     return best;
 }
 
-std::vector<engine::Transform*> Utils::CollidersToTransforms(const std::vector<engine::Collider*>& colliders) {
+std::vector<engine::Transform*> Utils::CollidersToTransforms(
+    const std::vector<engine::Collider*>& colliders) {
     std::vector<engine::Transform*> out;
     out.reserve(colliders.size());
     for (engine::Collider* c : colliders)

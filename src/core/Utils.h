@@ -19,7 +19,7 @@ class Collider;
 namespace Quillo {
 
 class Utils {
-public:
+  public:
     // Pixels, as floats.
     static glm::vec2 GetScreenCenter();
     static float GetScreenRatio();
@@ -33,22 +33,26 @@ public:
     static void DisableCG(engine::PanelGroup* panel);
     // Shows `toShow` and hides every other panel of the list; a null `toShow` hides them all.
     template <size_t N>
-    static void HideAllCGs(const std::array<engine::Ref<engine::PanelGroup>, N>& panels, engine::PanelGroup* toShow) {
+    static void HideAllCGs(const std::array<engine::Ref<engine::PanelGroup>, N>& panels,
+                           engine::PanelGroup* toShow) {
         for (const auto& p : panels) ShowOrHide(p.Get(), p.Get() == toShow && toShow);
     }
-    static void HideAllCGs(const std::vector<engine::Ref<engine::PanelGroup>>& panels, engine::PanelGroup* toShow);
+    static void HideAllCGs(const std::vector<engine::Ref<engine::PanelGroup>>& panels,
+                           engine::PanelGroup* toShow);
 
     // Closest by world distance; null (or -1) for an empty list. Ties go to the earlier entry.
-    static engine::Transform* GetClosestTransform(const glm::vec3& from, const std::vector<engine::Transform*>& list);
+    static engine::Transform* GetClosestTransform(const glm::vec3& from,
+                                                  const std::vector<engine::Transform*>& list);
     static int GetClosestPointIndex(const glm::vec3& from, const std::vector<glm::vec3>& points);
-    static std::vector<engine::Transform*> CollidersToTransforms(const std::vector<engine::Collider*>& colliders);
+    static std::vector<engine::Transform*> CollidersToTransforms(
+        const std::vector<engine::Collider*>& colliders);
 
     // A toggle's icon fade: over `seconds`, from one colour to the other, toward `onColor`
     // while *isOn holds. The flag is read every frame, so the setting, not the caller, decides
     // the direction; the routine runs one frame past the duration so the last step lands
     // exactly on the end colour. `isOn` must outlive the routine (the toggles pass a static).
-    static engine::Routine FadeToggleIcon(engine::Ref<engine::Image> image, glm::vec4 offColor, glm::vec4 onColor,
-                                          const bool* isOn, float seconds);
+    static engine::Routine FadeToggleIcon(engine::Ref<engine::Image> image, glm::vec4 offColor,
+                                          glm::vec4 onColor, const bool* isOn, float seconds);
 
     // Uniform pick; the list must not be empty.
     template <class T>
@@ -56,7 +60,7 @@ public:
         return list[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(list.size())))];
     }
 
-private:
+  private:
     static void ShowOrHide(engine::PanelGroup* panel, bool show);
 };
 

@@ -6,7 +6,7 @@
 namespace Quillo {
 
 class VectorExtension {
-public:
+  public:
     static glm::vec3 With(const glm::vec3& v, std::optional<float> x = std::nullopt,
                           std::optional<float> y = std::nullopt, std::optional<float> z = std::nullopt) {
         return glm::vec3(x ? *x : v.x, y ? *y : v.y, z ? *z : v.z);

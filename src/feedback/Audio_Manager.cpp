@@ -2,8 +2,8 @@
 // and the mute, replay and pitch rules for sound effects and music.
 #include "feedback/Audio_Manager.h"
 
-#include "feedback/ParticleControl.h"
 #include "core/PlayerPrefsManager.h"
+#include "feedback/ParticleControl.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -97,10 +97,18 @@ void Audio_Manager::PlayRunnersAddedSound(int none) {
     if (engine::AudioSource* source = s->Source.Get()) source->Play();
 }
 
-void Audio_Manager::PlayRunnerDiedSound(Runner* runner) { PlayRunnerDiedSound(); }
+void Audio_Manager::PlayRunnerDiedSound(Runner* runner) {
+    PlayRunnerDiedSound();
+}
 
-void Audio_Manager::PlayRunnerDiedSound() { Play("Runner Died", true); }
+void Audio_Manager::PlayRunnerDiedSound() {
+    Play("Runner Died", true);
+}
 
-void Audio_Manager::PlayCoinsReleaseSound() { Play("CoinBag", false); }
+void Audio_Manager::PlayCoinsReleaseSound() {
+    Play("CoinBag", false);
+}
 
-void Audio_Manager::PlayCoinSound() { Play("Coin", true); }
+void Audio_Manager::PlayCoinSound() {
+    Play("Coin", true);
+}

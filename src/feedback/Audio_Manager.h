@@ -24,7 +24,8 @@ enum class AudioType : int { Music = 0, Sound = 1 };
 struct Sound {
     Sound() = default;
     Sound(std::string soundName, AudioType type, float soundVolume = 1.f, float soundPitch = 1.f,
-          bool soundLoop = false, bool startPlaying = false, std::shared_ptr<engine::AudioClip> clip = nullptr)
+          bool soundLoop = false, bool startPlaying = false,
+          std::shared_ptr<engine::AudioClip> clip = nullptr)
         : name(std::move(soundName)),
           audioType(type),
           volume(soundVolume),
@@ -44,7 +45,7 @@ struct Sound {
 };
 
 class Audio_Manager : public SoundPlayer {
-public:
+  public:
     static inline engine::Ref<Audio_Manager> instance;
 
     // Scene settings.

@@ -8,7 +8,9 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 
-void BonusSoundsManager::Awake() { BonusRunnersParent::OnLineDropped.Add(this, &BonusSoundsManager::PlayToneSound); }
+void BonusSoundsManager::Awake() {
+    BonusRunnersParent::OnLineDropped.Add(this, &BonusSoundsManager::PlayToneSound);
+}
 
 void BonusSoundsManager::OnDestroy() {
     BonusRunnersParent::OnLineDropped.Remove(this, &BonusSoundsManager::PlayToneSound);

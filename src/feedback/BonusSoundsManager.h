@@ -13,7 +13,7 @@ class AudioSource;
 }  // namespace engine
 
 class BonusSoundsManager : public engine::Component {
-public:
+  public:
     // Scene settings.
     std::vector<std::shared_ptr<engine::AudioClip>> tones;
     engine::Ref<engine::AudioSource> source;  // optional: one is added when it starts

@@ -13,7 +13,9 @@ void CoinIconPulse::Awake() {
     ParticleControl::OnCoinAddedAction.Add(this, &CoinIconPulse::Pulse);
 }
 
-void CoinIconPulse::OnDestroy() { ParticleControl::OnCoinAddedAction.Remove(this, &CoinIconPulse::Pulse); }
+void CoinIconPulse::OnDestroy() {
+    ParticleControl::OnCoinAddedAction.Remove(this, &CoinIconPulse::Pulse);
+}
 
 void CoinIconPulse::Pulse() {
     pulse_ = std::min(pulse_ + std::max(0.f, pulsePerCoin), std::max(0.f, maxPulse));
@@ -29,4 +31,6 @@ void CoinIconPulse::Update() {
     Apply();
 }
 
-void CoinIconPulse::Apply() { transform()->SetLocalScale(restScale_ * (1.f + pulse_)); }
+void CoinIconPulse::Apply() {
+    transform()->SetLocalScale(restScale_ * (1.f + pulse_));
+}

@@ -6,10 +6,10 @@
 #include "platform/core/Component.h"
 
 class CoinIconPulse : public engine::Component {
-public:
+  public:
     // Scene settings.
-    float pulsePerCoin = 0.12f;  // extra scale one arriving coin adds
-    float maxPulse = 0.35f;      // a stream of coins never swells it past 1 + this
+    float pulsePerCoin = 0.12f;   // extra scale one arriving coin adds
+    float maxPulse = 0.35f;       // a stream of coins never swells it past 1 + this
     float settleSeconds = 0.08f;  // time constant of the return to the resting size
 
     void Awake() override;
@@ -21,7 +21,7 @@ public:
     // The swelling now, 0 at rest.
     float pulse() const { return pulse_; }
 
-private:
+  private:
     void Apply();
 
     glm::vec3 restScale_{1.f};

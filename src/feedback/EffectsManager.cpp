@@ -9,12 +9,14 @@
 #include "squad/Runner.h"
 
 void EffectsManager::Awake() {
-    Runner::OnRunnerDied.Add(this, static_cast<void (EffectsManager::*)(Runner*)>(&EffectsManager::PlaySplashParticle));
+    Runner::OnRunnerDied.Add(
+        this, static_cast<void (EffectsManager::*)(Runner*)>(&EffectsManager::PlaySplashParticle));
     Enemy::OnEnemyDied.Add(this, &EffectsManager::PlayEnemySplashParticle);
 }
 
 void EffectsManager::OnDestroy() {
-    Runner::OnRunnerDied.Remove(this, static_cast<void (EffectsManager::*)(Runner*)>(&EffectsManager::PlaySplashParticle));
+    Runner::OnRunnerDied.Remove(
+        this, static_cast<void (EffectsManager::*)(Runner*)>(&EffectsManager::PlaySplashParticle));
     Enemy::OnEnemyDied.Remove(this, &EffectsManager::PlayEnemySplashParticle);
 }
 

@@ -13,7 +13,7 @@ class ParticleSystem;
 class Runner;
 
 class EffectsManager : public engine::Component {
-public:
+  public:
     // Scene settings.
     engine::Ref<engine::ParticleSystem> runnerSplashParticles;
     engine::Ref<engine::ParticleSystem> enemySplashParticles;
@@ -28,6 +28,6 @@ public:
     void PlaySplashParticle(glm::vec3 position, glm::vec4 color);
     void PlayEnemySplashParticle(glm::vec3 position, glm::vec4 color);
 
-private:
+  private:
     static void Splash(engine::ParticleSystem* system, glm::vec3 position, glm::vec4 color);
 };

@@ -2,8 +2,9 @@
 // pay it on arrival, and the settling that keeps every requested coin paid exactly once.
 #include "feedback/ParticleControl.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <limits>
 
 #include "game_flow/UIManager.h"
@@ -24,7 +25,8 @@ glm::vec2 CoinTargetPoint(const engine::RectTransform* target, glm::vec2 fallbac
 }
 }  // namespace
 
-void ParticleControl::PlayControlledParticles(glm::vec2 pos, engine::RectTransform* targetUI, int particleCount) {
+void ParticleControl::PlayControlledParticles(glm::vec2 pos, engine::RectTransform* targetUI,
+                                              int particleCount) {
     // The particle system and the counters are shared, so one flight at a time: the one still
     // running pays what it owes and makes way.
     if (flight_.active) {
@@ -80,7 +82,8 @@ engine::Routine ParticleControl::FlightRoutine(engine::Ref<engine::ParticleSyste
 
     glm::vec2 targetPoint(transform()->position());
     if ((system = systemRef.Get())) {
-        engine::Log::Info(fmt::format("total coins: {};; particles created: {}", particleCount, system->particleCount()));
+        engine::Log::Info(
+            fmt::format("total coins: {};; particles created: {}", particleCount, system->particleCount()));
         system->GetParticles(scratch_);
         for (const engine::Particle& p : scratch_) {
             const int slot = SlotOf(p.id);
@@ -173,7 +176,8 @@ void ParticleControl::CreditSlot(int slot) {
 void ParticleControl::Settle() {
     if (!flight_.active) return;
     flight_.active = false;
-    if (engine::ParticleSystem* system = flight_.system.Get()) system->onParticleDied.Disconnect(flight_.diedHook);
+    if (engine::ParticleSystem* system = flight_.system.Get())
+        system->onParticleDied.Disconnect(flight_.diedHook);
     flight_.diedHook = engine::EventConnection();
     // Coins that never got a particle, lost theirs unseen, or whose flight was cut short: the
     // reward is still owed, and paid in one go since none of them arrived.
@@ -188,4 +192,6 @@ void ParticleControl::OnDisable() {
     if (!go->activeInHierarchy() || go->isDestroying()) Settle();
 }
 
-void ParticleControl::OnDestroy() { Settle(); }
+void ParticleControl::OnDestroy() {
+    Settle();
+}

@@ -19,7 +19,7 @@ class RectTransform;
 }  // namespace engine
 
 class ParticleControl : public CoinFlight {
-public:
+  public:
     // Raised when a flight's release sound starts.
     static inline engine::Event<> OnCoinsReleasedAction;
     // Raised once for every coin a particle pays.
@@ -52,13 +52,13 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     struct Flight {
         bool active = false;
         int requested = 0;
         int paid = 0;
-        uint32_t firstId = 0;               // id of the burst's first particle
-        int slots = 0;                      // particles the burst may hold
+        uint32_t firstId = 0;                // id of the burst's first particle
+        int slots = 0;                       // particles the burst may hold
         std::vector<glm::vec2> startPoints;  // by slot
         std::vector<uint8_t> credited;       // by slot
         engine::Ref<engine::ParticleSystem> system;
@@ -66,8 +66,8 @@ private:
         engine::RoutineHandle routine;
     };
 
-    engine::Routine FlightRoutine(engine::Ref<engine::ParticleSystem> system, engine::Ref<engine::RectTransform> target,
-                                  int particleCount);
+    engine::Routine FlightRoutine(engine::Ref<engine::ParticleSystem> system,
+                                  engine::Ref<engine::RectTransform> target, int particleCount);
     void Pass(engine::ParticleSystem* system, glm::vec2 target);
     // The flight's slot for a particle id, or -1 for a particle that is not one of its coins.
     int SlotOf(uint32_t id) const;

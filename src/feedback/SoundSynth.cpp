@@ -29,8 +29,9 @@ float SynthSweepPhase(float t, float f0, float f1, float length) {
 // Deterministic white noise: the same sample for the same time.
 float SynthNoise(float t) {
     // Through a signed integer: a negative time converted straight to unsigned is undefined.
-    uint32_t x = static_cast<uint32_t>(static_cast<int64_t>(std::floor(t * SoundSynth::kSampleRate))) * 2654435761u +
-                 0x9E3779B9u;
+    uint32_t x =
+        static_cast<uint32_t>(static_cast<int64_t>(std::floor(t * SoundSynth::kSampleRate))) * 2654435761u +
+        0x9E3779B9u;
     x ^= x >> 15;
     x *= 0x2C1B3C6Du;
     x ^= x >> 12;
@@ -40,13 +41,16 @@ float SynthNoise(float t) {
 float SynthBell(float t, float f, float decay) {
     return SynthEnvelope(t, 0.004f, decay) *
            (std::sin(kSynthTau * f * t) + 0.35f * std::sin(kSynthTau * 2.f * f * t) +
-            0.12f * std::sin(kSynthTau * 3.01f * f * t)) / 1.47f;
+            0.12f * std::sin(kSynthTau * 3.01f * f * t)) /
+           1.47f;
 }
 
 // Past three octaves the tones would turn shrill; the top note repeats instead.
 constexpr int kHighestStairTone = 21;
 
-float SynthNote(int semitonesFromA4) { return 440.f * std::pow(2.f, static_cast<float>(semitonesFromA4) / 12.f); }
+float SynthNote(int semitonesFromA4) {
+    return 440.f * std::pow(2.f, static_cast<float>(semitonesFromA4) / 12.f);
+}
 
 std::shared_ptr<engine::AudioClip> SynthMake(const std::string& name) {
     using engine::AudioClip;
@@ -89,7 +93,8 @@ std::shared_ptr<engine::AudioClip> SynthMake(const std::string& name) {
         return AudioClip::Synthesize(name, 0.2f, rate, [](float t) {
             const float body = std::sin(SynthSweepPhase(t, 150.f, 55.f, 0.2f));
             const float knock = 0.5f * (SynthNoise(t) + SynthNoise(t - 1.f / SoundSynth::kSampleRate));
-            return 0.7f * SynthEnvelope(t, 0.003f, 0.06f) * body + 0.2f * SynthEnvelope(t, 0.0015f, 0.015f) * knock;
+            return 0.7f * SynthEnvelope(t, 0.003f, 0.06f) * body +
+                   0.2f * SynthEnvelope(t, 0.0015f, 0.015f) * knock;
         });
     }
     if (name == "CoinBag") {
@@ -105,7 +110,8 @@ std::shared_ptr<engine::AudioClip> SynthMake(const std::string& name) {
     if (name == "Coin") {
         // A short two-note chime; short enough that a stream of coins reads as a shower.
         return AudioClip::Synthesize(name, 0.09f, rate, [](float t) {
-            return 0.4f * (SynthBell(t, SynthNote(26), 0.03f) + 0.7f * SynthBell(t - 0.03f, SynthNote(31), 0.025f));
+            return 0.4f *
+                   (SynthBell(t, SynthNote(26), 0.03f) + 0.7f * SynthBell(t - 0.03f, SynthNote(31), 0.025f));
         });
     }
     return nullptr;
@@ -114,8 +120,8 @@ std::shared_ptr<engine::AudioClip> SynthMake(const std::string& name) {
 }  // namespace
 
 const std::vector<std::string>& SoundSynth::Names() {
-    static const std::vector<std::string> names = {"Play",        "Game_Over", "Level_Complete", "Runners Added",
-                                                   "Runner Died", "CoinBag",   "Coin"};
+    static const std::vector<std::string> names = {
+        "Play", "Game_Over", "Level_Complete", "Runners Added", "Runner Died", "CoinBag", "Coin"};
     return names;
 }
 
@@ -144,8 +150,9 @@ std::vector<std::shared_ptr<engine::AudioClip>> SoundSynth::StairTones(int count
             continue;
         }
         const float f = StairToneFrequency(i);
-        made.push_back(engine::AudioClip::Synthesize("Stair Tone " + std::to_string(i), 0.3f, kSampleRate,
-                                                     [f](float t) { return 0.45f * SynthBell(t, f, 0.09f); }));
+        made.push_back(
+            engine::AudioClip::Synthesize("Stair Tone " + std::to_string(i), 0.3f, kSampleRate,
+                                          [f](float t) { return 0.45f * SynthBell(t, f, 0.09f); }));
     }
     return {made.begin(), made.begin() + n};
 }

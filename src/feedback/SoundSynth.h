@@ -11,7 +11,7 @@ class AudioClip;
 }
 
 class SoundSynth {
-public:
+  public:
     static constexpr int kSampleRate = 44100;
 
     // The clip for a sound table name ("Play", "Game_Over", "Level_Complete", "Runners Added",

@@ -24,16 +24,23 @@ void VibrationManager::SwitchVibrationState() {
     SaveState();
 }
 
-void VibrationManager::SaveState() { engine::PlayerPrefs::SetInt(kVibrationKey, canVibrate ? 0 : 1); }
+void VibrationManager::SaveState() {
+    engine::PlayerPrefs::SetInt(kVibrationKey, canVibrate ? 0 : 1);
+}
 
-void VibrationManager::TurnOnVibration() { RestartFade(); }
+void VibrationManager::TurnOnVibration() {
+    RestartFade();
+}
 
-void VibrationManager::TurnOffVibration() { RestartFade(); }
+void VibrationManager::TurnOffVibration() {
+    RestartFade();
+}
 
 void VibrationManager::RestartFade() {
     StopAllCoroutines();
     StartCoroutine(Quillo::Utils::FadeToggleIcon(image, offColor, onColor, &canVibrate, kFadeSeconds));
 }
 
-void VibrationManager::QuitGame() { engine::Device::Quit(); }
-
+void VibrationManager::QuitGame() {
+    engine::Device::Quit();
+}

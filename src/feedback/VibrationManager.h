@@ -1,17 +1,18 @@
 // The vibration setting: a static flag every haptic call site reads, saved as "Vibration"
 // (0 or absent = on), and the settings button that fades between its on and off colours.
 #pragma once
+#include <glm/glm.hpp>
+
 #include "core/Haptics.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
-#include <glm/glm.hpp>
 
 namespace engine {
 class Image;
 }
 
 class VibrationManager : public engine::Component {
-public:
+  public:
     // The setting every haptic call obeys, kept in the game core (Haptics) so the gameplay can
     // read it without this manager; false until a manager has been created.
     static inline bool& canVibrate = Haptics::canVibrate;
@@ -36,6 +37,6 @@ public:
     static constexpr const char* kVibrationKey = "Vibration";
     static constexpr float kFadeSeconds = 0.3f;
 
-private:
+  private:
     void RestartFade();
 };

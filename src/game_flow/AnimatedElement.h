@@ -8,7 +8,7 @@
 namespace Quillo {
 
 class AnimatedElement : public engine::Component {
-public:
+  public:
     // Scene settings.
     engine::Ease tweenType = engine::Ease::BackOut;
     float duration = 0.15f;
@@ -21,7 +21,7 @@ public:
     void OnPointerDown();
     void OnPointerUp();
 
-private:
+  private:
     void TweenTo(float scale);
     bool pressed_ = false;
 };

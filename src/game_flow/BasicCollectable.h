@@ -13,7 +13,7 @@ class Collider;
 namespace Quillo {
 
 class BasicCollectable : public engine::Component, public ICollectable {
-public:
+  public:
     // Scene settings.
     engine::Ref<engine::MeshRenderer> renderer;
     engine::Ref<engine::Collider> collider;
@@ -27,7 +27,7 @@ public:
 
     static constexpr float kRemoveDelay = 3.f;
 
-private:
+  private:
     bool collected_ = false;
 };
 

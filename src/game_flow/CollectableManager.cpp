@@ -8,23 +8,40 @@
 
 namespace Quillo {
 
-void CollectableManager::Awake() { onCollectableCollected.Add(this, &CollectableManager::OnCollectableCollected); }
-void CollectableManager::OnDestroy() { onCollectableCollected.Remove(this, &CollectableManager::OnCollectableCollected); }
+void CollectableManager::Awake() {
+    onCollectableCollected.Add(this, &CollectableManager::OnCollectableCollected);
+}
+void CollectableManager::OnDestroy() {
+    onCollectableCollected.Remove(this, &CollectableManager::OnCollectableCollected);
+}
 
-void CollectableManager::OnCollectableCollected(QuilloCharacter* character, CollectableEffect effect, float value) {
+void CollectableManager::OnCollectableCollected(QuilloCharacter* character, CollectableEffect effect,
+                                                float value) {
     if (!character) return;
     switch (effect) {
-        case CollectableEffect::None: break;
-        case CollectableEffect::AddCoins:
-            if (character->GetCharacterType() == CharacterType::Player) CollectCoins(engine::SaturatingTrunc(value));
+        case CollectableEffect::None:
             break;
-        case CollectableEffect::IncreaseSize: IncreaseSize(character, value); break;
-        case CollectableEffect::DecreaseSize: DecreaseSize(character, value); break;
+        case CollectableEffect::AddCoins:
+            if (character->GetCharacterType() == CharacterType::Player)
+                CollectCoins(engine::SaturatingTrunc(value));
+            break;
+        case CollectableEffect::IncreaseSize:
+            IncreaseSize(character, value);
+            break;
+        case CollectableEffect::DecreaseSize:
+            DecreaseSize(character, value);
+            break;
     }
 }
 
-void CollectableManager::CollectCoins(int coinsAmount) { UIManager::AddCoins(coinsAmount); }
-void CollectableManager::IncreaseSize(QuilloCharacter* character, float value) { character->IncreaseSize(value); }
-void CollectableManager::DecreaseSize(QuilloCharacter* character, float value) { character->DecreaseSize(value); }
+void CollectableManager::CollectCoins(int coinsAmount) {
+    UIManager::AddCoins(coinsAmount);
+}
+void CollectableManager::IncreaseSize(QuilloCharacter* character, float value) {
+    character->IncreaseSize(value);
+}
+void CollectableManager::DecreaseSize(QuilloCharacter* character, float value) {
+    character->DecreaseSize(value);
+}
 
 }  // namespace Quillo

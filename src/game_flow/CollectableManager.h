@@ -7,7 +7,7 @@
 namespace Quillo {
 
 class CollectableManager : public engine::Component {
-public:
+  public:
     static inline engine::Event<QuilloCharacter*, CollectableEffect, float> onCollectableCollected;
 
     void Awake() override;

@@ -8,7 +8,7 @@ class QuilloCharacter;
 enum class CollectableEffect : int { None = 0, AddCoins = 1, IncreaseSize = 2, DecreaseSize = 3 };
 
 class ICollectable {
-public:
+  public:
     virtual ~ICollectable() = default;
     virtual void Collect(QuilloCharacter* characterWhoCollected) = 0;
 };

@@ -20,15 +20,16 @@ void Leaderboard::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-void Leaderboard::Update() { Sort(); }
+void Leaderboard::Update() {
+    Sort();
+}
 
 void Leaderboard::Sort() {
     std::erase_if(characters, [](const engine::Ref<LeaderboardCharacter>& c) { return !c; });
     // Stable, so characters level on z keep their order from frame to frame.
     std::stable_sort(characters.begin(), characters.end(),
-                     [](const engine::Ref<LeaderboardCharacter>& a, const engine::Ref<LeaderboardCharacter>& b) {
-                         return a->CompareTo(*b) < 0;
-                     });
+                     [](const engine::Ref<LeaderboardCharacter>& a,
+                        const engine::Ref<LeaderboardCharacter>& b) { return a->CompareTo(*b) < 0; });
 }
 
 int Leaderboard::GetPlayerPosition() const {
@@ -39,10 +40,14 @@ int Leaderboard::GetPlayerPosition() const {
 
 std::string Leaderboard::PositionString(int index) {
     switch (index) {
-        case 0: return "1st";
-        case 1: return "2nd";
-        case 2: return "3rd";
-        default: return std::to_string(static_cast<long long>(index) + 1) + "th";
+        case 0:
+            return "1st";
+        case 1:
+            return "2nd";
+        case 2:
+            return "3rd";
+        default:
+            return std::to_string(static_cast<long long>(index) + 1) + "th";
     }
 }
 

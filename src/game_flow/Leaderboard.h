@@ -13,7 +13,7 @@ class LeaderboardCharacter;
 enum class ComparisonType : int { ZPosition = 0 };
 
 class Leaderboard : public engine::Component {
-public:
+  public:
     static inline engine::Ref<Leaderboard> instance;
 
     ComparisonType comparisonType = ComparisonType::ZPosition;

@@ -6,7 +6,7 @@
 namespace Quillo {
 
 class LeaderboardCharacter : public engine::Component {
-public:
+  public:
     CharacterType characterType = CharacterType::Bot;
 
     void Start() override;

@@ -9,7 +9,9 @@
 
 namespace Quillo {
 
-void ObjectPlacer::Start() { SetEnabled(false); }
+void ObjectPlacer::Start() {
+    SetEnabled(false);
+}
 
 void ObjectPlacer::Place() {
     if (!objectToPlace) return;

@@ -12,7 +12,7 @@ namespace Quillo {
 enum class PlacementMode : int { Grid = 0, Circle = 1 };
 
 class ObjectPlacer : public engine::Component {
-public:
+  public:
     const engine::Template* objectToPlace = nullptr;
     PlacementMode mode = PlacementMode::Grid;
     int columns = 3;

@@ -8,12 +8,12 @@
 namespace Quillo {
 
 class Pomodoro : public engine::Component {
-public:
+  public:
     void AddTimer(float seconds, std::function<void()> action);
     void Update() override;
     size_t pendingCount() const { return timers_.size(); }
 
-private:
+  private:
     struct PomodoroTimer {
         float remaining = 0.f;
         std::function<void()> action;

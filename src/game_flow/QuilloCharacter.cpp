@@ -5,7 +5,11 @@
 
 namespace Quillo {
 
-void QuilloCharacter::IncreaseSize(float value) { transform()->SetLocalScale(transform()->localScale() + glm::vec3(value)); }
-void QuilloCharacter::DecreaseSize(float value) { transform()->SetLocalScale(transform()->localScale() - glm::vec3(value)); }
+void QuilloCharacter::IncreaseSize(float value) {
+    transform()->SetLocalScale(transform()->localScale() + glm::vec3(value));
+}
+void QuilloCharacter::DecreaseSize(float value) {
+    transform()->SetLocalScale(transform()->localScale() - glm::vec3(value));
+}
 
 }  // namespace Quillo

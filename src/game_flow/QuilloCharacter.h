@@ -7,7 +7,7 @@ namespace Quillo {
 enum class CharacterType : int { Player = 0, Bot = 1 };
 
 class QuilloCharacter : public engine::Component {
-public:
+  public:
     CharacterType characterType = CharacterType::Player;
 
     void IncreaseSize(float value);

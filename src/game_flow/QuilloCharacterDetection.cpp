@@ -13,7 +13,8 @@ namespace Quillo {
 
 void QuilloCharacterDetection::Update() {
     // Copy: the query's buffer is reused by any query made from a handler.
-    const std::vector<engine::Collider*> now = engine::Physics::OverlapSphere(transform()->position(), radius, collectableMask);
+    const std::vector<engine::Collider*> now =
+        engine::Physics::OverlapSphere(transform()->position(), radius, collectableMask);
     std::vector<engine::Ref<engine::Collider>> next;
     next.reserve(now.size());
     for (engine::Collider* c : now) {

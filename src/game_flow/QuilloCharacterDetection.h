@@ -14,7 +14,7 @@ class Collider;
 namespace Quillo {
 
 class QuilloCharacterDetection : public engine::Component {
-public:
+  public:
     // Scene settings.
     float radius = 0.5f;
     uint32_t collectableMask = 0xFFFFFFFFu;
@@ -23,7 +23,7 @@ public:
     // A collider entered the volume.
     void OnTriggerEnter(engine::Collider* other);
 
-private:
+  private:
     // Colliders inside the volume last frame; only new arrivals count as entering.
     std::vector<engine::Ref<engine::Collider>> inside_;
 };

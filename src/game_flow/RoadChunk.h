@@ -7,7 +7,7 @@
 namespace Quillo {
 
 class RoadChunk : public engine::Component {
-public:
+  public:
     float length = 0.f;
     // Editor outline colour only.
     glm::vec4 gizmosColor{1.f, 1.f, 1.f, 1.f};

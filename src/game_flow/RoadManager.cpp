@@ -2,7 +2,6 @@
 // it used, so the same road can be rebuilt without the level data.
 #include "game_flow/RoadManager.h"
 
-
 #include "core/PlayerPrefsManager.h"
 #include "game_flow/RoadChunk.h"
 #include "game_flow/TransformExtension.h"
@@ -10,8 +9,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
-#include "platform/storage/PlayerPrefs.h"
 #include "platform/core/SafeInt.h"
+#include "platform/storage/PlayerPrefs.h"
 
 namespace Quillo {
 
@@ -22,7 +21,9 @@ float RoadManagerChunkLength(const engine::Template* chunk) {
 }
 }  // namespace
 
-void RoadManager::Awake() { level = engine::PlayerPrefs::GetInt(PlayerPrefsManager::LEVELKEY, 0); }
+void RoadManager::Awake() {
+    level = engine::PlayerPrefs::GetInt(PlayerPrefsManager::LEVELKEY, 0);
+}
 
 void RoadManager::Start() {
     instance = this;
@@ -92,7 +93,9 @@ void RoadManager::RetryLevel() {
     for (const engine::Template* c : levelChunks) SpawnChunk(c);
 }
 
-void RoadManager::ClearLevel() { TransformExtension::Clear(transform()); }
+void RoadManager::ClearLevel() {
+    TransformExtension::Clear(transform());
+}
 
 void RoadManager::IncreaseLevelIndex(int useless) {
     // Saturate: the count only grows, and must not wrap to a negative level.

@@ -15,7 +15,7 @@ class Template;
 namespace Quillo {
 
 class RoadManager : public engine::Component {
-public:
+  public:
     static inline engine::Ref<RoadManager> instance;
 
     // Scene settings.
@@ -43,7 +43,7 @@ public:
     // The live road's finish; the origin while no road manager is live.
     static glm::vec3 GetFinishPosition();
 
-private:
+  private:
     // Places one copy at spawnPos and moves spawnPos past it.
     void SpawnChunk(const engine::Template* chunk);
     bool subscribed_ = false;

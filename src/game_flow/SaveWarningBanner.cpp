@@ -41,6 +41,8 @@ std::string SaveWarningBanner::ReasonFor(const std::string& failure) {
     return failure.substr(last + 2) + " (" + failure.substr(0, first) + ")";
 }
 
-void SaveWarningBanner::ResetStatics() { toldStreak_ = 0; }
+void SaveWarningBanner::ResetStatics() {
+    toldStreak_ = 0;
+}
 
 }  // namespace Quillo

@@ -15,7 +15,7 @@ class Text;
 namespace Quillo {
 
 class SaveWarningBanner : public engine::Component {
-public:
+  public:
     // Scene settings.
     engine::Ref<engine::GameObject> banner;  // inactive until there is something to tell
     engine::Ref<engine::Text> reasonText;
@@ -29,7 +29,7 @@ public:
     bool IsShowing() const;
     static void ResetStatics();
 
-private:
+  private:
     void Show(const std::string& failure);
 
     // Which failure the player was last told of; it outlives the scene reloads between levels.

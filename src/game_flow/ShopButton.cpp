@@ -7,10 +7,14 @@
 
 namespace Quillo {
 
-void ShopButton::Awake() { FindButton(); }
+void ShopButton::Awake() {
+    FindButton();
+}
 
 // Looked up again here: the button may be added to the object after this component.
-void ShopButton::Start() { FindButton(); }
+void ShopButton::Start() {
+    FindButton();
+}
 
 void ShopButton::FindButton() {
     if (!thisButton) thisButton = gameObject()->GetComponent<engine::Button>();

@@ -13,7 +13,7 @@ class Image;
 namespace Quillo {
 
 class ShopButton : public engine::Component {
-public:
+  public:
     // Scene settings.
     engine::Ref<engine::Image> containerImage;
     engine::Ref<engine::Image> itemImage;
@@ -29,7 +29,7 @@ public:
     void Unlock();
     void SetSelected(bool state);
 
-private:
+  private:
     void FindButton();
 };
 

@@ -28,10 +28,14 @@ constexpr const char* kShopWornSkinKey = "LastSkin";
 }  // namespace
 
 // The latest shop wins: each reloaded scene brings its own.
-void ShopManager::Awake() { instance = this; }
+void ShopManager::Awake() {
+    instance = this;
+}
 
 // Every opening refreshes; the first one comes before Start has loaded the buttons.
-void ShopManager::OnEnable() { OpenShop(); }
+void ShopManager::OnEnable() {
+    OpenShop();
+}
 
 void ShopManager::Start() {
     if (engine::Text* t = rewardVideoAmountText.Get()) t->text = "+" + std::to_string(rewardAmount);
@@ -78,11 +82,13 @@ void ShopManager::Load() {
         const bool unlocked = IsItemUnlocked(i);
         ShopButton* button = parent->GetChild(i)->gameObject()->GetComponent<ShopButton>();
         if (!button) {
-            engine::Log::Error("shop item " + std::to_string(i) + " (" + parent->GetChild(i)->gameObject()->name +
+            engine::Log::Error("shop item " + std::to_string(i) + " (" +
+                               parent->GetChild(i)->gameObject()->name +
                                ") has no ShopButton; it stays as built");
             continue;
         }
-        if (engine::Image* picture = button->itemImage.Get()) picture->sprite = itemsSprites[static_cast<size_t>(i)];
+        if (engine::Image* picture = button->itemImage.Get())
+            picture->sprite = itemsSprites[static_cast<size_t>(i)];
         button->SetSelected(i == worn);
         shopButtons[static_cast<size_t>(i)] = button;
         engine::Image* background = button->containerImage.Get();
@@ -139,8 +145,8 @@ void ShopManager::StartUnlock(bool charge) {
     // The button's flag can be stale (a click injected by code, coins spent elsewhere): never
     // spend more than the balance holds.
     if (charge && UIManager::COINS < itemPrice) {
-        engine::Log::Warning("not enough coins to unlock an item: " + std::to_string(UIManager::COINS) + " of " +
-                             std::to_string(itemPrice));
+        engine::Log::Warning("not enough coins to unlock an item: " + std::to_string(UIManager::COINS) +
+                             " of " + std::to_string(itemPrice));
         OpenShop();
         return;
     }
@@ -219,7 +225,8 @@ void ShopManager::ShowItem(int itemIndex) {
 void ShopManager::ShowPreview(int itemIndex) {
     engine::Transform* previews = rotatingItemParent.Get();
     if (!previews) return;
-    for (int k = 0; k < previews->childCount(); ++k) previews->GetChild(k)->gameObject()->SetActive(k == itemIndex);
+    for (int k = 0; k < previews->childCount(); ++k)
+        previews->GetChild(k)->gameObject()->SetActive(k == itemIndex);
 }
 
 void ShopManager::Switch(int index) {
@@ -227,9 +234,13 @@ void ShopManager::Switch(int index) {
         if (ShopButton* button = ButtonAt(k)) button->SetSelected(k == index);
 }
 
-void ShopManager::UnlockItem(int itemIndex) { PlayerPrefsManager::SetItemUnlockedState(itemIndex, 1); }
+void ShopManager::UnlockItem(int itemIndex) {
+    PlayerPrefsManager::SetItemUnlockedState(itemIndex, 1);
+}
 
-bool ShopManager::IsItemUnlocked(int itemIndex) const { return PlayerPrefsManager::GetItemUnlockedState(itemIndex) == 1; }
+bool ShopManager::IsItemUnlocked(int itemIndex) const {
+    return PlayerPrefsManager::GetItemUnlockedState(itemIndex) == 1;
+}
 
 bool ShopManager::AllItemsUnlocked() const {
     for (int i = 0; i < itemCount(); ++i)
@@ -241,7 +252,9 @@ void ShopManager::CloseShop() {
     if (UIManager* ui = uiManager.Get()) ui->CloseShop();
 }
 
-void ShopManager::RewardVideoButtonCallback() { onRewardedVideoPressed.Invoke(rewardAmount); }
+void ShopManager::RewardVideoButtonCallback() {
+    onRewardedVideoPressed.Invoke(rewardAmount);
+}
 
 void ShopManager::Add100Coins() {
     UIManager::AddCoins(100);

@@ -23,7 +23,7 @@ class ShopButton;
 class UIManager;
 
 class ShopManager : public engine::Component {
-public:
+  public:
     static inline engine::Ref<ShopManager> instance;
     // Raised whenever an item is shown as selected; every runner's skin follows it.
     static inline engine::Event<int> onItemSelected;          // itemIndex
@@ -78,7 +78,7 @@ public:
     static constexpr const char* kSpritesMissing =
         "Not enough Sprites added to the itemsSprites Array, configuration Impossible";
 
-private:
+  private:
     void Load();
     void AddListeners();
     // charge is false only for the developer shortcut.

@@ -9,7 +9,7 @@
 namespace Quillo {
 
 class SlideInput : public engine::Component {
-public:
+  public:
     // Scene setting: output for a slide across the full screen width (x) / height (y).
     glm::vec2 slideCoefficient{1.f, 1.f};
 
@@ -29,7 +29,7 @@ public:
     // Pointer position minus the integer half screen size.
     static glm::vec3 CenteredPointer();
 
-private:
+  private:
     void Release();
 };
 

@@ -2,8 +2,8 @@
 // the icon's colour fade.
 #include "game_flow/SoundsButton.h"
 
-#include "core/SoundPlayer.h"
 #include "core/PlayerPrefsManager.h"
+#include "core/SoundPlayer.h"
 #include "core/Utils.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
@@ -42,7 +42,9 @@ void SoundsButton::SwitchSoundState() {
     SaveState();
 }
 
-void SoundsButton::SaveState() { PlayerPrefsManager::SetSoundState(state ? 0 : 1); }
+void SoundsButton::SaveState() {
+    PlayerPrefsManager::SetSoundState(state ? 0 : 1);
+}
 
 void SoundsButton::SetSounds(int volume) {
     engine::Transform* parent = soundsParent.Get();

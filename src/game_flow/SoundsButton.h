@@ -17,12 +17,12 @@ class Transform;
 namespace Quillo {
 
 class SoundsButton : public engine::Component {
-public:
+  public:
     // True while sound is on; set again by every toggle created, so it survives reloads.
     static inline bool state = true;
 
     // Scene settings.
-    engine::Ref<SoundPlayer> audioManager;  // the active sound player when unset
+    engine::Ref<SoundPlayer> audioManager;        // the active sound player when unset
     engine::Ref<engine::Transform> soundsParent;  // optional: each child carries one audio source
     engine::Ref<engine::Image> image;
     glm::vec4 onColor{1.f};
@@ -39,7 +39,7 @@ public:
 
     static constexpr float kFadeSeconds = 0.3f;
 
-private:
+  private:
     void SetMute(bool mute);
     void RestartFade();
 };

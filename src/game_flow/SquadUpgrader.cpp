@@ -7,10 +7,10 @@
 #include "core/Haptics.h"
 #include "game_flow/UIManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/SafeInt.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
-#include "platform/core/SafeInt.h"
 #include "squad/SquadFormation.h"
 
 namespace Quillo {
@@ -37,10 +37,13 @@ void SquadUpgrader::LoadData() {
     const int stored = engine::PlayerPrefs::GetInt(kSquadLevelKey, 0);
     squadLevel = std::clamp(stored, 0, tableLength());
     if (stored != squadLevel)
-        engine::Log::Warning("stored SquadLevel " + std::to_string(stored) + " read as " + std::to_string(squadLevel));
+        engine::Log::Warning("stored SquadLevel " + std::to_string(stored) + " read as " +
+                             std::to_string(squadLevel));
 }
 
-void SquadUpgrader::SaveData() { engine::PlayerPrefs::SetInt(kSquadLevelKey, squadLevel); }
+void SquadUpgrader::SaveData() {
+    engine::PlayerPrefs::SetInt(kSquadLevelKey, squadLevel);
+}
 
 bool SquadUpgrader::CanPurchase() const {
     // One below the label's bound: the table's last price is shown but never sold.

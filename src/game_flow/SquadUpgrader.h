@@ -17,7 +17,7 @@ class SquadFormation;
 namespace Quillo {
 
 class SquadUpgrader : public engine::Component {
-public:
+  public:
     // Raised after each purchase with the new squad level.
     static inline engine::Event<int> OnSquadUpgradePurchased;
 
@@ -47,7 +47,7 @@ public:
 
     static constexpr const char* kSquadLevelKey = "SquadLevel";
 
-private:
+  private:
     int tableLength() const { return static_cast<int>(squadPrices.size()); }
     bool subscribed_ = false;
 };

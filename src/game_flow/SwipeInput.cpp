@@ -20,19 +20,29 @@ void SwipeInput::Update() {
     const glm::vec2 travel = engine::Input::mousePosition() - pressedPos;
     const glm::vec2 d(travel.x / w, travel.y / h);
     if (std::fabs(d.x) > std::fabs(d.y)) {
-        if (std::fabs(d.x) >= moveThreshold / w) TriggerSwipe(d.x < 0.f ? SwipeDirection::Left : SwipeDirection::Right);
+        if (std::fabs(d.x) >= moveThreshold / w)
+            TriggerSwipe(d.x < 0.f ? SwipeDirection::Left : SwipeDirection::Right);
     } else {
-        if (std::fabs(d.y) >= moveThreshold / h) TriggerSwipe(d.y < 0.f ? SwipeDirection::Down : SwipeDirection::Up);
+        if (std::fabs(d.y) >= moveThreshold / h)
+            TriggerSwipe(d.y < 0.f ? SwipeDirection::Down : SwipeDirection::Up);
     }
     pressed = false;
 }
 
 void SwipeInput::TriggerSwipe(SwipeDirection direction) {
     switch (direction) {
-        case SwipeDirection::Right: onSwipeRight.Invoke(); break;
-        case SwipeDirection::Left: onSwipeLeft.Invoke(); break;
-        case SwipeDirection::Up: onSwipeUp.Invoke(); break;
-        case SwipeDirection::Down: onSwipeDown.Invoke(); break;
+        case SwipeDirection::Right:
+            onSwipeRight.Invoke();
+            break;
+        case SwipeDirection::Left:
+            onSwipeLeft.Invoke();
+            break;
+        case SwipeDirection::Up:
+            onSwipeUp.Invoke();
+            break;
+        case SwipeDirection::Down:
+            onSwipeDown.Invoke();
+            break;
     }
 }
 

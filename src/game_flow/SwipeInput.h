@@ -10,7 +10,7 @@ namespace Quillo {
 enum class SwipeDirection : int { Right = 0, Left = 1, Up = 2, Down = 3 };
 
 class SwipeInput : public engine::Component {
-public:
+  public:
     // Scene setting: shortest swipe, in pixels.
     float moveThreshold = 50.f;
 

@@ -9,7 +9,7 @@ class Transform;
 namespace Quillo {
 
 class TransformExtension {
-public:
+  public:
     static void Clear(engine::Transform* parent);
 };
 

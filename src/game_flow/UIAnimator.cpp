@@ -55,7 +55,8 @@ engine::Routine UIAnimator::Animate(int starsCount) {
     }
     UIAnimatorSetScale(levelCompleteTextContainer.Get(), 0.f);
     if (engine::RectTransform* stars = starsContainer.Get())
-        for (int i = 0; i < stars->transform()->childCount(); ++i) UIAnimatorSetScale(UIAnimatorStar(stars, i), 0.f);
+        for (int i = 0; i < stars->transform()->childCount(); ++i)
+            UIAnimatorSetScale(UIAnimatorStar(stars, i), 0.f);
     UIAnimatorSetScale(nextButton.Get(), 0.f);
     if (ribbon) engine::Tween::MoveAnchored(ribbon, ribbonRest_, kRibbonTime).SetEase(engine::Ease::BackOut);
     co_await engine::Wait::Seconds(kRibbonTime);

@@ -14,7 +14,7 @@ class RectTransform;
 namespace Quillo {
 
 class UIAnimator : public engine::Component {
-public:
+  public:
     // Scene references on the level-complete panel. Each child of starsContainer is a star
     // slot whose first child is its filled star.
     engine::Ref<engine::RectTransform> topRibbon;
@@ -33,7 +33,7 @@ public:
 
     void StartLevelCompleteAnimation(int starsCount);
 
-private:
+  private:
     engine::Routine Animate(int starsCount);
     bool subscribed_ = false;
     bool restKnown_ = false;

@@ -2,14 +2,13 @@
 // is honoured in any state; notifications go out after the panels have switched.
 #include "game_flow/UIManager.h"
 
-#include "core/ServiceRequests.h"
-#include "core/SoundPlayer.h"
-
 #include <string>
 
 #include "core/PlayerPrefsManager.h"
-#include "game_flow/ShopManager.h"
+#include "core/ServiceRequests.h"
+#include "core/SoundPlayer.h"
 #include "core/Utils.h"
+#include "game_flow/ShopManager.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -23,8 +22,12 @@
 namespace Quillo {
 
 namespace {
-void UIManagerPlaySound(const char* name) { SoundPlayer::PlayIfAny(name, false); }
-void UIManagerRequestNormalAd() { ServiceRequests::normalAdRequested.Invoke(); }
+void UIManagerPlaySound(const char* name) {
+    SoundPlayer::PlayIfAny(name, false);
+}
+void UIManagerRequestNormalAd() {
+    ServiceRequests::normalAdRequested.Invoke();
+}
 void UIManagerSetText(const engine::Ref<engine::Text>& label, const std::string& text) {
     if (engine::Text* t = label.Get()) t->text = text;
 }
@@ -93,7 +96,8 @@ void UIManager::SetGame() {
     ShowOnly(GAME.Get());
     onGameSet.Invoke();
     UpdateProgressBar(0.f);
-    UIManagerSetText(levelText, "Level " + std::to_string(engine::SaturatingAdd(PlayerPrefsManager::GetLevel(), 1)));
+    UIManagerSetText(levelText,
+                     "Level " + std::to_string(engine::SaturatingAdd(PlayerPrefsManager::GetLevel(), 1)));
     UIManagerPlaySound("Play");
 }
 
@@ -121,7 +125,9 @@ void UIManager::SetSettings() {
     onSettingsSet.Invoke();
 }
 
-void UIManager::CloseSettings() { SetMenu(); }
+void UIManager::CloseSettings() {
+    SetMenu();
+}
 
 void UIManager::SetShop() {
     gameState = GameState::SHOP;
@@ -134,7 +140,9 @@ void UIManager::CloseShop() {
     SetMenu();
 }
 
-void UIManager::OpenLeaderboard() { ServiceRequests::leaderboardRequested.Invoke(); }
+void UIManager::OpenLeaderboard() {
+    ServiceRequests::leaderboardRequested.Invoke();
+}
 
 void UIManager::NextLevelButtonCallback() {
     SetMenu();

@@ -24,7 +24,7 @@ enum class Orientation : int { Portrait = 0, Landscape = 1 };
 // The HUD over the game's state: the state, coins and events live in GameFlow, which this
 // manager carries as its own (so UIManager::COINS and UIManager::IsGame() read as before).
 class UIManager : public engine::Component, public GameFlow {
-public:
+  public:
     static inline engine::Ref<UIManager> instance;
 
     // Scene settings.
@@ -67,7 +67,7 @@ public:
     // Test support: back to a fresh process (MENU, no coins, no instance, no handlers).
     static void ResetStatics();
 
-private:
+  private:
     void ShowOnly(engine::PanelGroup* toShow);
     void SetShopActive(bool active);
     void ShowCoinsIfInstance();

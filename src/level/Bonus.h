@@ -5,7 +5,7 @@
 enum class BonusType : int { Add = 0, Multiply = 1 };
 
 class Bonus {
-public:
+  public:
     Bonus() = default;
     Bonus(BonusType bonusType, int value) : bonusType(bonusType), value(value) {}
 

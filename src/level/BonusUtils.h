@@ -6,7 +6,7 @@
 #include "level/Bonus.h"
 
 class BonusUtils {
-public:
+  public:
     // The only values a random gate can show.
     static constexpr std::array<int, 16> addValues{10, 15, 20, 25, 30, 35, 40, 45,
                                                    50, 55, 60, 65, 70, 80, 90, 100};

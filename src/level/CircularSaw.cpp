@@ -4,7 +4,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 
-void CircularSaw::Update() { Rotate(); }
+void CircularSaw::Update() {
+    Rotate();
+}
 
 void CircularSaw::Rotate() {
     engine::GameObject* blade = renderer.Get();

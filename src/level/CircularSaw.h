@@ -8,7 +8,7 @@ class GameObject;
 }
 
 class CircularSaw : public ObstaclePatrol {
-public:
+  public:
     // Scene settings.
     engine::Ref<engine::GameObject> renderer;  // the blade's visual part
     float rotationSpeed = 0.f;                 // degrees per second

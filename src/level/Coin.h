@@ -10,7 +10,7 @@ class ParticleSystem;
 }  // namespace engine
 
 class Coin : public engine::Component {
-public:
+  public:
     // Scene settings.
     engine::Ref<engine::MeshRenderer> renderer;
     engine::Ref<engine::Collider> collider;
@@ -23,6 +23,6 @@ public:
     void Collect();
     bool collected() const { return collected_; }
 
-private:
+  private:
     bool collected_ = false;
 };

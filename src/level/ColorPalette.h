@@ -4,6 +4,6 @@
 #include <vector>
 
 class ColorPalette {
-public:
+  public:
     std::vector<glm::vec4> colors;
 };

@@ -29,7 +29,8 @@ constexpr float kDangerPi = 3.14159265f;
 
 using engine::PartBuilder;
 
-void DfTriangle(std::vector<engine::Vertex>& v, std::vector<uint32_t>& idx, glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+void DfTriangle(std::vector<engine::Vertex>& v, std::vector<uint32_t>& idx, glm::vec3 a, glm::vec3 b,
+                glm::vec3 c) {
     const glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
     const auto base = static_cast<uint32_t>(v.size());
     for (const glm::vec3& p : {a, b, c}) v.push_back(engine::Vertex{p, n});
@@ -98,8 +99,9 @@ engine::GameObject* DangerFactory::BuildSaw(const SawBuildSettings& s, engine::T
     auto* root = engine::GameObject::Create("SawTrack", parent);
     // The slot the blade runs in: from end to end plus the blade's reach, just above the road.
     const float span = std::fabs(maxX - minX) + 2.f * r;
-    PartBuilder::Part("Slot", engine::MeshLibrary::Find("Box"), root->transform(), {(minX + maxX) * 0.5f, 0.005f, 0.f},
-           {span, 0.01f, PartBuilder::Size(s.slotWidth)}, slotMat);
+    PartBuilder::Part("Slot", engine::MeshLibrary::Find("Box"), root->transform(),
+                      {(minX + maxX) * 0.5f, 0.005f, 0.f}, {span, 0.01f, PartBuilder::Size(s.slotWidth)},
+                      slotMat);
 
     auto* saw = engine::GameObject::Create("Saw", root->transform());
     saw->SetLayer(PartBuilder::Layer(s.obstacleLayer));
@@ -112,9 +114,10 @@ engine::GameObject* DangerFactory::BuildSaw(const SawBuildSettings& s, engine::T
 
     auto* blade = engine::GameObject::Create("Blade", saw->transform());
     blade->transform()->SetLocalPosition({0.f, cy, 0.f});
-    PartBuilder::Part("Disc", SawBladeMesh(s.teeth), blade->transform(), glm::vec3(0.f), {2.f * r, 2.f * r, thick}, bladeMat);
+    PartBuilder::Part("Disc", SawBladeMesh(s.teeth), blade->transform(), glm::vec3(0.f),
+                      {2.f * r, 2.f * r, thick}, bladeMat);
     PartBuilder::Part("Hub", engine::MeshLibrary::Find("Sphere"), blade->transform(), glm::vec3(0.f),
-           {r * 0.45f, r * 0.45f, thick * 2.5f}, hubMat);
+                      {r * 0.45f, r * 0.45f, thick * 2.5f}, hubMat);
 
     auto* mover = saw->AddComponent<CircularSaw>();
     mover->renderer = blade;
@@ -127,7 +130,8 @@ engine::GameObject* DangerFactory::BuildSaw(const SawBuildSettings& s, engine::T
 engine::GameObject* DangerFactory::BuildSpikes(const SpikeBuildSettings& s, engine::Transform* parent) {
     auto spikeMat = PartBuilder::MaterialOr(s.spikeMaterial, "lit", "Spike", s.spikeColor);
     auto plateMat = PartBuilder::MaterialOr(s.plateMaterial, "lit", "SpikePlate", s.plateColor);
-    const float w = PartBuilder::Size(s.width), d = PartBuilder::Size(s.depth), h = PartBuilder::Size(s.spikeHeight), ph = PartBuilder::Size(s.plateHeight);
+    const float w = PartBuilder::Size(s.width), d = PartBuilder::Size(s.depth),
+                h = PartBuilder::Size(s.spikeHeight), ph = PartBuilder::Size(s.plateHeight);
     const int n = std::clamp(s.spikes, 1, kMaxSpikes);
 
     auto* root = engine::GameObject::Create("Spikes", parent);
@@ -135,13 +139,15 @@ engine::GameObject* DangerFactory::BuildSpikes(const SpikeBuildSettings& s, engi
     auto* box = root->AddComponent<engine::BoxCollider>();
     box->SetSize({w, ph + h, d});
     box->SetCenter({0.f, (ph + h) * 0.5f, 0.f});
-    PartBuilder::Part("Plate", engine::MeshLibrary::Find("Box"), root->transform(), {0.f, ph * 0.5f, 0.f}, {w, ph, d}, plateMat);
+    PartBuilder::Part("Plate", engine::MeshLibrary::Find("Box"), root->transform(), {0.f, ph * 0.5f, 0.f},
+                      {w, ph, d}, plateMat);
     const float pitch = w / float(n);
     const float base = std::min(pitch, d) * 0.9f;
     std::vector<engine::Ref<engine::GameObject>> cones;
     for (int i = 0; i < n; ++i)
         cones.push_back(PartBuilder::Part("Spike", SpikeMesh(), root->transform(),
-                               {-w * 0.5f + pitch * (float(i) + 0.5f), ph, 0.f}, {base, h, base}, spikeMat)
+                                          {-w * 0.5f + pitch * (float(i) + 0.5f), ph, 0.f}, {base, h, base},
+                                          spikeMat)
                             ->gameObject());
     if (s.rise) {
         auto* rise = root->AddComponent<SpikeRise>();

@@ -19,12 +19,12 @@ class Transform;
 // two world x positions and spins. Its box collider on the obstacle layer kills what it meets.
 struct SawBuildSettings {
     int obstacleLayer = 0;
-    float minX = -3.f;          // patrol ends, world x
+    float minX = -3.f;  // patrol ends, world x
     float maxX = 3.f;
-    float patrolDuration = 2.f; // seconds per leg
+    float patrolDuration = 2.f;  // seconds per leg
     float radius = 1.1f;
     float thickness = 0.12f;
-    float centerHeight = 0.55f; // blade centre above the road: the lower part is in the slot
+    float centerHeight = 0.55f;  // blade centre above the road: the lower part is in the slot
     float rotationSpeed = 540.f;
     int teeth = 16;
     float slotWidth = 0.35f;
@@ -40,11 +40,11 @@ struct SawBuildSettings {
 // patrolling like a saw.
 struct SpikeBuildSettings {
     int obstacleLayer = 0;
-    float width = 3.f;          // across the road
+    float width = 3.f;  // across the road
     int spikes = 5;
     float spikeHeight = 0.7f;
     float plateHeight = 0.08f;
-    float depth = 0.7f;         // along the road
+    float depth = 0.7f;  // along the road
     bool patrol = false;
     float minX = 0.f;
     float maxX = 0.f;
@@ -79,18 +79,21 @@ struct EnemyGroupBuildSettings {
 };
 
 class DangerFactory {
-public:
+  public:
     static constexpr int kMaxTeeth = 64;
     static constexpr int kMaxSpikes = 32;
     static constexpr float kMinSize = engine::PartBuilder::kMinSize;
 
     // The root sits at the parent's origin; the moving body is its child "Saw", which carries
     // CircularSaw with its scene fields filled in.
-    static engine::GameObject* BuildSaw(const SawBuildSettings& settings, engine::Transform* parent = nullptr);
+    static engine::GameObject* BuildSaw(const SawBuildSettings& settings,
+                                        engine::Transform* parent = nullptr);
     // The root carries the collider, SpikeRise and, when patrolling, Spike_Move.
-    static engine::GameObject* BuildSpikes(const SpikeBuildSettings& settings, engine::Transform* parent = nullptr);
+    static engine::GameObject* BuildSpikes(const SpikeBuildSettings& settings,
+                                           engine::Transform* parent = nullptr);
     // The root carries Enemy; for the enemy template.
-    static engine::GameObject* BuildEnemy(const EnemyBuildSettings& settings, engine::Transform* parent = nullptr);
+    static engine::GameObject* BuildEnemy(const EnemyBuildSettings& settings,
+                                          engine::Transform* parent = nullptr);
     // The root carries GroupSpawner, which fills the root itself with copies of enemyTemplate
     // when it starts.
     static engine::GameObject* BuildEnemyGroup(const EnemyGroupBuildSettings& settings,

@@ -16,7 +16,7 @@ class Text3D;
 }  // namespace engine
 
 class Door : public engine::Component {
-public:
+  public:
     // Scene settings.
     bool randomBonuses = false;
     Bonus rightBonus;
@@ -44,7 +44,7 @@ public:
 
     bool used() const { return used_; }
 
-private:
+  private:
     // A gate that has paid shows only its frame: its panels would otherwise stand between the
     // follow camera and the squad just after it, when the player most wants to see the crowd.
     void HideUsedPanels();

@@ -32,16 +32,25 @@ glm::quat EnemyFacing(const glm::vec3& u) {
 
 }  // namespace
 
-void Enemy::Awake() { body_ = gameObject()->GetComponent<engine::Rigidbody>(); }
+void Enemy::Awake() {
+    body_ = gameObject()->GetComponent<engine::Rigidbody>();
+}
 
 void Enemy::Update() {
     if (state == State::Dead) return;
     DropLostTarget();
     switch (state) {
-        case State::Idle: FindTargetRunner(); break;
-        case State::Running: GoTowardsTarget(); break;
-        case State::Attacking: AttackRunner(); break;
-        case State::Dead: return;
+        case State::Idle:
+            FindTargetRunner();
+            break;
+        case State::Running:
+            GoTowardsTarget();
+            break;
+        case State::Attacking:
+            AttackRunner();
+            break;
+        case State::Dead:
+            return;
     }
     if (state == State::Dead) return;
     // The timer runs from the pick on; a second search in the same frame would find what the
@@ -64,7 +73,8 @@ bool Enemy::DropLostTarget() {
 }
 
 void Enemy::FindTargetRunner() {
-    const auto& hits = engine::Physics::OverlapSphere(transform()->position(), detectionDistance, runnersLayer);
+    const auto& hits =
+        engine::Physics::OverlapSphere(transform()->position(), detectionDistance, runnersLayer);
     for (engine::Collider* c : hits) {
         Runner* r = c->gameObject()->GetComponent<Runner>();
         // A dead runner's collider is off, but one dying later in this frame may still be listed.

@@ -17,7 +17,7 @@ class Rigidbody;
 class Runner;
 
 class Enemy : public engine::Component {
-public:
+  public:
     // Stored as int in scene data.
     enum class State : int { Idle = 0, Running = 1, Attacking = 2, Dead = 3 };
 
@@ -49,7 +49,7 @@ public:
 
     glm::vec4 color() const;
 
-private:
+  private:
     // True when a picked runner has died or gone; the enemy then stands and searches again.
     bool DropLostTarget();
 

@@ -10,7 +10,7 @@ class ParticleSystem;
 }  // namespace engine
 
 class FinishLine : public engine::Component {
-public:
+  public:
     // Scene setting: the confetti effects, played in this order.
     std::vector<engine::Ref<engine::ParticleSystem>> confettis;
 

@@ -12,7 +12,7 @@ class Transform;
 }  // namespace engine
 
 class GroupSpawner : public engine::Component {
-public:
+  public:
     // Scene settings.
     const engine::Template* objectToSpawn = nullptr;
     int amount = 0;

@@ -15,8 +15,8 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/ParticleSystem.h"
 #include "platform/render/PartBuilder.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/Text3D.h"
 
 namespace {
@@ -29,8 +29,8 @@ struct LefDoorParts {
     engine::MeshRenderer* panel;
 };
 
-LefDoorParts LefBuildDoor(const char* name, float x, const GateBuildSettings& s,
-                          engine::Transform* gate, const std::shared_ptr<engine::Material>& mat) {
+LefDoorParts LefBuildDoor(const char* name, float x, const GateBuildSettings& s, engine::Transform* gate,
+                          const std::shared_ptr<engine::Material>& mat) {
     const float w = PartBuilder::Size(s.doorWidth), h = PartBuilder::Size(s.doorHeight);
     auto* go = engine::GameObject::Create(name, gate);
     // The door's side is read from this object's world x, so the collider sits on it.
@@ -41,7 +41,7 @@ LefDoorParts LefBuildDoor(const char* name, float x, const GateBuildSettings& s,
     collider->SetCenter({0.f, h * 0.5f, 0.f});
 
     auto* panel = PartBuilder::Part("Panel", "Box", go->transform(), {0.f, h * 0.5f, 0.f},
-                          {w, h, PartBuilder::Size(s.panelThickness)}, mat);
+                                    {w, h, PartBuilder::Size(s.panelThickness)}, mat);
 
     auto* labelObject = engine::GameObject::Create("Label", go->transform());
     labelObject->transform()->SetLocalPosition(
@@ -56,8 +56,7 @@ LefDoorParts LefBuildDoor(const char* name, float x, const GateBuildSettings& s,
 
 }  // namespace
 
-engine::GameObject* LevelElementFactory::BuildGate(const GateBuildSettings& s,
-                                                   engine::Transform* parent) {
+engine::GameObject* LevelElementFactory::BuildGate(const GateBuildSettings& s, engine::Transform* parent) {
     auto addMat = PartBuilder::MaterialOr(s.addMaterial, "transparent", "GateAdd", s.addColor);
     auto mulMat = PartBuilder::MaterialOr(s.multiplyMaterial, "transparent", "GateMultiply", s.multiplyColor);
     auto postMat = PartBuilder::MaterialOr(s.postMaterial, "lit", "GatePost", s.postColor);
@@ -110,17 +109,18 @@ engine::GameObject* LevelElementFactory::BuildFinishLine(const FinishLineBuildSe
             const glm::vec3 center{-width * 0.5f + tw * (float(c) + 0.5f), lift,
                                    -depth * 0.5f + td * (float(r) + 0.5f)};
             PartBuilder::Part("Tile", "Plane", strip->transform(), center, {tw, 1.f, td},
-                    (r + c) % 2 == 0 ? matA : matB);
+                              (r + c) % 2 == 0 ? matA : matB);
         }
 
     auto* arch = engine::GameObject::Create("Arch", root->transform());
-    const float pw = PartBuilder::Size(s.archPostWidth), ah = PartBuilder::Size(s.archHeight), bh = PartBuilder::Size(s.archBeamHeight);
+    const float pw = PartBuilder::Size(s.archPostWidth), ah = PartBuilder::Size(s.archHeight),
+                bh = PartBuilder::Size(s.archBeamHeight);
     const float postX = width * 0.5f + pw * 0.5f;
     for (float x : {-postX, postX})
         PartBuilder::Part("ArchPost", "Box", arch->transform(), {x, (ah + bh) * 0.5f, 0.f}, {pw, ah + bh, pw},
-                archMat);
+                          archMat);
     PartBuilder::Part("ArchBeam", "Box", arch->transform(), {0.f, ah + bh * 0.5f, 0.f},
-            {width + 2.f * pw, bh, pw}, archMat);
+                      {width + 2.f * pw, bh, pw}, archMat);
 
     const int emitters = std::clamp(s.confettiEmitters, 0, kMaxConfettiEmitters);
     for (int i = 0; i < emitters; ++i) {
@@ -146,8 +146,7 @@ engine::GameObject* LevelElementFactory::BuildFinishLine(const FinishLineBuildSe
     return root;
 }
 
-engine::GameObject* LevelElementFactory::BuildCoin(const CoinBuildSettings& s,
-                                                   engine::Transform* parent) {
+engine::GameObject* LevelElementFactory::BuildCoin(const CoinBuildSettings& s, engine::Transform* parent) {
     auto mat = PartBuilder::MaterialOr(s.material, "lit", "Coin", s.color);
     auto* root = engine::GameObject::Create("Coin", parent);
     auto* coin = root->AddComponent<Coin>();
@@ -155,7 +154,7 @@ engine::GameObject* LevelElementFactory::BuildCoin(const CoinBuildSettings& s,
     const float d = PartBuilder::Size(s.diameter);
     // A sphere flattened along z: a disc facing the oncoming squad.
     coin->renderer = PartBuilder::Part("Body", "Sphere", root->transform(), {0.f, hover, 0.f},
-                             {d, d, PartBuilder::Size(s.thickness)}, mat);
+                                       {d, d, PartBuilder::Size(s.thickness)}, mat);
 
     root->SetLayer(PartBuilder::Layer(s.coinLayer));
     auto* collider = root->AddComponent<engine::SphereCollider>();
@@ -165,8 +164,9 @@ engine::GameObject* LevelElementFactory::BuildCoin(const CoinBuildSettings& s,
 
     auto* burstObject = engine::GameObject::Create("Burst", root->transform());
     burstObject->transform()->SetLocalPosition({0.f, hover, 0.f});
-    auto* burst = PartBuilder::Burst(burstObject, {s.burstCount, 1.f, s.burstLifetime, s.burstSpeed, s.burstSpeed,
-                                                   s.burstSize, s.burstSize, 0.f, s.color, engine::ParticleShape::Sphere});
+    auto* burst = PartBuilder::Burst(
+        burstObject, {s.burstCount, 1.f, s.burstLifetime, s.burstSpeed, s.burstSpeed, s.burstSize,
+                      s.burstSize, 0.f, s.color, engine::ParticleShape::Sphere});
     coin->explodeParticles = burst;
     return root;
 }

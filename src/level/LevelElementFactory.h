@@ -20,17 +20,17 @@ struct GateBuildSettings {
     bool randomBonuses = false;
     Bonus leftBonus{BonusType::Add, 10};
     Bonus rightBonus{BonusType::Multiply, 2};
-    int gateLayer = 0;            // the layer the squad's door query masks
-    float doorCenterX = 2.5f;     // distance of each door's centre from the centre line
+    int gateLayer = 0;         // the layer the squad's door query masks
+    float doorCenterX = 2.5f;  // distance of each door's centre from the centre line
     float doorWidth = 4.6f;
     float doorHeight = 3.2f;
     float panelThickness = 0.12f;
-    float colliderDepth = 1.f;    // along the road; deep enough that no frame steps over it
+    float colliderDepth = 1.f;  // along the road; deep enough that no frame steps over it
     float postWidth = 0.3f;
     float postHeight = 3.6f;
-    float labelHeight = 2.1f;     // label centre above the road
-    float labelSize = 1.3f;       // capital height: reads at 30 units through the follow camera
-    float labelOffsetZ = -0.2f;   // in front of the panel, toward the oncoming squad
+    float labelHeight = 2.1f;    // label centre above the road
+    float labelSize = 1.3f;      // capital height: reads at 30 units through the follow camera
+    float labelOffsetZ = -0.2f;  // in front of the panel, toward the oncoming squad
     glm::vec4 addColor{0.22f, 0.52f, 1.f, 0.5f};
     glm::vec4 multiplyColor{0.2f, 0.82f, 0.36f, 0.5f};
     glm::vec4 postColor{0.95f, 0.96f, 1.f, 1.f};
@@ -46,14 +46,14 @@ struct GateBuildSettings {
 // with confetti emitters along its beam, and the collider the squad's finish query finds.
 struct FinishLineBuildSettings {
     int finishLayer = 0;
-    float width = 10.f;           // across the road
-    float stripDepth = 1.6f;      // along the road
+    float width = 10.f;       // across the road
+    float stripDepth = 1.6f;  // along the road
     int checkerColumns = 10;
     int checkerRows = 2;
-    float stripLift = 0.01f;      // above the road surface so the two never fight for depth
+    float stripLift = 0.01f;  // above the road surface so the two never fight for depth
     glm::vec4 checkerColorA{0.97f, 0.97f, 0.97f, 1.f};
     glm::vec4 checkerColorB{0.13f, 0.13f, 0.16f, 1.f};
-    float archHeight = 5.f;       // underside of the beam
+    float archHeight = 5.f;  // underside of the beam
     float archPostWidth = 0.5f;
     float archBeamHeight = 0.7f;
     glm::vec4 archColor{1.f, 0.78f, 0.22f, 1.f};
@@ -66,12 +66,11 @@ struct FinishLineBuildSettings {
     float confettiSpeedMax = 10.f;
     float confettiSizeMin = 0.12f;
     float confettiSizeMax = 0.28f;
-    float confettiGravity = 0.5f;   // times world gravity: drifts down like paper
-    float confettiConeAngle = 40.f; // degrees around straight up
+    float confettiGravity = 0.5f;    // times world gravity: drifts down like paper
+    float confettiConeAngle = 40.f;  // degrees around straight up
     // One colour per emitter, cycling when there are more emitters than colours.
-    std::vector<glm::vec4> confettiColors{{1.f, 0.35f, 0.6f, 1.f},
-                                          {1.f, 0.85f, 0.2f, 1.f},
-                                          {0.3f, 0.85f, 1.f, 1.f}};
+    std::vector<glm::vec4> confettiColors{
+        {1.f, 0.35f, 0.6f, 1.f}, {1.f, 0.85f, 0.2f, 1.f}, {0.3f, 0.85f, 1.f, 1.f}};
     std::shared_ptr<engine::Material> checkerMaterialA;
     std::shared_ptr<engine::Material> checkerMaterialB;
     std::shared_ptr<engine::Material> archMaterial;
@@ -94,7 +93,7 @@ struct CoinBuildSettings {
 };
 
 class LevelElementFactory {
-public:
+  public:
     // Caps that keep a mistyped setting from building a huge tree.
     static constexpr int kMaxCheckerColumns = 64;
     static constexpr int kMaxCheckerRows = 16;

@@ -6,10 +6,10 @@
 #include "platform/core/Component.h"
 
 class ObstaclePatrol : public engine::Component {
-public:
+  public:
     // Scene settings.
-    glm::vec2 minMaxX{0.f};     // x = first end, y = second end (world x)
-    float patrolDuration = 0.f; // seconds per leg, whatever its length
+    glm::vec2 minMaxX{0.f};      // x = first end, y = second end (world x)
+    float patrolDuration = 0.f;  // seconds per leg, whatever its length
 
     glm::vec3 targetPosition{0.f};  // world end of the current leg
 

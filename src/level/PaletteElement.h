@@ -6,6 +6,6 @@
 #include "platform/core/Component.h"
 
 class PaletteElement : public engine::Component {
-public:
+  public:
     std::shared_ptr<ColorPalette> colorPalette;  // scene setting
 };

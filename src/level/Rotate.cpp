@@ -4,7 +4,9 @@
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 
-void Rotate::Start() { angle = transform()->eulerAngles(); }
+void Rotate::Start() {
+    angle = transform()->eulerAngles();
+}
 
 void Rotate::Update() {
     angle.y += engine::Time::deltaTime * kDegreesPerSecond;

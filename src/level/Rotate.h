@@ -5,7 +5,7 @@
 #include "platform/core/Component.h"
 
 class Rotate : public engine::Component {
-public:
+  public:
     glm::vec3 angle{0.f};  // world Euler angles in degrees, written every frame
 
     static constexpr float kDegreesPerSecond = 100.f;

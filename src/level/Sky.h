@@ -5,7 +5,7 @@
 #include "platform/core/Transform.h"
 
 class Sky : public engine::Component {
-public:
+  public:
     // Scene setting; with no live target the sky stays where it is.
     engine::Ref<engine::Transform> target;
 

@@ -11,14 +11,14 @@ class GameObject;
 }
 
 class SpikeRise : public engine::Component {
-public:
+  public:
     // Scene settings.
     std::vector<engine::Ref<engine::GameObject>> cones;  // in row order
-    float baseHeight = 0.f;   // local y of a cone's base when fully up
-    float coneHeight = 0.f;   // how far a cone stands out when fully up
-    float lowShare = 0.3f;    // the part of a cone still out at the low point, so it never hides
-    float cycle = 2.f;        // seconds for one rise and fall
-    float stagger = 0.06f;    // seconds each cone lags the one before it
+    float baseHeight = 0.f;                              // local y of a cone's base when fully up
+    float coneHeight = 0.f;                              // how far a cone stands out when fully up
+    float lowShare = 0.3f;  // the part of a cone still out at the low point, so it never hides
+    float cycle = 2.f;      // seconds for one rise and fall
+    float stagger = 0.06f;  // seconds each cone lags the one before it
 
     float clock = 0.f;  // game time since start
 
@@ -28,6 +28,6 @@ public:
     // The part of a cone that stands out at phase (0..1 of a cycle): up, sinking, down, rising.
     static float RaisedShare(float phase, float lowShare);
 
-private:
+  private:
     void Place();
 };

@@ -3,6 +3,6 @@
 #include "level/ObstaclePatrol.h"
 
 class Spike_Move : public ObstaclePatrol {
-public:
+  public:
     void Update() override {}
 };

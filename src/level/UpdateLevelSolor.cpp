@@ -21,10 +21,17 @@ void UpdateLevelSolor::Start() {
 void UpdateLevelSolor::SetColor(int _ci) {
     glm::vec4 color;
     switch (_ci) {
-        case 0: color = bColorA; break;
-        case 1: color = bColorB; break;
-        case 2: color = bColorC; break;
-        default: return;
+        case 0:
+            color = bColorA;
+            break;
+        case 1:
+            color = bColorB;
+            break;
+        case 2:
+            color = bColorC;
+            break;
+        default:
+            return;
     }
     if (engine::Camera* cam = mainCam.Get()) cam->backgroundColor = color;
     if (!tintRenderSettings) return;

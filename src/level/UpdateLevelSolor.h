@@ -12,11 +12,11 @@ class Material;
 }  // namespace engine
 
 class UpdateLevelSolor : public engine::Component {
-public:
+  public:
     // Scene settings.
-    glm::vec4 bColorA{1.f};  // saved levels 0-19
-    glm::vec4 bColorB{1.f};  // 20-39
-    glm::vec4 bColorC{1.f};  // 40 on
+    glm::vec4 bColorA{1.f};                      // saved levels 0-19
+    glm::vec4 bColorB{1.f};                      // 20-39
+    glm::vec4 bColorC{1.f};                      // 40 on
     std::shared_ptr<engine::Material> mountain;  // kept for the scene; not read
     engine::Ref<engine::Camera> mainCam;
     int loadColor = 2;

@@ -30,8 +30,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/Text3D.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/ui/PanelGroup.h"
+#include "platform/ui/RectTransform.h"
 #include "scene/GameData.h"
 #include "scene/SceneSettings.h"
 
@@ -43,7 +43,7 @@ struct BonusLook {
     // the upper lines rise to their heights there, before their steps come.
     float roomBeforeStairs = 15.f;
     float stairWidthFactor = 1.6f;  // wider than the road: a pyramid line is wider than the squad
-    float stepLift = 0.03f;  // above the run-out, so the two surfaces never fight
+    float stepLift = 0.03f;         // above the run-out, so the two surfaces never fight
     // A tread reaches this far past the point where its line is left behind, so the runners a
     // frame's step carries past that point (and those still easing into place) stand on it.
     float treadPastRelease = 0.4f;
@@ -52,7 +52,7 @@ struct BonusLook {
     float labelLift = 0.02f;  // above the tread, so it never sinks into it
     glm::vec4 labelColor{1.f, 1.f, 1.f, 1.f};
     glm::vec4 coinColor{1.f, 0.82f, 0.2f, 1.f};
-    float coinSize = 44.f;  // pixels at the reference height
+    float coinSize = 44.f;           // pixels at the reference height
     float coinBurstSpeedMin = 40.f;  // some coins barely move: the burst reads as a heap, not a ring
     float coinBurstSpeedMax = 420.f;
     int coinsShown = 2000;  // more are paid all the same, only not drawn
@@ -124,7 +124,8 @@ engine::RectTransform* RewardCoinIcon(const HudParts& hud) {
     for (engine::Transform* counter : hud.ui->LEVELCOMPLETE->transform()->children()) {
         if (counter->gameObject()->name != "Reward") continue;
         for (engine::Transform* child : counter->children())
-            if (child->gameObject()->name == "CoinIcon") return child->gameObject()->GetComponent<engine::RectTransform>();
+            if (child->gameObject()->name == "CoinIcon")
+                return child->gameObject()->GetComponent<engine::RectTransform>();
     }
     return nullptr;
 }
@@ -168,7 +169,8 @@ std::shared_ptr<engine::AudioClip> CoinBurstClip() {
 // who turned sound off does not hear it; without a toggle it hangs under the flight itself.
 engine::AudioSource* BuildCoinReleaseSound(engine::GameObject* flight) {
     Quillo::SoundsButton* toggle = engine::FindObjectOfType<Quillo::SoundsButton>(true);
-    engine::Transform* parent = toggle && toggle->soundsParent ? toggle->soundsParent.Get() : flight->transform();
+    engine::Transform* parent =
+        toggle && toggle->soundsParent ? toggle->soundsParent.Get() : flight->transform();
     auto* go = engine::GameObject::Create("CoinReleaseSound", parent);
     auto* source = go->AddComponent<engine::AudioSource>();
     source->playOnAwake = false;
@@ -201,7 +203,8 @@ void RegisterBonusTemplates(const LevelData& data) {
     const float width = static_cast<float>(data.Tuning("roadWidth")) * look.stairWidthFactor;
     const float depth = BonusStairDepth(data.finish);
     const float rise = data.finish.stairRise;
-    engine::TemplateRegistry::Register(kStairTemplate, [width, depth, rise] { return BuildStair(width, depth, rise); });
+    engine::TemplateRegistry::Register(kStairTemplate,
+                                       [width, depth, rise] { return BuildStair(width, depth, rise); });
 }
 
 void AddBonusStairs(engine::Transform* finishChunk, const FinishSpec& spec) {
@@ -210,7 +213,8 @@ void AddBonusStairs(engine::Transform* finishChunk, const FinishSpec& spec) {
     auto* go = engine::GameObject::Create("BonusStairs", finishChunk);
     // Stair 0's tread is level with the run-out and begins after the stacking room.
     const float firstTread = road.finishLineOffset + look.roomBeforeStairs;
-    const float firstOrigin = firstTread + BonusStairDepth(spec) + BonusRunnersParent::kReleaseLead - look.treadPastRelease;
+    const float firstOrigin =
+        firstTread + BonusStairDepth(spec) + BonusRunnersParent::kReleaseLead - look.treadPastRelease;
     go->transform()->SetLocalPosition({0.f, look.stepLift, firstOrigin});
     auto* stairs = go->AddComponent<EndStairsBonus>();
     stairs->stairPrefab = engine::TemplateRegistry::Find(kStairTemplate);

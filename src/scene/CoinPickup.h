@@ -10,12 +10,12 @@ class SquadFormation;
 namespace tumbleguard {
 
 class CoinPickup : public engine::Component {
-public:
+  public:
     // Scene settings.
     engine::Ref<SquadFormation> squad;
     int coinValue = 1;
-    float reach = 0.4f;          // beyond the squad's radius: a runner's width
-    float heightOffset = 0.8f;   // coins float at about this height
+    float reach = 0.4f;         // beyond the squad's radius: a runner's width
+    float heightOffset = 0.8f;  // coins float at about this height
     uint32_t coinMask = 0;
 
     void Update() override;

@@ -34,7 +34,7 @@ std::vector<Sound> GameSoundTable() {
         s.Clip = SoundSynth::ClipFor(name);
         return s;
     };
-    return {sound("Play", 0.8f),           sound("Game_Over", 0.9f),     sound("Level_Complete", 0.9f),
+    return {sound("Play", 0.8f),          sound("Game_Over", 0.9f),   sound("Level_Complete", 0.9f),
             sound("Runners Added", 0.7f), sound("Runner Died", 0.6f), sound("CoinBag", 0.8f),
             sound("Coin", 0.5f)};
 }
@@ -54,7 +54,8 @@ void BuildFeedback(const HudParts& hud) {
     vibration->image = hud.vibrationIcon;
     vibration->onColor = look.vibrationOnColor;
     vibration->offColor = look.vibrationOffColor;
-    if (hud.vibrationButton) hud.vibrationButton->onClick.Add(vibration, &VibrationManager::SwitchVibrationState);
+    if (hud.vibrationButton)
+        hud.vibrationButton->onClick.Add(vibration, &VibrationManager::SwitchVibrationState);
 }
 
 void BuildGameScene() {

@@ -2,13 +2,14 @@
 // shop screen, laid out as LOOK.md describes, and every button wired to the game-state manager.
 #include <string>
 
-#include "game_flow/AnimatedElement.h"
 #include "core/PlayerPrefsManager.h"
+#include "game_flow/AnimatedElement.h"
 #include "game_flow/SaveWarningBanner.h"
 #include "game_flow/ShopManager.h"
 #include "game_flow/UIAnimator.h"
 #include "game_flow/UIManager.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/SafeInt.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
-#include "platform/core/SafeInt.h"
 #include "scene/Layers.h"
 #include "scene/SceneBuilders.h"
 #include "scene/SceneSettings.h"
@@ -32,8 +32,9 @@ constexpr glm::vec2 kHudTopRight{1.f, 1.f};
 constexpr glm::vec2 kHudBottom{0.5f, 0.f};
 constexpr glm::vec2 kHudCenter{0.5f, 0.5f};
 
-engine::Text* HudTextAt(const std::string& name, engine::Transform* parent, const std::string& text, float size,
-                        glm::vec2 anchor, glm::vec2 pos, glm::vec2 box, LabelTone tone = LabelTone::Light) {
+engine::Text* HudTextAt(const std::string& name, engine::Transform* parent, const std::string& text,
+                        float size, glm::vec2 anchor, glm::vec2 pos, glm::vec2 box,
+                        LabelTone tone = LabelTone::Light) {
     return UiLabel(UiObjectAt(name, parent, anchor, pos, box), text, size, tone);
 }
 
@@ -69,13 +70,14 @@ engine::Button* HudIconButton(const std::string& name, engine::Transform* parent
                               glm::vec2(look.smallButton.y * 0.5f));
     UiImage(iconGo, icon, look.panelColor, false);
     // Dark ink on the white button, in the icon's colour.
-    HudTextAt("Caption", b->transform(), caption, look.counterSize * 0.7f, kHudBottom, {0.f, look.smallButton.y * 0.18f},
-              {look.smallButton.x, look.counterSize}, LabelTone::Dark);
+    HudTextAt("Caption", b->transform(), caption, look.counterSize * 0.7f, kHudBottom,
+              {0.f, look.smallButton.y * 0.18f}, {look.smallButton.x, look.counterSize}, LabelTone::Dark);
     return b;
 }
 
 // Coin icon and amount on a dark pill, top right unless placed elsewhere.
-engine::Text* HudCoinCounter(const std::string& name, engine::Transform* parent, glm::vec2 anchor, glm::vec2 pos) {
+engine::Text* HudCoinCounter(const std::string& name, engine::Transform* parent, glm::vec2 anchor,
+                             glm::vec2 pos) {
     const HudLook look;
     auto* chip = UiObject(name, parent);
     UiRect(chip, anchor, pos, look.coinChip);
@@ -85,7 +87,8 @@ engine::Text* HudCoinCounter(const std::string& name, engine::Transform* parent,
     UiRect(icon, {0.f, 0.5f}, {iconSize * 0.5f + look.coinChip.y * 0.1f, 0.f}, glm::vec2(iconSize));
     UiImage(icon, "coin", glm::vec4(1.f), false);
     auto* amount = UiObject("Amount", chip->transform());
-    UiRect(amount, {0.5f, 0.5f}, {iconSize * 0.5f, 0.f}, {look.coinChip.x - iconSize * 1.4f, look.coinChip.y});
+    UiRect(amount, {0.5f, 0.5f}, {iconSize * 0.5f, 0.f},
+           {look.coinChip.x - iconSize * 1.4f, look.coinChip.y});
     return UiLabel(amount, "0", look.counterSize, LabelTone::Light, engine::TextAlignment::MiddleRight);
 }
 
@@ -104,16 +107,19 @@ engine::PanelGroup* HudPanel(const std::string& name, engine::Transform* canvas,
 }
 
 // The stored count may sit at the int limit (the game stops counting there): no wrap, no overflow.
-int HudShownLevel() { return engine::SaturatingAdd(engine::PlayerPrefs::GetInt(Quillo::PlayerPrefsManager::LEVELKEY, 0), 1); }
+int HudShownLevel() {
+    return engine::SaturatingAdd(engine::PlayerPrefs::GetInt(Quillo::PlayerPrefsManager::LEVELKEY, 0), 1);
+}
 
 void BuildMenuPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     const HudLook look;
     engine::Transform* p = panel->transform();
-    ui->levelText = HudTextAt("LevelLabel", p, "Level " + std::to_string(HudShownLevel()), look.titleSize, kHudTop,
-                              {0.f, -look.margin - look.titleSize * 1.6f}, {900.f, look.titleSize * 1.5f});
+    ui->levelText =
+        HudTextAt("LevelLabel", p, "Level " + std::to_string(HudShownLevel()), look.titleSize, kHudTop,
+                  {0.f, -look.margin - look.titleSize * 1.6f}, {900.f, look.titleSize * 1.5f});
     ui->menuCoinsText = HudCoinCounter("Coins", p, kHudTopRight, HudTopRightCorner());
-    HudButton("PlayButton", p, "Play", look.playColor, kHudBottom, {0.f, look.playButtonY}, look.mainButton, ui,
-              &Quillo::UIManager::SetGame);
+    HudButton("PlayButton", p, "Play", look.playColor, kHudBottom, {0.f, look.playButtonY}, look.mainButton,
+              ui, &Quillo::UIManager::SetGame);
     const float rowY = look.margin + look.smallButton.y * 0.5f;
     const float rowX = look.mainButton.x * 0.5f;
     HudIconButton("ShopButton", p, "bag", "Shop", {-rowX, rowY}, ui, &Quillo::UIManager::SetShop);
@@ -140,12 +146,14 @@ engine::Slider* BuildProgressBar(engine::Transform* parent) {
     const int level = HudShownLevel();
     const float end = look.barWidth * 0.5f + look.barHeight * 1.8f;
     const glm::vec2 disc(look.barHeight * 2.6f);
-    const std::pair<const char*, int> ends[] = {{"LevelFrom", level}, {"LevelTo", engine::SaturatingAdd(level, 1)}};
+    const std::pair<const char*, int> ends[] = {{"LevelFrom", level},
+                                                {"LevelTo", engine::SaturatingAdd(level, 1)}};
     for (int i = 0; i < 2; ++i) {
         auto* d = UiObject(ends[i].first, parent);
         UiRect(d, kHudTop, {i == 0 ? -end : end, -look.barTop}, disc);
         UiImage(d, "circle", look.barFillColor, false);
-        UiLabel(UiStretched("Number", d->transform()), std::to_string(ends[i].second), look.counterSize * 0.8f);
+        UiLabel(UiStretched("Number", d->transform()), std::to_string(ends[i].second),
+                look.counterSize * 0.8f);
     }
     return slider;
 }
@@ -153,15 +161,16 @@ engine::Slider* BuildProgressBar(engine::Transform* parent) {
 void BuildGamePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     const HudLook look;
     ui->progressBar = BuildProgressBar(panel->transform());
-    ui->gameCoinsText =
-        HudCoinCounter("Coins", panel->transform(), kHudTopRight, HudTopRightCorner(look.barTop + look.barHeight));
+    ui->gameCoinsText = HudCoinCounter("Coins", panel->transform(), kHudTopRight,
+                                       HudTopRightCorner(look.barTop + look.barHeight));
 }
 
 void BuildStars(engine::Transform* parent, engine::RectTransform*& container) {
     const HudLook look;
     auto* row = UiObject("Stars", parent);
     const float star = look.mainButton.y * 0.9f;
-    container = UiRect(row, kHudCenter, {0.f, look.titleSize * 0.6f}, {star * static_cast<float>(look.stars), star});
+    container =
+        UiRect(row, kHudCenter, {0.f, look.titleSize * 0.6f}, {star * static_cast<float>(look.stars), star});
     for (int i = 0; i < look.stars; ++i) {
         auto* slot = UiObject("StarSlot" + std::to_string(i), row->transform());
         const float x = (static_cast<float>(i) - static_cast<float>(look.stars - 1) * 0.5f) * star;
@@ -180,10 +189,12 @@ void BuildLevelCompletePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     auto* ribbon = UiObject("Ribbon", p);
     animator->topRibbon = UiRect(ribbon, kHudTop, {0.f, -look.margin * 5.f}, {900.f, look.titleSize * 1.6f});
     UiImage(ribbon, "rounded", look.ribbonColor, false);
-    UiLabel(UiStretched("Label", ribbon->transform()), "Level " + std::to_string(HudShownLevel()), look.titleSize * 0.8f);
+    UiLabel(UiStretched("Label", ribbon->transform()), "Level " + std::to_string(HudShownLevel()),
+            look.titleSize * 0.8f);
 
     auto* title = UiObject("Title", p);
-    animator->levelCompleteTextContainer = UiRect(title, kHudCenter, {0.f, look.titleSize * 3.2f}, {1000.f, look.titleSize * 1.5f});
+    animator->levelCompleteTextContainer =
+        UiRect(title, kHudCenter, {0.f, look.titleSize * 3.2f}, {1000.f, look.titleSize * 1.5f});
     UiLabel(UiStretched("Label", title->transform()), "Complete!", look.titleSize);
 
     engine::RectTransform* stars = nullptr;
@@ -191,22 +202,25 @@ void BuildLevelCompletePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     animator->starsContainer = stars;
 
     // Caption and reward between the stars and the next button, clear of both.
-    HudTextAt("RewardCaption", p, "Coins", look.labelSize, kHudCenter, {0.f, -look.titleSize * 0.95f}, {600.f, look.labelSize * 1.4f});
+    HudTextAt("RewardCaption", p, "Coins", look.labelSize, kHudCenter, {0.f, -look.titleSize * 0.95f},
+              {600.f, look.labelSize * 1.4f});
     ui->levelCompleteCoinsText = HudCoinCounter("Reward", p, kHudCenter, {0.f, -look.titleSize * 1.85f});
 
-    engine::Button* next = HudButton("NextButton", p, "Next", look.nextColor, kHudBottom, {0.f, look.playButtonY},
-                                     look.mainButton, ui, &Quillo::UIManager::NextLevelButtonCallback);
+    engine::Button* next =
+        HudButton("NextButton", p, "Next", look.nextColor, kHudBottom, {0.f, look.playButtonY},
+                  look.mainButton, ui, &Quillo::UIManager::NextLevelButtonCallback);
     animator->nextButton = next->gameObject()->GetComponent<engine::RectTransform>();
 }
 
 void BuildGameOverPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     const HudLook look;
     engine::Transform* p = panel->transform();
-    HudTextAt("Title", p, "Game Over", look.titleSize, kHudCenter, {0.f, look.titleSize * 2.f}, {1000.f, look.titleSize * 1.5f});
-    HudTextAt("Hint", p, "Level " + std::to_string(HudShownLevel()), look.labelSize, kHudCenter, {0.f, look.titleSize * 0.8f},
-              {800.f, look.labelSize * 1.4f});
-    HudButton("RetryButton", p, "Retry", look.retryColor, kHudBottom, {0.f, look.playButtonY}, look.mainButton, ui,
-              &Quillo::UIManager::RetryButtonCallback);
+    HudTextAt("Title", p, "Game Over", look.titleSize, kHudCenter, {0.f, look.titleSize * 2.f},
+              {1000.f, look.titleSize * 1.5f});
+    HudTextAt("Hint", p, "Level " + std::to_string(HudShownLevel()), look.labelSize, kHudCenter,
+              {0.f, look.titleSize * 0.8f}, {800.f, look.labelSize * 1.4f});
+    HudButton("RetryButton", p, "Retry", look.retryColor, kHudBottom, {0.f, look.playButtonY},
+              look.mainButton, ui, &Quillo::UIManager::RetryButtonCallback);
 }
 
 void BuildSettingsPanel(engine::PanelGroup* panel, Quillo::UIManager* ui, HudParts& parts) {
@@ -223,11 +237,12 @@ void BuildSettingsPanel(engine::PanelGroup* panel, Quillo::UIManager* ui, HudPar
     auto* icon = UiObject("Icon", parts.vibrationButton->transform());
     UiRect(icon, {0.f, 0.5f}, {look.mainButton.y * 0.55f, 0.f}, glm::vec2(look.mainButton.y * 0.6f));
     parts.vibrationIcon = UiImage(icon, "circle", look.vibrationOnColor, false);
-    HudTextAt("Caption", parts.vibrationButton->transform(), "Vibration", look.buttonTextSize * 0.8f, kHudCenter,
-              {look.mainButton.y * 0.3f, 0.f}, {look.mainButton.x - look.mainButton.y, look.mainButton.y}, LabelTone::Dark);
+    HudTextAt("Caption", parts.vibrationButton->transform(), "Vibration", look.buttonTextSize * 0.8f,
+              kHudCenter, {look.mainButton.y * 0.3f, 0.f},
+              {look.mainButton.x - look.mainButton.y, look.mainButton.y}, LabelTone::Dark);
 
-    HudButton("CloseSettingsButton", b, "Close", look.nextColor, kHudCenter, {0.f, look.settingsCloseY}, look.mainButton, ui,
-              &Quillo::UIManager::CloseSettings);
+    HudButton("CloseSettingsButton", b, "Close", look.nextColor, kHudCenter, {0.f, look.settingsCloseY},
+              look.mainButton, ui, &Quillo::UIManager::CloseSettings);
 }
 
 // The shop screen: shown by activation, so it starts inactive and wakes on first opening.
@@ -237,8 +252,8 @@ Quillo::ShopManager* BuildShop(engine::Transform* canvas, Quillo::UIManager* ui)
     UiImage(go, "rect", look.screenColor, true);
     auto* shop = go->AddComponent<Quillo::ShopManager>();
     shop->uiManager = ui;
-    HudTextAt("Title", go->transform(), "Shop", look.titleSize, kHudTop, {0.f, -look.margin - look.titleSize * 1.6f},
-              {900.f, look.titleSize * 1.5f});
+    HudTextAt("Title", go->transform(), "Shop", look.titleSize, kHudTop,
+              {0.f, -look.margin - look.titleSize * 1.6f}, {900.f, look.titleSize * 1.5f});
     ui->shopCoinsText = HudCoinCounter("Coins", go->transform(), kHudTopRight, HudTopRightCorner());
     HudButton("ShopBackButton", go->transform(), "Close", look.nextColor, kHudBottom, {0.f, look.shopCloseY},
               look.mainButton, shop, &Quillo::ShopManager::CloseShop);
@@ -251,7 +266,8 @@ void BuildSaveWarning(engine::Transform* canvas) {
     const HudLook look;
     auto* holder = UiStretched("SaveWarning", canvas);
     auto* warning = holder->AddComponent<Quillo::SaveWarningBanner>();
-    auto* strip = UiObjectAt("Banner", holder->transform(), kHudTop, {0.f, -look.warningBannerTop}, look.warningBanner);
+    auto* strip =
+        UiObjectAt("Banner", holder->transform(), kHudTop, {0.f, -look.warningBannerTop}, look.warningBanner);
     UiImage(strip, "rounded", look.warningColor, false);
     const glm::vec2 line{look.warningBanner.x - look.margin, look.warningBanner.y * 0.45f};
     HudTextAt("Title", strip->transform(), "Progress cannot be saved", look.labelSize * 0.8f, kHudCenter,

@@ -17,15 +17,16 @@
 
 namespace tumbleguard {
 
-static_assert(kDefaultMaxSquadSize == SquadFormation::kDefaultMaxRunners,
-              "a squad built without data holds as many runners as one built from a file without the setting");
+static_assert(
+    kDefaultMaxSquadSize == SquadFormation::kDefaultMaxRunners,
+    "a squad built without data holds as many runners as one built from a file without the setting");
 
 namespace {
 
 using engine::Json;
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string source) : source_(std::move(source)) {}
     const std::string& error() const { return error_; }
     bool failed() const { return !error_.empty(); }
@@ -43,8 +44,8 @@ public:
         return &*it;
     }
 
-    std::optional<double> Number(const Json& obj, const std::string& path, const char* key, double min, double max,
-                                 bool required = true) {
+    std::optional<double> Number(const Json& obj, const std::string& path, const char* key, double min,
+                                 double max, bool required = true) {
         const Json* v = Field(obj, path, key, required);
         if (!v) return std::nullopt;
         std::string at = path + "." + key;
@@ -103,7 +104,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static std::string Range(double min, double max) {
         auto fmt = [](double d) {
             std::string s = std::to_string(d);
@@ -118,7 +119,9 @@ private:
     std::string error_;
 };
 
-std::string Index(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
+std::string Index(const std::string& path, size_t i) {
+    return path + "[" + std::to_string(i) + "]";
+}
 
 std::string TooLargeError(const std::string& source, size_t bytes) {
     return source + ": $: the file is " + std::to_string(bytes) + " bytes, more than the " +
@@ -193,7 +196,8 @@ void ReadProp(Reader& r, const Json& item, const std::string& path, const std::s
                 if (key == candidate.key) rule = &candidate;
             if (!rule) {
                 std::string known;
-                for (const PropSettingRule& candidate : *rules) known += (known.empty() ? "" : ", ") + std::string(candidate.key);
+                for (const PropSettingRule& candidate : *rules)
+                    known += (known.empty() ? "" : ", ") + std::string(candidate.key);
                 r.Fail(path + "." + key, "unknown setting for " + type + " (known: " + known + ")");
                 return;
             }
@@ -212,7 +216,8 @@ void ReadProp(Reader& r, const Json& item, const std::string& path, const std::s
     chunk.props.push_back(std::move(p));
 }
 
-void ReadChunk(Reader& r, const Json& c, const std::string& path, std::set<std::string>& names, LevelData& out) {
+void ReadChunk(Reader& r, const Json& c, const std::string& path, std::set<std::string>& names,
+               LevelData& out) {
     if (!r.Object(c, path)) return;
     ChunkSpec chunk;
     if (auto name = r.String(c, path, "name")) chunk.name = *name;
@@ -232,9 +237,10 @@ void ReadChunk(Reader& r, const Json& c, const std::string& path, std::set<std::
             auto type = r.String(item, at, "type");
             if (!type) return;
             if (*type == "coin" ? ++coins > kMaxCoinsPerChunk : ++others > kMaxItemsPerChunk) {
-                r.Fail(at, *type == "coin" ? "a chunk may hold at most " + std::to_string(kMaxCoinsPerChunk) + " coins"
-                                           : "a chunk may hold at most " + std::to_string(kMaxItemsPerChunk) +
-                                                 " items besides coins");
+                r.Fail(at, *type == "coin"
+                               ? "a chunk may hold at most " + std::to_string(kMaxCoinsPerChunk) + " coins"
+                               : "a chunk may hold at most " + std::to_string(kMaxItemsPerChunk) +
+                                     " items besides coins");
                 return;
             }
             if (*type == "gate")
@@ -253,9 +259,11 @@ void ReadFinish(Reader& r, const Json& root, LevelData& out) {
     if (!f || !r.Object(*f, "finish")) return;
     if (auto v = r.Number(*f, "finish", "length", 1.0, 10000.0)) out.finish.length = static_cast<float>(*v);
     if (auto v = r.Integer(*f, "finish", "stairs", 1, 1000)) out.finish.stairs = *v;
-    if (auto v = r.Number(*f, "finish", "stairDepth", 0.5, 20.0)) out.finish.stairDepth = static_cast<float>(*v);
+    if (auto v = r.Number(*f, "finish", "stairDepth", 0.5, 20.0))
+        out.finish.stairDepth = static_cast<float>(*v);
     if (auto v = r.Number(*f, "finish", "stairRise", 0.0, 5.0)) out.finish.stairRise = static_cast<float>(*v);
-    if (auto v = r.Number(*f, "finish", "bonusStep", 0.0, 10.0, false)) out.finish.bonusStep = static_cast<float>(*v);
+    if (auto v = r.Number(*f, "finish", "bonusStep", 0.0, 10.0, false))
+        out.finish.bonusStep = static_cast<float>(*v);
 }
 
 // Every line of the bonus pyramid needs a stair to stay on; `finish.stairs` is the longest
@@ -267,9 +275,9 @@ void CheckStairsHoldEveryPyramid(Reader& r, const LevelData& data) {
         const int lines = PyramidWidth(best);  // a triangular crowd fills all W lines
         if (data.finish.stairs < lines) {
             r.Fail("finish.stairs", "value " + std::to_string(data.finish.stairs) + " is too few: level " +
-                                        std::to_string(i) + " (\"" + data.levels[i].name + "\") can finish with " +
-                                        std::to_string(best) + " runners, a pyramid of " + std::to_string(lines) +
-                                        " lines");
+                                        std::to_string(i) + " (\"" + data.levels[i].name +
+                                        "\") can finish with " + std::to_string(best) +
+                                        " runners, a pyramid of " + std::to_string(lines) + " lines");
             return;
         }
     }
@@ -280,8 +288,9 @@ void CheckStairsHoldEveryPyramid(Reader& r, const LevelData& data) {
 void CheckStairsFitAFullSquad(Reader& r, const LevelData& data) {
     const int lines = PyramidWidth(data.maxSquadSize);
     if (data.finish.stairs <= lines) return;
-    r.Fail("finish.stairs", "value " + std::to_string(data.finish.stairs) + " is more than " + std::to_string(lines) +
-                                ", the lines of a full squad's pyramid (" + std::to_string(data.maxSquadSize) +
+    r.Fail("finish.stairs", "value " + std::to_string(data.finish.stairs) + " is more than " +
+                                std::to_string(lines) + ", the lines of a full squad's pyramid (" +
+                                std::to_string(data.maxSquadSize) +
                                 " runners): the stairs past it could never be reached");
 }
 
@@ -291,9 +300,10 @@ void CheckDesignFitsTheSquad(Reader& r, const LevelData& data) {
     for (size_t i = 0; i < data.levels.size(); ++i) {
         const int best = DesignedBestRunners(data, data.levels[i], kStartRunners);
         if (best <= data.maxSquadSize) continue;
-        r.Fail(Index("levels", i), "level " + std::to_string(i) + " (\"" + data.levels[i].name + "\") can finish with " +
-                                       std::to_string(best) + " runners by its designed gates, more than the squad's " +
-                                       "maximum of " + std::to_string(data.maxSquadSize) + " (tuning.maxSquadSize)");
+        r.Fail(Index("levels", i),
+               "level " + std::to_string(i) + " (\"" + data.levels[i].name + "\") can finish with " +
+                   std::to_string(best) + " runners by its designed gates, more than the squad's " +
+                   "maximum of " + std::to_string(data.maxSquadSize) + " (tuning.maxSquadSize)");
         return;
     }
 }
@@ -336,9 +346,10 @@ const PieceKind* AddPieces(LevelPieces& level, const LevelPieces& chunk) {
 // inside the steps).
 void CheckStairRiseIsALine(Reader& r, const LevelData& data) {
     if (data.finish.stairRise == BonusRunnersParent::kLineHeight) return;
-    r.Fail("finish.stairRise", "must be " + EndStairsBonus::FloatText(BonusRunnersParent::kLineHeight) +
-                                   ", the height of a pyramid line, so every line lands on its stair; found " +
-                                   EndStairsBonus::FloatText(data.finish.stairRise));
+    r.Fail("finish.stairRise",
+           "must be " + EndStairsBonus::FloatText(BonusRunnersParent::kLineHeight) +
+               ", the height of a pyramid line, so every line lands on its stair; found " +
+               EndStairsBonus::FloatText(data.finish.stairRise));
 }
 
 void ReadLevels(Reader& r, const Json& root, LevelData& out) {
@@ -355,8 +366,8 @@ void ReadLevels(Reader& r, const Json& root, LevelData& out) {
         const Json* chunks = r.Array(l, at, "chunks");
         if (!chunks) return;
         if (chunks->size() > static_cast<size_t>(kMaxChunksPerLevel)) {
-            r.Fail(at + ".chunks", "a level may have at most " + std::to_string(kMaxChunksPerLevel) + " chunks, found " +
-                                       std::to_string(chunks->size()));
+            r.Fail(at + ".chunks", "a level may have at most " + std::to_string(kMaxChunksPerLevel) +
+                                       " chunks, found " + std::to_string(chunks->size()));
             return;
         }
         LevelPieces placed;
@@ -410,7 +421,8 @@ void ReadTuning(Reader& r, const Json& root, LevelData& out) {
         return;
     }
     // Fog that ends before it starts would cover the whole road at once.
-    if (out.tuning["fogEnd"] <= out.tuning["fogStart"]) r.Fail("tuning.fogEnd", "must be greater than fogStart");
+    if (out.tuning["fogEnd"] <= out.tuning["fogStart"])
+        r.Fail("tuning.fogEnd", "must be greater than fogStart");
     // Coins are counted in whole numbers.
     const double coin = out.tuning["coinValue"];
     if (coin != std::floor(coin)) r.Fail("tuning.coinValue", "expected a whole number of coins");
@@ -420,43 +432,37 @@ void ReadTuning(Reader& r, const Json& root, LevelData& out) {
 
 const std::vector<TuningKey>& RequiredTuningKeys() {
     static const std::vector<TuningKey> keys = {
-        {"roadWidth", 4.0, 40.0},
-        {"moveSpeed", 0.5, 60.0},
-        {"moveCoefficient", 0.1, 200.0},
-        {"slideCoefficientX", 0.1, 20.0},
-        {"slideCoefficientY", 0.0, 20.0},
-        {"radiusFactor", 0.01, 2.0},
-        {"angleFactor", 0.1, 10.0},
-        {"enemiesDetectionRadius", 0.5, 50.0},
-        {"cameraDistance", 1.0, 60.0},
-        {"cameraHeight", 1.0, 60.0},
-        {"cameraLookAhead", 0.0, 60.0},
-        {"cameraFieldOfView", 20.0, 100.0},
-        {"cameraDamping", 0.0, 5.0},
-        {"fogStart", 0.0, 1000.0},
-        {"fogEnd", 1.0, 2000.0},
-        {"coinValue", 0.0, 1000.0},
+        {"roadWidth", 4.0, 40.0},         {"moveSpeed", 0.5, 60.0},
+        {"moveCoefficient", 0.1, 200.0},  {"slideCoefficientX", 0.1, 20.0},
+        {"slideCoefficientY", 0.0, 20.0}, {"radiusFactor", 0.01, 2.0},
+        {"angleFactor", 0.1, 10.0},       {"enemiesDetectionRadius", 0.5, 50.0},
+        {"cameraDistance", 1.0, 60.0},    {"cameraHeight", 1.0, 60.0},
+        {"cameraLookAhead", 0.0, 60.0},   {"cameraFieldOfView", 20.0, 100.0},
+        {"cameraDamping", 0.0, 5.0},      {"fogStart", 0.0, 1000.0},
+        {"fogEnd", 1.0, 2000.0},          {"coinValue", 0.0, 1000.0},
     };
     return keys;
 }
 
-bool IsKnownPropType(const std::string& type) { return type == "coin" || PropSettingRules(type) != nullptr; }
+bool IsKnownPropType(const std::string& type) {
+    return type == "coin" || PropSettingRules(type) != nullptr;
+}
 
 const std::vector<PropSettingRule>* PropSettingRules(const std::string& type) {
     // Patrol ends are world x on the road; durations are seconds per leg (0: a leg a frame).
     static const std::vector<PropSettingRule> saw = {
-        {"minX", -20.0, 20.0, false, false},    {"maxX", -20.0, 20.0, false, false},
-        {"duration", 0.0, 60.0, false, false},  {"radius", 0.2, 3.0, false, false},
+        {"minX", -20.0, 20.0, false, false},   {"maxX", -20.0, 20.0, false, false},
+        {"duration", 0.0, 60.0, false, false}, {"radius", 0.2, 3.0, false, false},
         {"spin", 0.0, 5000.0, false, false},
     };
     static const std::vector<PropSettingRule> spikes = {
-        {"width", 0.2, 20.0, false, false},     {"count", 1.0, 32.0, true, false},
-        {"minX", -20.0, 20.0, false, false},    {"maxX", -20.0, 20.0, false, false},
+        {"width", 0.2, 20.0, false, false},    {"count", 1.0, 32.0, true, false},
+        {"minX", -20.0, 20.0, false, false},   {"maxX", -20.0, 20.0, false, false},
         {"duration", 0.0, 60.0, false, false},
     };
     static const std::vector<PropSettingRule> enemies = {
-        {"amount", 1.0, 500.0, true, true},         {"radiusFactor", 0.05, 2.0, false, false},
-        {"angleFactor", 0.1, 10.0, false, false},   {"speed", 0.0, 50.0, false, false},
+        {"amount", 1.0, 500.0, true, true},       {"radiusFactor", 0.05, 2.0, false, false},
+        {"angleFactor", 0.1, 10.0, false, false}, {"speed", 0.0, 50.0, false, false},
         {"reach", 0.5, 20.0, false, false},
     };
     if (type == "saw") return &saw;
@@ -470,7 +476,8 @@ namespace {
 // The better door of every designed gate, and `random` for a random gate, each cut at `cap` as
 // the squad is.
 template <class RandomGate>
-int LevelDataBestRunners(const LevelData& data, const LevelSpec& level, int startRunners, int cap, RandomGate random) {
+int LevelDataBestRunners(const LevelData& data, const LevelSpec& level, int startRunners, int cap,
+                         RandomGate random) {
     auto after = [](int count, const BonusSpec& b) {
         const Bonus bonus(static_cast<BonusType>(b.type), b.value);
         return engine::SaturatingAdd(count, BonusUtils::GetRunnersAmountToAdd(count, bonus));
@@ -485,7 +492,8 @@ int LevelDataBestRunners(const LevelData& data, const LevelSpec& level, int star
     return n;
 }
 
-constexpr int kLevelDataRandomAdd = *std::max_element(BonusUtils::addValues.begin(), BonusUtils::addValues.end());
+constexpr int kLevelDataRandomAdd =
+    *std::max_element(BonusUtils::addValues.begin(), BonusUtils::addValues.end());
 constexpr int kLevelDataRandomMultiply =
     *std::max_element(BonusUtils::multiplyValues.begin(), BonusUtils::multiplyValues.end());
 
@@ -493,7 +501,8 @@ constexpr int kLevelDataRandomMultiply =
 
 int BestCaseRunners(const LevelData& data, const LevelSpec& level, int startRunners) {
     return LevelDataBestRunners(data, level, startRunners, data.maxSquadSize, [](int n) {
-        return std::max(engine::SaturatingAdd(n, kLevelDataRandomAdd), engine::SaturatingMul(n, kLevelDataRandomMultiply));
+        return std::max(engine::SaturatingAdd(n, kLevelDataRandomAdd),
+                        engine::SaturatingMul(n, kLevelDataRandomMultiply));
     });
 }
 
@@ -561,7 +570,8 @@ LevelDataResult ParseLevelData(std::string_view text, const std::string& sourceN
     ReadTuning(r, root, data);
     std::set<std::string> names;
     if (const Json* chunks = r.Array(root, "$", "chunks")) {
-        for (size_t i = 0; i < chunks->size() && !r.failed(); ++i) ReadChunk(r, (*chunks)[i], Index("chunks", i), names, data);
+        for (size_t i = 0; i < chunks->size() && !r.failed(); ++i)
+            ReadChunk(r, (*chunks)[i], Index("chunks", i), names, data);
     }
     if (!r.failed()) ReadFinish(r, root, data);
     if (!r.failed()) ReadLevels(r, root, data);

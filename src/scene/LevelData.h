@@ -91,14 +91,15 @@ struct LevelPieces {
     int enemies = 0;
     int coins = 0;
 };
-inline constexpr LevelPieces kMaxPiecesPerLevel{.gates = 100, .saws = 100, .spikes = 2000, .enemies = 500, .coins = 500};
+inline constexpr LevelPieces kMaxPiecesPerLevel{
+    .gates = 100, .saws = 100, .spikes = 2000, .enemies = 500, .coins = 500};
 // finish.stairs: 1 .. the lines of a full squad's pyramid, PyramidWidth(maxSquadSize) (141 at
 // 10,000): a stair past it could never be reached.
 
 struct LevelData {
     std::map<std::string, double> tuning;
     int maxSquadSize = kDefaultMaxSquadSize;  // "tuning.maxSquadSize"
-    std::vector<ChunkSpec> chunks;  // file order
+    std::vector<ChunkSpec> chunks;            // file order
     FinishSpec finish;
     std::vector<LevelSpec> levels;
     ShopSpec shop;

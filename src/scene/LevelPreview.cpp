@@ -45,8 +45,10 @@ void BuildLevelPreviewScene(int levelIndex) {
 
     const LevelSpec& level = data->levels[static_cast<size_t>(levelIndex)];
     const float length = data->LevelLength(level) + data->finish.length;
-    const float aspect = static_cast<float>(engine::Screen::width()) / static_cast<float>(std::max(1, engine::Screen::height()));
-    const LevelPreviewView view = LevelPreviewViewFor(length, static_cast<float>(data->Tuning("roadWidth")), aspect);
+    const float aspect = static_cast<float>(engine::Screen::width()) /
+                         static_cast<float>(std::max(1, engine::Screen::height()));
+    const LevelPreviewView view =
+        LevelPreviewViewFor(length, static_cast<float>(data->Tuning("roadWidth")), aspect);
 
     auto* go = engine::GameObject::Create("PreviewCamera");
     go->transform()->SetPosition({0.f, view.height, view.centerZ});
@@ -77,7 +79,9 @@ bool PrepareLevelPreview(int level, std::string* error) {
     if (!CurrentGameData() && !LoadGameData(error)) return false;
     const int count = static_cast<int>(CurrentGameData()->levels.size());
     if (level < 1 || level > count) {
-        if (error) *error = "--preview-level: no level " + std::to_string(level) + "; levels.json has 1 to " + std::to_string(count);
+        if (error)
+            *error = "--preview-level: no level " + std::to_string(level) + "; levels.json has 1 to " +
+                     std::to_string(count);
         return false;
     }
     const int index = level - 1;

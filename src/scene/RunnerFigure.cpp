@@ -19,16 +19,13 @@ struct FigurePiece {
 
 // Legs, body, head and arms; few segments on the limbs, so the whole stays under 100 triangles.
 constexpr FigurePiece kFigurePieces[] = {
-    {{-0.085f, 0.18f, 0.f}, {0.07f, 0.18f, 0.07f}, 3, 3},
-    {{0.085f, 0.18f, 0.f}, {0.07f, 0.18f, 0.07f}, 3, 3},
-    {{0.f, 0.52f, 0.f}, {0.2f, 0.25f, 0.16f}, 6, 3},
-    {{0.f, 0.85f, 0.01f}, {0.15f, 0.15f, 0.15f}, 6, 3},
-    {{-0.255f, 0.5f, 0.f}, {0.06f, 0.17f, 0.06f}, 3, 3},
-    {{0.255f, 0.5f, 0.f}, {0.06f, 0.17f, 0.06f}, 3, 3},
+    {{-0.085f, 0.18f, 0.f}, {0.07f, 0.18f, 0.07f}, 3, 3}, {{0.085f, 0.18f, 0.f}, {0.07f, 0.18f, 0.07f}, 3, 3},
+    {{0.f, 0.52f, 0.f}, {0.2f, 0.25f, 0.16f}, 6, 3},      {{0.f, 0.85f, 0.01f}, {0.15f, 0.15f, 0.15f}, 6, 3},
+    {{-0.255f, 0.5f, 0.f}, {0.06f, 0.17f, 0.06f}, 3, 3},  {{0.255f, 0.5f, 0.f}, {0.06f, 0.17f, 0.06f}, 3, 3},
 };
 
-void AppendEllipsoid(std::vector<engine::Vertex>& v, std::vector<uint32_t>& idx, glm::vec3 c, glm::vec3 r, int seg,
-                        int rings) {
+void AppendEllipsoid(std::vector<engine::Vertex>& v, std::vector<uint32_t>& idx, glm::vec3 c, glm::vec3 r,
+                     int seg, int rings) {
     const auto base = static_cast<uint32_t>(v.size());
     auto add = [&](glm::vec3 unit) {
         engine::Vertex x;
@@ -63,7 +60,8 @@ void AppendEllipsoid(std::vector<engine::Vertex>& v, std::vector<uint32_t>& idx,
 std::shared_ptr<engine::Mesh> MakeRunnerFigure() {
     std::vector<engine::Vertex> verts;
     std::vector<uint32_t> idx;
-    for (const FigurePiece& p : kFigurePieces) AppendEllipsoid(verts, idx, p.center, p.radii, p.segments, p.rings);
+    for (const FigurePiece& p : kFigurePieces)
+        AppendEllipsoid(verts, idx, p.center, p.radii, p.segments, p.rings);
     auto mesh = std::make_shared<engine::Mesh>(kRunnerMeshName);
     mesh->SetData(std::move(verts), std::move(idx));
     mesh->posable = true;

@@ -74,7 +74,8 @@ std::vector<SkinPiece> SkinPieces(int skin) {
             p.push_back({box, {0.f, top - 0.01f, 0.f}, {0.27f, 0.07f, 0.27f}});
             for (int i = 0; i < 5; ++i) {
                 const float a = 2.f * kSkinPi * static_cast<float>(i) / 5.f;
-                p.push_back({cone, {0.11f * std::sin(a), top + 0.02f, 0.11f * std::cos(a)}, {0.07f, 0.11f, 0.07f}});
+                p.push_back(
+                    {cone, {0.11f * std::sin(a), top + 0.02f, 0.11f * std::cos(a)}, {0.07f, 0.11f, 0.07f}});
             }
             break;
         case 3:  // horns
@@ -92,7 +93,8 @@ std::vector<SkinPiece> SkinPieces(int skin) {
         case 6:  // halo: a ring of beads over the head
             for (int i = 0; i < 10; ++i) {
                 const float a = 2.f * kSkinPi * static_cast<float>(i) / 10.f;
-                p.push_back({sphere, {0.14f * std::sin(a), top + 0.12f, 0.14f * std::cos(a)}, glm::vec3(0.06f)});
+                p.push_back(
+                    {sphere, {0.14f * std::sin(a), top + 0.12f, 0.14f * std::cos(a)}, glm::vec3(0.06f)});
             }
             break;
         case 7:  // bunny ears
@@ -131,7 +133,8 @@ std::shared_ptr<engine::Mesh> BuildSkinAccessoryMesh(int skin) {
 const std::shared_ptr<engine::Mesh>& SkinAccessoryMesh(int skin) {
     static std::vector<std::shared_ptr<engine::Mesh>> meshes;
     if (meshes.empty())
-        for (size_t k = 0; k < RunnerSkinLooks().size(); ++k) meshes.push_back(BuildSkinAccessoryMesh(static_cast<int>(k)));
+        for (size_t k = 0; k < RunnerSkinLooks().size(); ++k)
+            meshes.push_back(BuildSkinAccessoryMesh(static_cast<int>(k)));
     return meshes[static_cast<size_t>(skin)];
 }
 
@@ -151,15 +154,16 @@ std::shared_ptr<engine::Material> SkinAccessoryMaterial(int skin) {
 
 const std::vector<RunnerSkinLook>& RunnerSkinLooks() {
     static const std::vector<RunnerSkinLook> looks = {
-        {"Classic", {0.25f, 0.55f, 1.f, 1.f}, "circle"},  {"Cap", {0.92f, 0.2f, 0.22f, 1.f}, "circle"},
-        {"Crown", {1.f, 0.8f, 0.15f, 1.f}, "star"},       {"Horns", {0.55f, 0.08f, 0.12f, 1.f}, "arrow"},
-        {"Cape", {0.56f, 0.25f, 0.85f, 1.f}, "rounded"},  {"Wizard", {0.15f, 0.3f, 0.75f, 1.f}, "star"},
-        {"Halo", {1.f, 0.95f, 0.55f, 1.f}, "circle"},     {"Bunny", {1.f, 0.62f, 0.8f, 1.f}, "pill"},
+        {"Classic", {0.25f, 0.55f, 1.f, 1.f}, "circle"}, {"Cap", {0.92f, 0.2f, 0.22f, 1.f}, "circle"},
+        {"Crown", {1.f, 0.8f, 0.15f, 1.f}, "star"},      {"Horns", {0.55f, 0.08f, 0.12f, 1.f}, "arrow"},
+        {"Cape", {0.56f, 0.25f, 0.85f, 1.f}, "rounded"}, {"Wizard", {0.15f, 0.3f, 0.75f, 1.f}, "star"},
+        {"Halo", {1.f, 0.95f, 0.55f, 1.f}, "circle"},    {"Bunny", {1.f, 0.62f, 0.8f, 1.f}, "pill"},
     };
     return looks;
 }
 
-void AddRunnerSkins(engine::Transform* skinsParent, std::vector<engine::Ref<engine::MeshRenderer>>& renderers) {
+void AddRunnerSkins(engine::Transform* skinsParent,
+                    std::vector<engine::Ref<engine::MeshRenderer>>& renderers) {
     const auto& looks = RunnerSkinLooks();
     for (int k = skinsParent->childCount(); k < static_cast<int>(looks.size()); ++k) {
         auto* skin = engine::GameObject::Create(std::string("Skin_") + std::to_string(k), skinsParent);
@@ -170,7 +174,8 @@ void AddRunnerSkins(engine::Transform* skinsParent, std::vector<engine::Ref<engi
         body->mesh = RunnerFigureMesh();
         body->sharedMaterial = SharedSceneMaterials().runner;
         renderers.emplace_back(body);
-        auto* accessory = engine::GameObject::Create(std::string(looks[static_cast<size_t>(k)].name), skin->transform());
+        auto* accessory =
+            engine::GameObject::Create(std::string(looks[static_cast<size_t>(k)].name), skin->transform());
         auto* r = accessory->AddComponent<engine::MeshRenderer>();
         r->mesh = SkinAccessoryMesh(k);
         r->sharedMaterial = SkinAccessoryMaterial(k);

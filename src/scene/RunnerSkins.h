@@ -24,6 +24,7 @@ const std::vector<RunnerSkinLook>& RunnerSkinLooks();
 
 // Adds skins 1 … n - 1 after skin 0 under `skinsParent`, inactive until selected, and appends
 // each skin's renderers to `renderers` (hidden together when the runner dies).
-void AddRunnerSkins(engine::Transform* skinsParent, std::vector<engine::Ref<engine::MeshRenderer>>& renderers);
+void AddRunnerSkins(engine::Transform* skinsParent,
+                    std::vector<engine::Ref<engine::MeshRenderer>>& renderers);
 
 }  // namespace tumbleguard

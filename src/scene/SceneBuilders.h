@@ -17,7 +17,7 @@ class SquadController;
 namespace Quillo {
 class UIManager;
 class RoadManager;
-}
+}  // namespace Quillo
 
 namespace tumbleguard {
 

@@ -17,7 +17,7 @@ struct RoadLook {
     float railHeight = 0.35f;
     glm::vec4 railColor{0.96f, 0.97f, 1.f, 1.f};
     float finishLineOffset = 1.5f;  // the finish line's distance into the finish chunk
-    float runUpLength = 40.f;  // road behind the start, past the bottom of the follow view
+    float runUpLength = 40.f;       // road behind the start, past the bottom of the follow view
     // The stairs come later; until then the finish chunk ends with a flat run-out.
     glm::vec4 runOutColor{0.86f, 0.90f, 0.96f, 1.f};
 };
@@ -41,7 +41,7 @@ struct SquadLook {
     glm::vec4 bubbleColor{1.f, 1.f, 1.f, 1.f};
     glm::vec4 bubbleDiscColor{0.13f, 0.16f, 0.25f, 0.55f};
     glm::vec3 bubbleDisc{1.3f, 0.9f, 0.05f};  // a flat disc behind the count
-    float bonusLineSpacing = 0.6f;  // neighbours in a pyramid line
+    float bonusLineSpacing = 0.6f;            // neighbours in a pyramid line
 };
 
 struct WorldLook {
@@ -109,12 +109,13 @@ struct HudLook {
     glm::vec2 mainButton{560.f, 190.f};
     glm::vec2 smallButton{220.f, 160.f};  // shop, settings: still above the 120 px minimum
     glm::vec2 coinChip{300.f, 110.f};
-    float playButtonY = 560.f;  // the lower third of the 1920 reference height, below the squad
-    float upgradeCardY = 330.f;  // between the play button and the bottom row
+    float playButtonY = 560.f;            // the lower third of the 1920 reference height, below the squad
+    float upgradeCardY = 330.f;           // between the play button and the bottom row
     glm::vec2 upgradeCard{560.f, 160.f};  // lower than the play button, so the menu's bottom half breathes
-    float shopUnlockY = 470.f;   // the shop's unlock button, above its close button
+    float shopUnlockY = 470.f;            // the shop's unlock button, above its close button
     float shopCloseY = 230.f;
-    glm::vec4 screenColor{0.16f, 0.20f, 0.34f, 1.f};  // the full-screen shop: opaque, the road would show through
+    glm::vec4 screenColor{0.16f, 0.20f, 0.34f,
+                          1.f};  // the full-screen shop: opaque, the road would show through
     // The settings box and its rows, from the box's centre: the two toggles, then the close button.
     glm::vec2 settingsBox{860.f, 1000.f};
     float settingsTitleY = 390.f;

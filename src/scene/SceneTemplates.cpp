@@ -11,11 +11,11 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
-#include "platform/render/PartBuilder.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/PartBuilder.h"
 #include "platform/render/ParticleSystem.h"
 #include "scene/BonusBuilder.h"
 #include "scene/Layers.h"
@@ -28,7 +28,8 @@
 namespace tumbleguard {
 namespace {
 
-std::shared_ptr<engine::Material> SceneMaterial(const char* shader, const char* name, const glm::vec4& color) {
+std::shared_ptr<engine::Material> SceneMaterial(const char* shader, const char* name,
+                                                const glm::vec4& color) {
     auto m = std::make_shared<engine::Material>(shader, name);
     m->SetColor(color);
     return m;
@@ -36,7 +37,8 @@ std::shared_ptr<engine::Material> SceneMaterial(const char* shader, const char* 
 
 }  // namespace
 
-void BuildRoadSlab(engine::Transform* chunk, float length, float width, const std::shared_ptr<engine::Material>& surface) {
+void BuildRoadSlab(engine::Transform* chunk, float length, float width,
+                   const std::shared_ptr<engine::Material>& surface) {
     const RoadLook look;
     SceneMaterials& m = SharedSceneMaterials();
     auto* slab = engine::GameObject::Create("Road", chunk);
@@ -46,17 +48,18 @@ void BuildRoadSlab(engine::Transform* chunk, float length, float width, const st
     box->SetSize({width, look.slabThickness, length});
     box->SetCenter({0.f, -look.slabThickness * 0.5f, 0.f});
     engine::PartBuilder::Part("Surface", "Box", slab->transform(), {0.f, -look.slabThickness * 0.5f, 0.f},
-              {width, look.slabThickness, length}, surface);
+                              {width, look.slabThickness, length}, surface);
     // Continuous stripes: chunks of any length then join without a break in the pattern.
     for (int k = 1; k < look.lanes; ++k) {
         const float x = -width * 0.5f + width * static_cast<float>(k) / static_cast<float>(look.lanes);
-        engine::PartBuilder::Part("Stripe", "Plane", slab->transform(), {x, look.stripeLift, 0.f}, {look.stripeWidth, 1.f, length},
-                  m.stripe);
+        engine::PartBuilder::Part("Stripe", "Plane", slab->transform(), {x, look.stripeLift, 0.f},
+                                  {look.stripeWidth, 1.f, length}, m.stripe);
     }
     const float railX = width * 0.5f + look.railWidth * 0.5f;
     for (float x : {-railX, railX})
-        engine::PartBuilder::Part("Rail", "Box", slab->transform(), {x, look.railHeight * 0.5f - look.slabThickness * 0.5f, 0.f},
-                  {look.railWidth, look.railHeight + look.slabThickness, length}, m.rail);
+        engine::PartBuilder::Part("Rail", "Box", slab->transform(),
+                                  {x, look.railHeight * 0.5f - look.slabThickness * 0.5f, 0.f},
+                                  {look.railWidth, look.railHeight + look.slabThickness, length}, m.rail);
 }
 
 namespace {
@@ -179,8 +182,9 @@ engine::GameObject* BuildFinishChunk(const FinishSpec& spec, float roadWidth) {
 
 engine::ParticleSystem* BuildRunnerBurst(engine::GameObject* go, const RunnerLook& look) {
     return engine::PartBuilder::Burst(
-        go, {look.burstCount, look.burstLifetime, look.burstLifetime, look.burstSpeedMin, look.burstSpeedMax,
-             look.burstSize, look.burstSize, look.burstGravity, look.squadColor, engine::ParticleShape::Sphere});
+        go,
+        {look.burstCount, look.burstLifetime, look.burstLifetime, look.burstSpeedMin, look.burstSpeedMax,
+         look.burstSize, look.burstSize, look.burstGravity, look.squadColor, engine::ParticleShape::Sphere});
 }
 
 engine::GameObject* BuildRunner() {
@@ -221,8 +225,9 @@ engine::GameObject* BuildRunner() {
 
 }  // namespace
 
-
-std::string ChunkTemplateName(const std::string& chunkName) { return "Chunk/" + chunkName; }
+std::string ChunkTemplateName(const std::string& chunkName) {
+    return "Chunk/" + chunkName;
+}
 
 SceneMaterials& SharedSceneMaterials() {
     static SceneMaterials m = [] {
@@ -267,22 +272,24 @@ void RegisterSceneTemplates(const LevelData& data) {
     const float width = static_cast<float>(data.Tuning("roadWidth"));
     engine::TemplateRegistry::Register(kRunnerTemplate, [] { return BuildRunner(); });
     const EnemyBuildSettings enemy;
-    engine::TemplateRegistry::Register(kEnemyTemplate, [enemy] {
-        return BuildEnemyFigure(enemy.moveSpeed, enemy.detectionDistance);
-    });
+    engine::TemplateRegistry::Register(
+        kEnemyTemplate, [enemy] { return BuildEnemyFigure(enemy.moveSpeed, enemy.detectionDistance); });
     for (const ChunkSpec& chunk : data.chunks)
         for (const PropSpec& p : chunk.props) {
             if (p.type != "enemies" || EnemyTemplateName(p) == kEnemyTemplate) continue;
             const float speed = static_cast<float>(p.Number("speed", enemy.moveSpeed));
             const float reach = static_cast<float>(p.Number("reach", enemy.detectionDistance));
-            engine::TemplateRegistry::Register(EnemyTemplateName(p), [speed, reach] { return BuildEnemyFigure(speed, reach); });
+            engine::TemplateRegistry::Register(EnemyTemplateName(p),
+                                               [speed, reach] { return BuildEnemyFigure(speed, reach); });
         }
     for (const ChunkSpec& chunk : data.chunks) {
         const ChunkSpec* spec = &chunk;
-        engine::TemplateRegistry::Register(ChunkTemplateName(chunk.name), [spec, width] { return BuildChunk(*spec, width); });
+        engine::TemplateRegistry::Register(ChunkTemplateName(chunk.name),
+                                           [spec, width] { return BuildChunk(*spec, width); });
     }
     const FinishSpec* finish = &data.finish;
-    engine::TemplateRegistry::Register(kFinishTemplate, [finish, width] { return BuildFinishChunk(*finish, width); });
+    engine::TemplateRegistry::Register(kFinishTemplate,
+                                       [finish, width] { return BuildFinishChunk(*finish, width); });
     RegisterBonusTemplates(data);
 }
 

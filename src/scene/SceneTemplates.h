@@ -12,7 +12,7 @@ namespace engine {
 class Material;
 class MeshRenderer;
 class Transform;
-}
+}  // namespace engine
 
 namespace tumbleguard {
 
@@ -36,6 +36,7 @@ void RegisterSceneTemplates(const LevelData& data);
 
 // The road under one chunk, `length` long from the chunk's origin: slab with its support
 // collider, lane stripes, side rails.
-void BuildRoadSlab(engine::Transform* chunk, float length, float width, const std::shared_ptr<engine::Material>& surface);
+void BuildRoadSlab(engine::Transform* chunk, float length, float width,
+                   const std::shared_ptr<engine::Material>& surface);
 
 }  // namespace tumbleguard

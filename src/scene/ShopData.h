@@ -9,14 +9,15 @@
 namespace tumbleguard {
 
 struct ShopSpec {
-    int itemPrice = 0;               // one random skin unlock
-    int rewardAmount = 0;            // shown on the free-coins button
-    std::vector<int> squadPrices;    // entry k: the upgrade from squad level k to k + 1
+    int itemPrice = 0;             // one random skin unlock
+    int rewardAmount = 0;          // shown on the free-coins button
+    std::vector<int> squadPrices;  // entry k: the upgrade from squad level k to k + 1
 };
 
 // The prices used when a data set has no "shop" section.
 ShopSpec DefaultShopSpec();
-// Reads root["shop"] into *out (the defaults when absent). Returns "" when it is fine, else "<source>: <json path>: <what>".
+// Reads root["shop"] into *out (the defaults when absent). Returns "" when it is fine, else "<source>: <json
+// path>: <what>".
 std::string ReadShopSpec(const engine::Json& root, const std::string& source, ShopSpec* out);
 
 inline constexpr int kShopMaxPrice = 100000000;  // far below the coin counter's int limit

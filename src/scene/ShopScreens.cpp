@@ -72,7 +72,8 @@ std::shared_ptr<engine::AudioClip> ShopUnlockClip() {
     return clip;
 }
 
-engine::AudioSource* ShopSource(engine::Transform* parent, const char* name, std::shared_ptr<engine::AudioClip> clip) {
+engine::AudioSource* ShopSource(engine::Transform* parent, const char* name,
+                                std::shared_ptr<engine::AudioClip> clip) {
     auto* source = engine::GameObject::Create(name, parent)->AddComponent<engine::AudioSource>();
     source->clip = std::move(clip);
     source->playOnAwake = false;
@@ -80,13 +81,16 @@ engine::AudioSource* ShopSource(engine::Transform* parent, const char* name, std
 }
 
 // Item i: outline, background, a "?" for locked items, and the picture with the skin's name.
-Quillo::ShopButton* BuildShopItem(engine::Transform* grid, int i, const RunnerSkinLook& skin, const ShopLook& look) {
+Quillo::ShopButton* BuildShopItem(engine::Transform* grid, int i, const RunnerSkinLook& skin,
+                                  const ShopLook& look) {
     const int row = i / look.columns;
     const int col = i % look.columns;
-    const float x = (static_cast<float>(col) - (static_cast<float>(look.columns) - 1.f) * 0.5f) * (look.cell.x + look.gap);
+    const float x = (static_cast<float>(col) - (static_cast<float>(look.columns) - 1.f) * 0.5f) *
+                    (look.cell.x + look.gap);
     const float y = -(static_cast<float>(row) + 0.5f) * (look.cell.y + look.gap);
     auto* item = UiObjectAt("ShopItem" + std::to_string(i), grid, kShopTop, {x, y}, look.cell);
-    auto* contour = UiObjectAt("Contour", item->transform(), kShopCenter, {0.f, 0.f}, look.cell + glm::vec2(20.f));
+    auto* contour =
+        UiObjectAt("Contour", item->transform(), kShopCenter, {0.f, 0.f}, look.cell + glm::vec2(20.f));
     auto* contourImage = UiImage(contour, "rounded", look.outline, false);
     auto* back = UiObjectAt("Background", item->transform(), kShopCenter, {0.f, 0.f}, look.cell);
     auto* background = UiImage(back, "rounded", look.unlockedBack, true);
@@ -95,8 +99,8 @@ Quillo::ShopButton* BuildShopItem(engine::Transform* grid, int i, const RunnerSk
     auto* picture = UiObjectAt("Picture", item->transform(), kShopCenter, {0.f, 20.f}, {150.f, 150.f});
     auto* pictureImage = UiImage(picture, skin.sprite, skin.accent, false);
     // The name sits on the item's white card: dark ink.
-    UiLabel(UiObjectAt("Name", picture->transform(), kShopBottom, {0.f, -45.f}, {210.f, 50.f}), skin.name, 38.f,
-            LabelTone::Dark);
+    UiLabel(UiObjectAt("Name", picture->transform(), kShopBottom, {0.f, -45.f}, {210.f, 50.f}), skin.name,
+            38.f, LabelTone::Dark);
     auto* button = item->AddComponent<Quillo::ShopButton>();
     button->containerImage = background;
     button->itemImage = pictureImage;
@@ -119,9 +123,11 @@ void BuildShopScreen(const ShopSpec& spec, Quillo::ShopManager* shop, engine::Tr
     UiImage(previewCard, "rounded", glm::vec4(0.f, 0.f, 0.f, 0.25f), false);
     shop->rotatingItemParent = previewCard->transform();
     for (size_t k = 0; k < skins.size(); ++k) {
-        auto* p = UiObjectAt("Preview" + std::to_string(k), previewCard->transform(), kShopCenter, {-200.f, 0.f}, {200.f, 200.f});
+        auto* p = UiObjectAt("Preview" + std::to_string(k), previewCard->transform(), kShopCenter,
+                             {-200.f, 0.f}, {200.f, 200.f});
         UiImage(p, skins[k].sprite, skins[k].accent, false);
-        UiLabel(UiObjectAt("Name", p->transform(), kShopCenter, {300.f, 0.f}, {380.f, 90.f}), skins[k].name, 64.f);
+        UiLabel(UiObjectAt("Name", p->transform(), kShopCenter, {300.f, 0.f}, {380.f, 90.f}), skins[k].name,
+                64.f);
         p->SetActive(k == 0);
     }
 
@@ -140,16 +146,19 @@ void BuildShopScreen(const ShopSpec& spec, Quillo::ShopManager* shop, engine::Tr
     auto* unlock = UiObjectAt("UnlockButton", screen, kShopBottom, {0.f, hud.shopUnlockY}, hud.mainButton);
     auto* unlockBack = UiImage(unlock, "rounded", look.unlockColor, true);
     shop->unlockRandomButton = UiPressable(unlock, unlockBack);
-    UiLabel(UiObjectAt("Label", unlock->transform(), kShopCenter, {-90.f, 0.f}, {320.f, 120.f}), "Unlock", hud.buttonTextSize);
+    UiLabel(UiObjectAt("Label", unlock->transform(), kShopCenter, {-90.f, 0.f}, {320.f, 120.f}), "Unlock",
+            hud.buttonTextSize);
     auto* coin = UiObjectAt("CoinIcon", unlock->transform(), kShopCenter, {110.f, 0.f}, {70.f, 70.f});
     UiImage(coin, "coin", glm::vec4(1.f), false);
-    shop->unlockRandomPriceText = UiLabel(UiObjectAt("Price", unlock->transform(), kShopCenter, {205.f, 0.f}, {130.f, 90.f}),
-                                           std::to_string(spec.itemPrice), hud.counterSize * 0.9f);
-    shop->unlockRandomButton->onClick.Add(shop, static_cast<void (Quillo::ShopManager::*)()>(&Quillo::ShopManager::UnlockItem));
+    shop->unlockRandomPriceText =
+        UiLabel(UiObjectAt("Price", unlock->transform(), kShopCenter, {205.f, 0.f}, {130.f, 90.f}),
+                std::to_string(spec.itemPrice), hud.counterSize * 0.9f);
+    shop->unlockRandomButton->onClick.Add(
+        shop, static_cast<void (Quillo::ShopManager::*)()>(&Quillo::ShopManager::UnlockItem));
     // The free-coins amount (the rewarded-ad button itself belongs to the ad work).
-    shop->rewardVideoAmountText = UiLabel(
-        UiObjectAt("RewardAmount", screen, kShopBottom, {0.f, hud.playButtonY}, {400.f, 70.f}),
-        "", hud.counterSize * 0.8f);
+    shop->rewardVideoAmountText =
+        UiLabel(UiObjectAt("RewardAmount", screen, kShopBottom, {0.f, hud.playButtonY}, {400.f, 70.f}), "",
+                hud.counterSize * 0.8f);
     shop->rewardVideoAmountText->gameObject()->SetActive(false);
 
     shop->randomSound = ShopSource(sounds, "ShopTick", ShopTickClip());
@@ -168,13 +177,16 @@ void BuildUpgradeCard(const ShopSpec& spec, Quillo::UIManager* ui, engine::GameO
     upgrader->squadButton->onClick.Add(upgrader, &Quillo::SquadUpgrader::PurchaseSquadUpgrade);
     upgrader->squadFormation = squad->GetComponent<SquadFormation>();
     upgrader->squadPrices = spec.squadPrices;
-    UiLabel(UiObjectAt("Caption", card->transform(), kShopCenter, {-120.f, 35.f}, {300.f, 70.f}), "Squad", hud.labelSize * 0.8f);
+    UiLabel(UiObjectAt("Caption", card->transform(), kShopCenter, {-120.f, 35.f}, {300.f, 70.f}), "Squad",
+            hud.labelSize * 0.8f);
     upgrader->squadLevelText =
-        UiLabel(UiObjectAt("UpgradeLevel", card->transform(), kShopCenter, {-120.f, -38.f}, {300.f, 70.f}), "", hud.counterSize);
+        UiLabel(UiObjectAt("UpgradeLevel", card->transform(), kShopCenter, {-120.f, -38.f}, {300.f, 70.f}),
+                "", hud.counterSize);
     auto* coin = UiObjectAt("CoinIcon", card->transform(), kShopCenter, {70.f, 0.f}, {70.f, 70.f});
     UiImage(coin, "coin", glm::vec4(1.f), false);
-    upgrader->squadPriceText = UiLabel(UiObjectAt("UpgradePrice", card->transform(), kShopCenter, {180.f, 0.f}, {170.f, 90.f}),
-                                       "", hud.counterSize, LabelTone::Light, engine::TextAlignment::MiddleLeft);
+    upgrader->squadPriceText =
+        UiLabel(UiObjectAt("UpgradePrice", card->transform(), kShopCenter, {180.f, 0.f}, {170.f, 90.f}), "",
+                hud.counterSize, LabelTone::Light, engine::TextAlignment::MiddleLeft);
 }
 
 // The sound toggle on the settings panel, above the vibration toggle.
@@ -183,13 +195,14 @@ void BuildSoundToggle(Quillo::UIManager* ui, engine::Transform* sounds) {
     const ShopLook look;
     engine::GameObject* box = ShopNamed(ui->SETTINGS->transform(), "Box");
     engine::Transform* parent = box ? box->transform() : ui->SETTINGS->transform();
-    auto* toggleGo = UiObjectAt("SoundToggle", parent, kShopCenter, {0.f, hud.settingsSoundY}, hud.mainButton);
+    auto* toggleGo =
+        UiObjectAt("SoundToggle", parent, kShopCenter, {0.f, hud.settingsSoundY}, hud.mainButton);
     auto* back = UiImage(toggleGo, "rounded", hud.secondaryColor, true);
     auto* icon = UiObjectAt("Icon", toggleGo->transform(), {0.f, 0.5f}, {hud.mainButton.y * 0.55f, 0.f},
-                        glm::vec2(hud.mainButton.y * 0.6f));
+                            glm::vec2(hud.mainButton.y * 0.6f));
     UiLabel(UiObjectAt("Caption", toggleGo->transform(), kShopCenter, {hud.mainButton.y * 0.3f, 0.f},
-                    {hud.mainButton.x - hud.mainButton.y, hud.mainButton.y}),
-             "Sound", hud.buttonTextSize * 0.8f, LabelTone::Dark);
+                       {hud.mainButton.x - hud.mainButton.y, hud.mainButton.y}),
+            "Sound", hud.buttonTextSize * 0.8f, LabelTone::Dark);
     auto* toggle = toggleGo->AddComponent<Quillo::SoundsButton>();
     toggle->image = UiImage(icon, "circle", look.soundOn, false);
     toggle->onColor = look.soundOn;

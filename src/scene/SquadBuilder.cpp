@@ -24,7 +24,9 @@
 namespace tumbleguard {
 namespace {
 
-float SquadTuning(const LevelData& data, const char* key) { return static_cast<float>(data.Tuning(key)); }
+float SquadTuning(const LevelData& data, const char* key) {
+    return static_cast<float>(data.Tuning(key));
+}
 
 // The count floats over the squad but is not its child: the squad's children are its runners.
 engine::Text3D* BuildCountBubble(engine::Transform* squad, engine::GameObject*& bubbleOut) {
@@ -111,7 +113,8 @@ SquadParts BuildSquad(const LevelData& data) {
 void BuildInput(const LevelData& data, SquadController* controller) {
     auto* go = engine::GameObject::Create("SlideInput");
     auto* slide = go->AddComponent<Quillo::SlideInput>();
-    slide->slideCoefficient = {SquadTuning(data, "slideCoefficientX"), SquadTuning(data, "slideCoefficientY")};
+    slide->slideCoefficient = {SquadTuning(data, "slideCoefficientX"),
+                               SquadTuning(data, "slideCoefficientY")};
     slide->onMouseDown.Add(controller, &SquadController::StoreClickedPosition);
     slide->onMouseDrag.Add(controller, &SquadController::GetSlideValue);
 }

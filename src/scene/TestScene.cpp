@@ -1,7 +1,5 @@
 // The 3D half of the test scene and its registration.
 #include "scene/TestScene.h"
-#include "scene/RunnerFigure.h"
-#include "scene/UiParts.h"
 
 #include <memory>
 
@@ -16,12 +14,14 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Text3D.h"
+#include "scene/RunnerFigure.h"
+#include "scene/UiParts.h"
 
 namespace tumbleguard {
 namespace {
 
-engine::MeshRenderer* TestSceneThing(const char* name, const char* mesh, std::shared_ptr<engine::Material> material,
-                                     glm::vec3 position) {
+engine::MeshRenderer* TestSceneThing(const char* name, const char* mesh,
+                                     std::shared_ptr<engine::Material> material, glm::vec3 position) {
     engine::GameObject* go = engine::GameObject::Create(name);
     go->transform()->SetPosition(position);
     auto* r = go->AddComponent<engine::MeshRenderer>();

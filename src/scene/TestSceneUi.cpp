@@ -10,8 +10,8 @@
 namespace tumbleguard {
 namespace {
 
-engine::GameObject* TestSceneUiElement(const char* name, engine::Transform* parent, glm::vec2 anchor, glm::vec2 at,
-                                       glm::vec2 size) {
+engine::GameObject* TestSceneUiElement(const char* name, engine::Transform* parent, glm::vec2 anchor,
+                                       glm::vec2 at, glm::vec2 size) {
     engine::GameObject* go = engine::GameObject::Create(name, parent);
     auto* rt = go->AddComponent<engine::RectTransform>();
     rt->anchorMin = rt->anchorMax = anchor;
@@ -38,7 +38,8 @@ void BuildTestSceneUi() {
 
     TestSceneUiText("Title", ui, {0.5f, 1.f}, {0.f, -150.f}, {900.f, 140.f}, "Level 7", 96.f);
 
-    auto* bar = TestSceneUiElement("Progress", ui, {0.5f, 1.f}, {0.f, -260.f}, {700.f, 30.f})->AddComponent<engine::Image>();
+    auto* bar = TestSceneUiElement("Progress", ui, {0.5f, 1.f}, {0.f, -260.f}, {700.f, 30.f})
+                    ->AddComponent<engine::Image>();
     bar->sprite = "pill";
     bar->color = {1.f, 1.f, 1.f, 0.35f};
     auto* fill = TestSceneUiElement("ProgressFill", bar->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {700.f, 30.f})
@@ -48,13 +49,15 @@ void BuildTestSceneUi() {
     fill->fillMethod = engine::FillMethod::Horizontal;
     fill->fillAmount = 0.6f;
 
-    auto* coin = TestSceneUiElement("CoinIcon", ui, {1.f, 1.f}, {-110.f, -90.f}, {90.f, 90.f})->AddComponent<engine::Image>();
+    auto* coin = TestSceneUiElement("CoinIcon", ui, {1.f, 1.f}, {-110.f, -90.f}, {90.f, 90.f})
+                     ->AddComponent<engine::Image>();
     coin->sprite = "coin";
     auto* coins = TestSceneUiText("Coins", ui, {1.f, 1.f}, {-290.f, -90.f}, {240.f, 90.f}, "1250", 64.f);
     coins->alignment = engine::TextAlignment::MiddleRight;
 
     const auto& c = TestSceneLook::button;
-    engine::GameObject* play = TestSceneUiElement("PlayButton", ui, {0.5f, 0.5f}, {0.f, -560.f}, {520.f, 180.f});
+    engine::GameObject* play =
+        TestSceneUiElement("PlayButton", ui, {0.5f, 0.5f}, {0.f, -560.f}, {520.f, 180.f});
     auto* img = play->AddComponent<engine::Image>();
     img->sprite = "rounded";
     img->color = {c[0], c[1], c[2], 1.f};
@@ -64,12 +67,14 @@ void BuildTestSceneUi() {
 
     const char* icons[] = {"bag", "star", "gear", "arrow", "circle"};
     for (int i = 0; i < 5; ++i) {
-        auto* icon = TestSceneUiElement(icons[i], ui, {0.5f, 0.f}, {-400.f + 200.f * float(i), 140.f}, {150.f, 150.f})
-                         ->AddComponent<engine::Image>();
+        auto* icon =
+            TestSceneUiElement(icons[i], ui, {0.5f, 0.f}, {-400.f + 200.f * float(i), 140.f}, {150.f, 150.f})
+                ->AddComponent<engine::Image>();
         icon->sprite = icons[i];
         icon->color = {1.f, 1.f, 1.f, 0.95f};
     }
-    auto* radial = TestSceneUiElement("Radial", ui, {0.f, 1.f}, {110.f, -90.f}, {110.f, 110.f})->AddComponent<engine::Image>();
+    auto* radial = TestSceneUiElement("Radial", ui, {0.f, 1.f}, {110.f, -90.f}, {110.f, 110.f})
+                       ->AddComponent<engine::Image>();
     radial->sprite = "circle";
     radial->color = {1.f, 0.4f, 0.4f, 1.f};
     radial->fillMethod = engine::FillMethod::Radial360;

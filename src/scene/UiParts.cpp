@@ -39,8 +39,8 @@ engine::RectTransform* UiRect(engine::GameObject* go, glm::vec2 anchor, glm::vec
     return rt;
 }
 
-engine::GameObject* UiObjectAt(const std::string& name, engine::Transform* parent, glm::vec2 anchor, glm::vec2 pos,
-                               glm::vec2 size) {
+engine::GameObject* UiObjectAt(const std::string& name, engine::Transform* parent, glm::vec2 anchor,
+                               glm::vec2 pos, glm::vec2 size) {
     auto* go = UiObject(name, parent);
     UiRect(go, anchor, pos, size);
     return go;
@@ -52,7 +52,8 @@ engine::GameObject* UiStretched(const std::string& name, engine::Transform* pare
     return go;
 }
 
-engine::Image* UiImage(engine::GameObject* go, const std::string& sprite, const glm::vec4& color, bool takesPointer) {
+engine::Image* UiImage(engine::GameObject* go, const std::string& sprite, const glm::vec4& color,
+                       bool takesPointer) {
     auto* img = go->AddComponent<engine::Image>();
     img->sprite = sprite;
     img->color = color;

@@ -27,12 +27,14 @@ void RegisterUiSprites();
 engine::GameObject* UiObject(const std::string& name, engine::Transform* parent);
 engine::RectTransform* UiRect(engine::GameObject* go, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size);
 // Both at once: an object anchored at `anchor`, `size` big, `pos` from the anchor.
-engine::GameObject* UiObjectAt(const std::string& name, engine::Transform* parent, glm::vec2 anchor, glm::vec2 pos,
-                               glm::vec2 size);
+engine::GameObject* UiObjectAt(const std::string& name, engine::Transform* parent, glm::vec2 anchor,
+                               glm::vec2 pos, glm::vec2 size);
 // An object covering its parent.
 engine::GameObject* UiStretched(const std::string& name, engine::Transform* parent);
-engine::Image* UiImage(engine::GameObject* go, const std::string& sprite, const glm::vec4& color, bool takesPointer);
-engine::Text* UiLabel(engine::GameObject* go, const std::string& text, float size, LabelTone tone = LabelTone::Light,
+engine::Image* UiImage(engine::GameObject* go, const std::string& sprite, const glm::vec4& color,
+                       bool takesPointer);
+engine::Text* UiLabel(engine::GameObject* go, const std::string& text, float size,
+                      LabelTone tone = LabelTone::Light,
                       engine::TextAlignment align = engine::TextAlignment::MiddleCenter);
 // A button tinting `target` (its own graphic when null), with the press animation; a disabled
 // one stays opaque and darker, so its label still reads.

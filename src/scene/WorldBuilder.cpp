@@ -9,11 +9,11 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/render/PartBuilder.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/PartBuilder.h"
 #include "platform/render/RenderSettings.h"
 #include "scene/Layers.h"
 #include "scene/SceneBuilders.h"
@@ -23,7 +23,9 @@
 namespace tumbleguard {
 namespace {
 
-float TuningF(const LevelData& data, const char* key) { return static_cast<float>(data.Tuning(key)); }
+float TuningF(const LevelData& data, const char* key) {
+    return static_cast<float>(data.Tuning(key));
+}
 
 // The camera's position relative to the squad, and where it looks, from the tuning values.
 void ApplyFollowTuning(engine::VirtualCamera* cam, const LevelData& data) {
@@ -55,7 +57,8 @@ Quillo::RoadManager* BuildRoad(const LevelData& data) {
     road->finishChunk = engine::TemplateRegistry::Find(kFinishTemplate);
     for (const LevelSpec& level : data.levels) {
         Quillo::LevelSequence seq;
-        for (const std::string& chunk : level.chunks) seq.chunks.push_back(engine::TemplateRegistry::Find(ChunkTemplateName(chunk)));
+        for (const std::string& chunk : level.chunks)
+            seq.chunks.push_back(engine::TemplateRegistry::Find(ChunkTemplateName(chunk)));
         road->levelSequences.push_back(std::move(seq));
     }
     return road;
@@ -114,8 +117,8 @@ void BuildBackdrop(const LevelData& data, engine::Camera* mainCamera, engine::Tr
     ground->SetLayer(layers::kGround);
     ground->AddComponent<Sky>()->target = squad;
     const glm::vec3 groundCenter{0.f, -road.slabThickness, look.groundSize.y * look.groundAhead};
-    engine::PartBuilder::Part("GroundPlane", "Plane", ground->transform(), groundCenter, {look.groundSize.x, 1.f, look.groundSize.y},
-              m.ground);
+    engine::PartBuilder::Part("GroundPlane", "Plane", ground->transform(), groundCenter,
+                              {look.groundSize.x, 1.f, look.groundSize.y}, m.ground);
     auto* support = ground->AddComponent<engine::BoxCollider>();
     support->SetSize({look.groundSize.x, look.groundDepth, look.groundSize.y});
     support->SetCenter(groundCenter - glm::vec3(0.f, look.groundDepth * 0.5f, 0.f));
@@ -126,8 +129,9 @@ void BuildBackdrop(const LevelData& data, engine::Camera* mainCamera, engine::Tr
         const float t = look.clouds > 1 ? static_cast<float>(i) / static_cast<float>(look.clouds - 1) : 0.5f;
         const float x = (t - 0.5f) * 2.f * look.cloudSpread;
         const float lift = (i % 2) * look.cloudHeight * 0.25f;
-        engine::PartBuilder::Part("Cloud", "Sphere", sky->transform(), {x, look.cloudHeight + lift, look.cloudDistance},
-                  look.cloudSize + glm::vec3(look.cloudSizeStep * static_cast<float>(i % 3), 0.f, 0.f), m.cloud);
+        engine::PartBuilder::Part(
+            "Cloud", "Sphere", sky->transform(), {x, look.cloudHeight + lift, look.cloudDistance},
+            look.cloudSize + glm::vec3(look.cloudSizeStep * static_cast<float>(i % 3), 0.f, 0.f), m.cloud);
     }
 
     auto* band = engine::GameObject::Create("LevelColor");

@@ -23,7 +23,8 @@ void ColorWheel::Turn() {
     wheel->SetLocalEulerAngles(glm::vec3(0.f));
     const int k = engine::Random::Range(0, kSectors);
     engine::Ref<ColorWheel> self(this);
-    engine::Tween::RotateAround(wheel, glm::vec3(0.f, 0.f, 1.f), kBaseTurnDegrees + kSectorDegrees * k, kTurnSeconds)
+    engine::Tween::RotateAround(wheel, glm::vec3(0.f, 0.f, 1.f), kBaseTurnDegrees + kSectorDegrees * k,
+                                kTurnSeconds)
         .SetEase(engine::Ease::CubicOut)
         .OnComplete([self, k] {
             if (ColorWheel* w = self.Get()) w->FinishedTurning(k);
@@ -34,6 +35,7 @@ void ColorWheel::FinishedTurning(int colorIndex) {
     engine::Log::Info("Color Index : " + std::to_string(colorIndex));
     const bool known = colorIndex >= 0 && colorIndex < static_cast<int>(colors.size());
     // A wheel set up with fewer colours than sectors picks nothing rather than reading past them.
-    if (known && OnColorSelected.HasHandlers()) OnColorSelected.Invoke(colors[static_cast<size_t>(colorIndex)]);
+    if (known && OnColorSelected.HasHandlers())
+        OnColorSelected.Invoke(colors[static_cast<size_t>(colorIndex)]);
     isTurning = false;
 }

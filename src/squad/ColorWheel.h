@@ -1,19 +1,19 @@
 // A wheel of six colour sectors on the screen; key T spins it and the sector it stops on
 // becomes the squad colour.
 #pragma once
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Ref.h"
-#include <glm/glm.hpp>
 
 namespace engine {
 class Transform;
 }
 
 class ColorWheel : public engine::Component {
-public:
+  public:
     static inline engine::Event<glm::vec4> OnColorSelected;
 
     // Scene settings: colors[k] is the sector shown after five turns plus k * 60 degrees.

@@ -13,18 +13,27 @@
 #include "platform/render/ParticleSystem.h"
 #include "squad/RunnerSkinManager.h"
 
-void Runner::Awake() { body_ = gameObject()->GetComponent<engine::Rigidbody>(); }
+void Runner::Awake() {
+    body_ = gameObject()->GetComponent<engine::Rigidbody>();
+}
 
-void Runner::Start() { runnerState = RunnerState::Running; }
+void Runner::Start() {
+    runnerState = RunnerState::Running;
+}
 
 void Runner::Update() {
     // A dead runner waits invisible for its destruction; easing it toward a pyramid place
     // after it has left the squad would only move it through the world.
     if (dead_) return;
     switch (runnerState) {
-        case RunnerState::Running: RunningStep(); break;
-        case RunnerState::Bonus: BonusStep(); break;
-        case RunnerState::Stopped: break;
+        case RunnerState::Running:
+            RunningStep();
+            break;
+        case RunnerState::Bonus:
+            BonusStep();
+            break;
+        case RunnerState::Stopped:
+            break;
     }
 }
 
@@ -74,7 +83,8 @@ void Runner::Explode() {
 
     engine::Transform* t = transform();
     if (t->parent() && t->parent()->childCount() <= 1) {
-        if (Quillo::UIManager::setGameoverDelegate.HasHandlers()) Quillo::UIManager::setGameoverDelegate.Invoke();
+        if (Quillo::UIManager::setGameoverDelegate.HasHandlers())
+            Quillo::UIManager::setGameoverDelegate.Invoke();
     }
     t->SetParent(nullptr, true);
 

@@ -20,7 +20,7 @@ class RunnerSkinManager;
 enum class RunnerState : int { Running = 0, Bonus = 1, Stopped = 2 };
 
 class Runner : public engine::Component {
-public:
+  public:
     RunnerState runnerState = RunnerState::Running;
     // Raised once per runner, when it dies.
     static inline engine::Event<Runner*> OnRunnerDied;
@@ -59,7 +59,7 @@ public:
     static constexpr float kPyramidApproach = 0.025f;
     static constexpr float kDestroyDelay = 3.f;
 
-private:
+  private:
     void RunningStep();
     void BonusStep();
 
@@ -74,7 +74,7 @@ private:
 
     engine::Ref<engine::Rigidbody> body_;
 
-public:
+  public:
     // Where the bonus pyramid wants this runner, in the squad's frame; read only in that state.
     glm::vec3 targetPyramidLocalPosition{0.f};
 };

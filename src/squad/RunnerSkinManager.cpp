@@ -13,7 +13,9 @@ void RunnerSkinManager::Awake() {
     LoadData();
 }
 
-void RunnerSkinManager::OnDestroy() { Unregister(); }
+void RunnerSkinManager::OnDestroy() {
+    Unregister();
+}
 
 // One handler per runner would make every subscription scan all the others: a gate that
 // multiplies a large squad would stall the frame. The list is swap-removed, so its order is
@@ -45,7 +47,9 @@ void RunnerSkinManager::OnShopItemSelected(int itemIndex) {
     for (size_t i = 0; i < live_.size(); ++i) live_[i]->SetSkin(itemIndex);
 }
 
-void RunnerSkinManager::Start() { SetSkin(currentSkinIndex); }
+void RunnerSkinManager::Start() {
+    SetSkin(currentSkinIndex);
+}
 
 int RunnerSkinManager::skinCount() const {
     const engine::GameObject* parent = skinsParent.Get();
@@ -74,9 +78,13 @@ void RunnerSkinManager::SetAnimationState(int state) {
         animator->SetInteger("State", state);
 }
 
-void RunnerSkinManager::StartRunning() { SetAnimationState(1); }
+void RunnerSkinManager::StartRunning() {
+    SetAnimationState(1);
+}
 
-void RunnerSkinManager::StopRunning() { SetAnimationState(0); }
+void RunnerSkinManager::StopRunning() {
+    SetAnimationState(0);
+}
 
 void RunnerSkinManager::DisableRenderer() {
     for (const auto& r : skinsRenderers)
@@ -91,8 +99,12 @@ glm::vec4 RunnerSkinManager::GetColor() const {
     return first->sharedMaterial->GetColor(engine::Material::kBaseColor);
 }
 
-void RunnerSkinManager::SaveData() { engine::PlayerPrefs::SetInt(kSkinKey, currentSkinIndex); }
+void RunnerSkinManager::SaveData() {
+    engine::PlayerPrefs::SetInt(kSkinKey, currentSkinIndex);
+}
 
 // Kept as stored: the skins may not be wired yet when this runs, so the index is checked where
 // it is used.
-void RunnerSkinManager::LoadData() { currentSkinIndex = engine::PlayerPrefs::GetInt(kSkinKey, 0); }
+void RunnerSkinManager::LoadData() {
+    currentSkinIndex = engine::PlayerPrefs::GetInt(kSkinKey, 0);
+}

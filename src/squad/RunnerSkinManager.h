@@ -1,12 +1,12 @@
 // Shows one of a runner's skins, drives its run / idle animation and remembers the chosen
 // skin across launches ("LastSkin").
 #pragma once
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Ref.h"
-#include <glm/glm.hpp>
 
 namespace engine {
 class GameObject;
@@ -14,7 +14,7 @@ class MeshRenderer;
 }  // namespace engine
 
 class RunnerSkinManager : public engine::Component {
-public:
+  public:
     // Scene settings: child k of skinsParent is skin k (the shop's item k).
     engine::Ref<engine::GameObject> skinsParent;
     // Hidden at death; element 0 gives the runner's colour whichever skin is shown.
@@ -45,7 +45,7 @@ public:
     static size_t liveCount() { return live_.size(); }
     static void OnShopItemSelected(int itemIndex);
 
-private:
+  private:
     int ValidSkin(int skinIndex) const;
     void Register();
     void Unregister();

@@ -30,14 +30,18 @@ void SquadAnimator::StartRunning() {
     engine::Transform* parent = runnersParent.Get();
     if (!parent) return;
     for (int i = 0; i < parent->childCount(); ++i)
-        if (auto* skins = parent->GetChild(i)->gameObject()->GetComponent<RunnerSkinManager>()) skins->StartRunning();
+        if (auto* skins = parent->GetChild(i)->gameObject()->GetComponent<RunnerSkinManager>())
+            skins->StartRunning();
 }
 
 void SquadAnimator::StopRunning() {
     engine::Transform* parent = runnersParent.Get();
     if (!parent) return;
     for (int i = 0; i < parent->childCount(); ++i)
-        if (auto* skins = parent->GetChild(i)->gameObject()->GetComponent<RunnerSkinManager>()) skins->StopRunning();
+        if (auto* skins = parent->GetChild(i)->gameObject()->GetComponent<RunnerSkinManager>())
+            skins->StopRunning();
 }
 
-void SquadAnimator::StopRunning(int none) { StopRunning(); }
+void SquadAnimator::StopRunning(int none) {
+    StopRunning();
+}

@@ -8,7 +8,7 @@ class Transform;
 }
 
 class SquadAnimator : public engine::Component {
-public:
+  public:
     // Scene setting: the squad object, whose children are the runners.
     engine::Ref<engine::Transform> runnersParent;
 

@@ -1,16 +1,16 @@
 // Recolours the material the runners share when the colour wheel picks a colour.
 #pragma once
+#include <glm/glm.hpp>
 #include <memory>
 
 #include "platform/core/Component.h"
-#include <glm/glm.hpp>
 
 namespace engine {
 class Material;
 }
 
 class SquadColorizer : public engine::Component {
-public:
+  public:
     // Scene setting: the material every runner skin shares.
     std::shared_ptr<engine::Material> soldiersMaterial;
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/VectorExtension.h"
 #include "game_flow/RoadManager.h"
 #include "game_flow/UIManager.h"
-#include "core/VectorExtension.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "squad/SquadDetection.h"
@@ -52,7 +52,9 @@ void SquadController::UpdateProgressBar() {
         Quillo::UIManager::updateProgressBarDelegate.Invoke(progress);
 }
 
-void SquadController::StoreClickedPosition() { clickedPosition = transform()->position(); }
+void SquadController::StoreClickedPosition() {
+    clickedPosition = transform()->position();
+}
 
 void SquadController::GetSlideValue(glm::vec2 slideInput) {
     if (!canControl) return;
@@ -67,13 +69,19 @@ void SquadController::GetSlideValue(glm::vec2 slideInput) {
     transform()->SetPosition(Quillo::With(p, p.x + (target - p.x) * 0.3f));
 }
 
-void SquadController::SpeedUp() { currentMoveSpeed = moveSpeed; }
+void SquadController::SpeedUp() {
+    currentMoveSpeed = moveSpeed;
+}
 
-void SquadController::SlowDown() { currentMoveSpeed = moveSpeed * 0.25f; }
+void SquadController::SlowDown() {
+    currentMoveSpeed = moveSpeed * 0.25f;
+}
 
 void SquadController::FinishLineCrossedCallback() {
     canControl = false;
     transform()->SetPosition(Quillo::With(transform()->position(), 0.f));
 }
 
-void SquadController::PreventControl() { canControl = false; }
+void SquadController::PreventControl() {
+    canControl = false;
+}

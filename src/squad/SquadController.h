@@ -9,7 +9,7 @@
 class SquadFormation;
 
 class SquadController : public engine::Component {
-public:
+  public:
     // Scene settings.
     engine::Ref<SquadFormation> squadFormation;
     float moveSpeed = 0.f;        // world units per second

@@ -63,4 +63,6 @@ void SquadDetection::DetectEnemies() {
     previousEnemiesDetected = found;
 }
 
-void SquadDetection::SetLevelComplete() { OnFinishLineCrossed.Invoke(); }
+void SquadDetection::SetLevelComplete() {
+    OnFinishLineCrossed.Invoke();
+}

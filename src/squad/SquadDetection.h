@@ -11,7 +11,7 @@ class SquadFormation;
 class Runner;
 
 class SquadDetection : public engine::Component {
-public:
+  public:
     // Edge-triggered: each fires once per change of "any enemy within the radius".
     static inline engine::Event<> OnEnemiesDetected;
     static inline engine::Event<> OnNoEnemiesDetected;

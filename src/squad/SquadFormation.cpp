@@ -113,9 +113,13 @@ int SquadFormation::RoomForRunners() const {
     return std::max(0, maxRunners - transform()->childCount());
 }
 
-void SquadFormation::AddRunners(int amount) { Add(amount, true); }
+void SquadFormation::AddRunners(int amount) {
+    Add(amount, true);
+}
 
-void SquadFormation::AddInitialRunners(int amount) { Add(amount, false); }
+void SquadFormation::AddInitialRunners(int amount) {
+    Add(amount, false);
+}
 
 void SquadFormation::Add(int amount, bool running) {
     amount = std::min(amount, RoomForRunners());

@@ -18,7 +18,7 @@ class Text3D;
 class BonusRunnersParent;
 
 class SquadFormation : public engine::Component {
-public:
+  public:
     // Scene settings.
     engine::Ref<engine::GameObject> groupAmountBubble;
     engine::Ref<engine::Text3D> squadAmountText;
@@ -54,7 +54,7 @@ public:
     static constexpr float kDegToRad = 0.017453292f;
     static constexpr float kSteering = 0.1f;
 
-private:
+  private:
     void Add(int amount, bool running);
     void RefreshCount();
     // Slots and bodies are cached by child index so a frame stays linear in the runner count.

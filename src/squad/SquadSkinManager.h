@@ -3,7 +3,7 @@
 #include "platform/core/Component.h"
 
 class SquadSkinManager : public engine::Component {
-public:
+  public:
     void Start() override {}
     void Update() override {}
 };

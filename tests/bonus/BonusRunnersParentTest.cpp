@@ -73,9 +73,11 @@ TEST(BonusPyramidShape, FirstChildOfEachLine) {
         int width;
         std::vector<int> starts;
     };
-    for (const Case& c : {Case{1, {0}}, Case{3, {0, 3, 5}}, Case{4, {0, 4, 7, 9}}, Case{6, {0, 6, 11, 15, 18, 20}}}) {
+    for (const Case& c :
+         {Case{1, {0}}, Case{3, {0, 3, 5}}, Case{4, {0, 4, 7, 9}}, Case{6, {0, 6, 11, 15, 18, 20}}}) {
         for (size_t i = 0; i < c.starts.size(); ++i)
-            EXPECT_EQ(BonusRunnersParent::LineStart(static_cast<int>(i), c.width), c.starts[i]) << c.width << " " << i;
+            EXPECT_EQ(BonusRunnersParent::LineStart(static_cast<int>(i), c.width), c.starts[i])
+                << c.width << " " << i;
     }
 }
 
@@ -88,19 +90,31 @@ TEST(BonusReward, MultiplierAndCoinsByLinesReleased) {
         int coins;
     };
     const Case cases[] = {
-        {0.2f, 2, 24, 1.f, 500},   {0.2f, 3, 24, 1.2f, 600},  {0.2f, 4, 24, 1.4f, 700},
-        {0.2f, 7, 24, 2.f, 1000},  {0.2f, 1, 24, 0.8f, 400},  {0.2f, 24, 24, 5.4f, 2700},
+        {0.2f, 2, 24, 1.f, 500},
+        {0.2f, 3, 24, 1.2f, 600},
+        {0.2f, 4, 24, 1.4f, 700},
+        {0.2f, 7, 24, 2.f, 1000},
+        {0.2f, 1, 24, 0.8f, 400},
+        {0.2f, 24, 24, 5.4f, 2700},
         {0.25f, 5, 10, 1.75f, 870},  // 50 x 1.75 = 87.5, truncated
         {0.f, 9, 24, 1.f, 500},
         // A pyramid with more lines than stairs is paid the last stair's label.
-        {0.2f, 26, 24, 5.6f, 2800}, {0.2f, 40, 24, 5.6f, 2800}, {0.5f, 5, 1, 1.f, 500},
+        {0.2f, 26, 24, 5.6f, 2800},
+        {0.2f, 40, 24, 5.6f, 2800},
+        {0.5f, 5, 1, 1.f, 500},
         // A single line with a step of 1 or more would be a debt: nothing is paid instead.
-        {1.f, 1, 24, 0.f, 0},      {1.5f, 1, 24, -0.5f, 0},   {3.f, 1, 24, -2.f, 0},
+        {1.f, 1, 24, 0.f, 0},
+        {1.5f, 1, 24, -0.5f, 0},
+        {3.f, 1, 24, -2.f, 0},
         {0.99f, 1, 24, 0.01f, 0},  // 50 x 0.01 = 0.5 truncates to 0
         // The float of the multiplier lies just below its label (4.1999998 for x4.2): the
         // whole coins of the label are paid all the same.
-        {0.2f, 18, 100, 4.2f, 2100}, {0.2f, 39, 100, 8.4f, 4200}, {0.2f, 81, 100, 16.8f, 8400},
-        {0.1f, 13, 100, 2.1f, 1050},  {0.3f, 53, 100, 16.3f, 8150}, {0.15f, 104, 120, 16.3f, 8150},
+        {0.2f, 18, 100, 4.2f, 2100},
+        {0.2f, 39, 100, 8.4f, 4200},
+        {0.2f, 81, 100, 16.8f, 8400},
+        {0.1f, 13, 100, 2.1f, 1050},
+        {0.3f, 53, 100, 16.3f, 8150},
+        {0.15f, 104, 120, 16.3f, 8150},
     };
     for (const Case& c : cases) {
         const float m = BonusRunnersParent::Multiplier(c.step, c.lines, c.stairs);
@@ -118,7 +132,7 @@ TEST(BonusReward, HugeOrBrokenMultipliersStayInRange) {
 }
 
 class BonusRunnersTest : public squadtest::SquadTest {
-protected:
+  protected:
     void SetUp() override {
         SquadTest::SetUp();
         stairTemplate = std::make_unique<engine::Template>("TestStair", [] {

@@ -22,7 +22,7 @@ namespace scenetest {
 namespace {
 
 class BonusScenarioTest : public GameSceneTest {
-protected:
+  protected:
     void SetUp() override {
         dir = std::make_unique<engine::test::ScopedTempDir>("bonus_scenario");
         GameSceneTest::SetUp();
@@ -40,7 +40,8 @@ TEST_F(BonusScenarioTest, FirstLevelPlayedToTheRewardPaysTheStairsMultiplier) {
     const tumbleguard::LevelData& data = *tumbleguard::CurrentGameData();
     int expected = tumbleguard::kStartRunners;
     for (const std::string& name : data.levels[0].chunks)
-        for (const tumbleguard::GateSpec& g : data.FindChunk(name)->gates) expected = RunnersAfterBetterDoor(expected, g);
+        for (const tumbleguard::GateSpec& g : data.FindChunk(name)->gates)
+            expected = RunnersAfterBetterDoor(expected, g);
     // Lines that hold runners: the bottom one is W wide, each above one narrower.
     const int width = BonusRunnersParent::ShapeFor(expected).width;
     int lines = 0;
@@ -48,7 +49,8 @@ TEST_F(BonusScenarioTest, FirstLevelPlayedToTheRewardPaysTheStairsMultiplier) {
     const float step = data.finish.bonusStep;
     const int flightStairs = tumbleguard::FlightStairs(data, data.levels[0]);
     ASSERT_GE(flightStairs, lines);
-    const int reward = BonusRunnersParent::RewardCount(BonusRunnersParent::Multiplier(step, lines, flightStairs));
+    const int reward =
+        BonusRunnersParent::RewardCount(BonusRunnersParent::Multiplier(step, lines, flightStairs));
     ASSERT_GT(reward, 0);
 
     EndStairsBonus* stairs = engine::FindObjectOfType<EndStairsBonus>();
@@ -71,9 +73,9 @@ TEST_F(BonusScenarioTest, FirstLevelPlayedToTheRewardPaysTheStairsMultiplier) {
     engine::Input::InjectPointerDown(press);
     Frames(1);
     const float pressX = Squad()->transform()->position().x;
-    const float pixelsPerUnit = static_cast<float>(engine::Screen::width()) /
-                                (static_cast<float>(data.Tuning("slideCoefficientX")) *
-                                 static_cast<float>(data.Tuning("moveCoefficient")));
+    const float pixelsPerUnit =
+        static_cast<float>(engine::Screen::width()) / (static_cast<float>(data.Tuning("slideCoefficientX")) *
+                                                       static_cast<float>(data.Tuning("moveCoefficient")));
     int frame = 0;
     for (; frame < 20000 && !detection->finishLineDetected; ++frame) {
         float x = 0.f;
@@ -105,7 +107,8 @@ TEST_F(BonusScenarioTest, FirstLevelPlayedToTheRewardPaysTheStairsMultiplier) {
         const glm::vec3 at = runner->transform()->position();
         const float stairZ = stairs->transform()->GetChild(record.line)->position().z;
         EXPECT_NEAR(at.y, base.y + rise * static_cast<float>(record.line), 0.1f) << "line " << record.line;
-        EXPECT_GT(at.z, stairZ - BonusRunnersParent::kReleaseLead - EndStairsBonus::kStairSpacing + 0.3f) << "line " << record.line;
+        EXPECT_GT(at.z, stairZ - BonusRunnersParent::kReleaseLead - EndStairsBonus::kStairSpacing + 0.3f)
+            << "line " << record.line;
         EXPECT_LT(at.z, stairZ - BonusRunnersParent::kReleaseLead + 0.4f) << "line " << record.line;
     }
 

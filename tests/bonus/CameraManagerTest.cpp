@@ -12,7 +12,7 @@
 namespace {
 
 class CameraManagerTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         SquadDetection::OnFinishLineCrossed.Clear();
@@ -127,7 +127,8 @@ TEST_F(CameraManagerTest, FogMovesOutBehindATallPyramidAndNeverIn) {
     Frames(1);
     SquadDetection::OnFinishLineCrossed.Invoke();
     Frames(1);
-    EXPECT_FLOAT_EQ(engine::RenderSettings::fogStartDistance, 45.f) << "four runners fit well inside the run's fog";
+    EXPECT_FLOAT_EQ(engine::RenderSettings::fogStartDistance, 45.f)
+        << "four runners fit well inside the run's fog";
     EXPECT_FLOAT_EQ(engine::RenderSettings::fogEndDistance, 120.f);
 
     // Sixty lines stacked up: the camera backs off past the run's fog end.
@@ -138,11 +139,13 @@ TEST_F(CameraManagerTest, FogMovesOutBehindATallPyramidAndNeverIn) {
     Frames(1);
     const float reach = glm::length(cam->Desired().position - group->center()) + group->boundingRadius();
     ASSERT_GT(reach, 120.f);
-    EXPECT_FLOAT_EQ(engine::RenderSettings::fogStartDistance, reach) << "every framed runner in front of the fog";
+    EXPECT_FLOAT_EQ(engine::RenderSettings::fogStartDistance, reach)
+        << "every framed runner in front of the fog";
     EXPECT_FLOAT_EQ(engine::RenderSettings::fogEndDistance, reach + 75.f) << "as deep as the run's";
     // The finish event again must not take the moved fog for the run's.
     SquadDetection::OnFinishLineCrossed.Invoke();
-    while (squad->transform()->childCount() > 4) engine::DestroyImmediate(squad->transform()->GetChild(4)->gameObject());
+    while (squad->transform()->childCount() > 4)
+        engine::DestroyImmediate(squad->transform()->GetChild(4)->gameObject());
     Frames(1);
     EXPECT_FLOAT_EQ(engine::RenderSettings::fogStartDistance, 45.f);
     EXPECT_FLOAT_EQ(engine::RenderSettings::fogEndDistance, 120.f);

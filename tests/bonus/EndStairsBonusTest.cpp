@@ -20,7 +20,7 @@
 namespace {
 
 class EndStairsBonusTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         shared = std::make_shared<engine::Material>("lit", "Stair");
@@ -115,7 +115,9 @@ TEST_F(EndStairsBonusTest, LabelsInTheDefaultFloatForm) {
         std::vector<std::string> labels;
     };
     const Case cases[] = {
-        {0.2f, 12, {"x1", "x1.2", "x1.4", "x1.6", "x1.8", "x2", "x2.2", "x2.4", "x2.6", "x2.8", "x3", "x3.2"}},
+        {0.2f,
+         12,
+         {"x1", "x1.2", "x1.4", "x1.6", "x1.8", "x2", "x2.2", "x2.4", "x2.6", "x2.8", "x3", "x3.2"}},
         {0.f, 4, {"x1", "x1", "x1", "x1"}},
         {0.25f, 5, {"x1", "x1.25", "x1.5", "x1.75", "x2"}},
         {0.1f, 11, {"x1", "x1.1", "x1.2", "x1.3", "x1.4", "x1.5", "x1.6", "x1.7", "x1.8", "x1.9", "x2"}},
@@ -128,7 +130,8 @@ TEST_F(EndStairsBonusTest, LabelsInTheDefaultFloatForm) {
         Frames(1);
         ASSERT_EQ(stairs->transform()->childCount(), c.count);
         for (int i = 0; i < c.count; ++i) {
-            EXPECT_EQ(Label(stairs, i), c.labels[static_cast<size_t>(i)]) << "step " << c.step << " stair " << i;
+            EXPECT_EQ(Label(stairs, i), c.labels[static_cast<size_t>(i)])
+                << "step " << c.step << " stair " << i;
             EXPECT_FLOAT_EQ(stairs->GetBonus(i), c.step * static_cast<float>(i) + 1.f);
         }
         engine::DestroyImmediate(stairs->gameObject());
@@ -152,7 +155,11 @@ TEST_F(EndStairsBonusTest, HuesSpreadFromRedAndNeverReachHueOne) {
     const glm::vec4 red{0.8f, 0.16f, 0.16f, 1.f};
     const Case cases[] = {
         {3, {{0, red}, {1, {0.16f, 0.8f, 0.16f, 1.f}}, {2, {0.16f, 0.16f, 0.8f, 1.f}}}},
-        {6, {{0, red}, {1, {0.8f, 0.8f, 0.16f, 1.f}}, {3, {0.16f, 0.8f, 0.8f, 1.f}}, {5, {0.8f, 0.16f, 0.8f, 1.f}}}},
+        {6,
+         {{0, red},
+          {1, {0.8f, 0.8f, 0.16f, 1.f}},
+          {3, {0.16f, 0.8f, 0.8f, 1.f}},
+          {5, {0.8f, 0.16f, 0.8f, 1.f}}}},
         // hue 1/4: between yellow and green; hue 3/4: between blue and magenta.
         {4, {{1, {0.48f, 0.8f, 0.16f, 1.f}}, {3, {0.48f, 0.16f, 0.8f, 1.f}}}},
         {2, {{0, red}, {1, {0.16f, 0.8f, 0.8f, 1.f}}}},
@@ -161,7 +168,8 @@ TEST_F(EndStairsBonusTest, HuesSpreadFromRedAndNeverReachHueOne) {
         EndStairsBonus* stairs = Flight(c.count, 0.3f, 0.2f);
         Frames(1);
         for (const auto& [i, colour] : c.expected)
-            ExpectColour(Colour(stairs, i), colour, "count " + std::to_string(c.count) + " stair " + std::to_string(i));
+            ExpectColour(Colour(stairs, i), colour,
+                         "count " + std::to_string(c.count) + " stair " + std::to_string(i));
         // The last stair is one step short of the full circle, so it never repeats the first.
         const glm::vec4 last = Colour(stairs, c.count - 1);
         EXPECT_GT(glm::length(last - red), 0.1f) << c.count;
@@ -201,16 +209,19 @@ TEST_F(EndStairsBonusTest, FlightsOfTheLevelsSweepTheHuesStairByStairWithTheirLa
         EndStairsBonus* stairs = Flight(c.count, 1.7f, c.step);
         Frames(1);
         ASSERT_EQ(stairs->transform()->childCount(), c.count);
-        const std::string what = "count " + std::to_string(c.count) + " step " + EndStairsBonus::FloatText(c.step);
+        const std::string what =
+            "count " + std::to_string(c.count) + " step " + EndStairsBonus::FloatText(c.step);
         for (int i = 0; i < c.count; ++i) {
             const glm::vec4 colour = Colour(stairs, i);
-            EXPECT_NEAR(HueOf(colour), static_cast<float>(i) / static_cast<float>(c.count), 1e-4f) << what << " stair " << i;
+            EXPECT_NEAR(HueOf(colour), static_cast<float>(i) / static_cast<float>(c.count), 1e-4f)
+                << what << " stair " << i;
             EXPECT_NEAR(std::max({colour.x, colour.y, colour.z}), 0.8f, 1e-5f) << what << " stair " << i;
             EXPECT_NEAR(std::min({colour.x, colour.y, colour.z}), 0.16f, 1e-5f) << what << " stair " << i;
         }
         // Neighbours a visible step apart round the circle, the last one short of red again.
         EXPECT_GT(glm::length(Colour(stairs, 1) - Colour(stairs, 0)), 0.02f) << what;
-        EXPECT_NEAR(HueOf(Colour(stairs, c.count - 1)), 1.f - 1.f / static_cast<float>(c.count), 1e-4f) << what;
+        EXPECT_NEAR(HueOf(Colour(stairs, c.count - 1)), 1.f - 1.f / static_cast<float>(c.count), 1e-4f)
+            << what;
         for (const auto& [i, label] : c.labels) EXPECT_EQ(Label(stairs, i), label) << what << " stair " << i;
         engine::DestroyImmediate(stairs->gameObject());
     }
@@ -226,7 +237,8 @@ TEST_F(EndStairsBonusTest, EachStairRecolouredAloneTheTemplateMaterialKeepsItsCo
 TEST_F(EndStairsBonusTest, ChildKIsTheStairBuiltInStepK) {
     EndStairsBonus* stairs = Flight(9, 0.3f, 0.5f);
     Frames(1);
-    for (int k = 0; k < 9; ++k) EXPECT_EQ(Label(stairs, k), EndStairsBonus::BonusLabel(stairs->LabelValue(k))) << k;
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(Label(stairs, k), EndStairsBonus::BonusLabel(stairs->LabelValue(k))) << k;
     EXPECT_EQ(Label(stairs, 8), "x5");
 }
 

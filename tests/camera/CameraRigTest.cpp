@@ -60,7 +60,8 @@ TEST_F(CameraRigTest, BlendsToTheNewCameraAndFramesTheGroup) {
     EXPECT_EQ(brain->activeCamera(), bonusCam);
     EXPECT_TRUE(brain->isBlending());
     glm::vec3 mid = camObj->transform()->position();
-    EXPECT_LT(glm::length(mid - before), glm::length(bonusCam->pose().position - before)) << "eases, does not jump";
+    EXPECT_LT(glm::length(mid - before), glm::length(bonusCam->pose().position - before))
+        << "eases, does not jump";
     Frames(70);
     EXPECT_FALSE(brain->isBlending());
     EXPECT_LT(glm::length(camObj->transform()->position() - bonusCam->pose().position), 1e-3f);

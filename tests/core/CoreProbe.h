@@ -17,7 +17,7 @@ inline std::vector<std::string>& CallLog() {
 }
 
 class Probe : public engine::Component {
-public:
+  public:
     using Hook = std::function<void(Probe*)>;
     explicit Probe(std::string tagName = "P") : tag(std::move(tagName)) {}
 
@@ -36,7 +36,7 @@ public:
     void OnDisable() override { Record("OnDisable", onDisable); }
     void OnDestroy() override { Record("OnDestroy", onDestroy); }
 
-private:
+  private:
     // The hook is copied first: it may destroy this component, and with it the hook itself.
     void Record(const char* what, const Hook& hook) {
         CallLog().push_back(tag + "." + what);
@@ -55,7 +55,7 @@ inline std::vector<std::string> Take() {
 }
 
 class CoreTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         CallLog().clear();

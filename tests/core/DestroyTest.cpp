@@ -1,7 +1,7 @@
 // Destruction: when Refs go null, delayed destroys in game time, destroying from inside other
 // objects' callbacks and from inside the victim's own, hierarchies, and slot reuse.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "CoreProbe.h"
 #include "platform/core/SceneManager.h"
@@ -240,7 +240,8 @@ TEST_P(DestroySelfTest, DestroyImmediateOfOwnObjectFromInsideACallback) {
     }
     auto gone = std::find(calls.begin(), calls.end(), "K.OnDestroy");
     ASSERT_NE(gone, calls.end());
-    EXPECT_EQ(std::find(gone, calls.end(), "A.Update"), calls.end()) << "updated after its object was destroyed";
+    EXPECT_EQ(std::find(gone, calls.end(), "A.Update"), calls.end())
+        << "updated after its object was destroyed";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,7 @@
 // Event: identity add/remove, duplicates, lambdas with tokens, and changes to the handler list made
 // by handlers while an invocation runs.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -42,7 +42,7 @@ struct DerivedListener : Padding, BaseListener {
 };
 
 class EventTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Heard().clear(); }
 };
 
@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DuringInvoke{"RemoveLater", {"a:1", "b:1"}, {"a:2", "b:2"}},
                       DuringInvoke{"Add", {"a:1", "b:1", "c:1"}, {"a:2", "b:2", "c:2", "new:2"}},
                       DuringInvoke{"Clear", {"a:1", "b:1"}, {}},
-                      DuringInvoke{"Reenter", {"a:1", "b:1", "a:9", "b:9", "c:9", "c:1"}, {"a:2", "b:2", "c:2"}}),
+                      DuringInvoke{
+                          "Reenter", {"a:1", "b:1", "a:9", "b:9", "c:9", "c:1"}, {"a:2", "b:2", "c:2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EventTest, CopiesAreIndependent) {

@@ -1,6 +1,6 @@
 // Delayed calls by name: game time, cancelling, IsInvoking, and calls that cancel each other.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "CoreProbe.h"
 
@@ -10,7 +10,7 @@ using ::testing::ElementsAre;
 namespace {
 
 class InvokeTest : public coretest::CoreTest {
-protected:
+  protected:
     Component* owner = nullptr;
     std::vector<std::string> ran;
     void SetUp() override {

@@ -1,7 +1,7 @@
 // Component lifecycle order: scene builds, Instantiate, activation, enabling, scene loads with
 // survivors, and components created from inside lifecycle calls.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "CoreProbe.h"
 #include "platform/core/SceneManager.h"
@@ -32,14 +32,15 @@ TEST_F(LifecycleTest, FreshSceneAwakesAndEnablesAllInCreationOrderBeforeAnyStart
         EXPECT_THAT(coretest::CallLog(), IsEmpty());
     });
     SceneManager::LoadSceneNow(kSceneA);
-    EXPECT_THAT(Take(), ElementsAre("A1.Awake", "A1.OnEnable", "A2.Awake", "A2.OnEnable", "B.Awake", "B.OnEnable",
-                                    "C.Awake", "C.OnEnable"));
+    EXPECT_THAT(Take(), ElementsAre("A1.Awake", "A1.OnEnable", "A2.Awake", "A2.OnEnable", "B.Awake",
+                                    "B.OnEnable", "C.Awake", "C.OnEnable"));
     Tick();
-    EXPECT_THAT(Take(), ElementsAre("A1.Start", "A2.Start", "B.Start", "C.Start", "A1.Update", "A2.Update", "B.Update",
-                                    "C.Update", "A1.LateUpdate", "A2.LateUpdate", "B.LateUpdate", "C.LateUpdate"));
+    EXPECT_THAT(Take(), ElementsAre("A1.Start", "A2.Start", "B.Start", "C.Start", "A1.Update", "A2.Update",
+                                    "B.Update", "C.Update", "A1.LateUpdate", "A2.LateUpdate", "B.LateUpdate",
+                                    "C.LateUpdate"));
     Tick();
-    EXPECT_THAT(Take(), ElementsAre("A1.Update", "A2.Update", "B.Update", "C.Update", "A1.LateUpdate", "A2.LateUpdate",
-                                    "B.LateUpdate", "C.LateUpdate"));
+    EXPECT_THAT(Take(), ElementsAre("A1.Update", "A2.Update", "B.Update", "C.Update", "A1.LateUpdate",
+                                    "A2.LateUpdate", "B.LateUpdate", "C.LateUpdate"));
 }
 
 TEST_F(LifecycleTest, InstantiateAwakesBeforeReturningOutsideABuild) {
@@ -53,7 +54,8 @@ TEST_F(LifecycleTest, InstantiateAwakesBeforeReturningOutsideABuild) {
     ASSERT_NE(go, nullptr);
     EXPECT_THAT(Take(), ElementsAre("T1.Awake", "T1.OnEnable", "T2.Awake", "T2.OnEnable"));
     Tick();
-    EXPECT_THAT(Take(), ElementsAre("T1.Start", "T2.Start", "T1.Update", "T2.Update", "T1.LateUpdate", "T2.LateUpdate"));
+    EXPECT_THAT(Take(), ElementsAre("T1.Start", "T2.Start", "T1.Update", "T2.Update", "T1.LateUpdate",
+                                    "T2.LateUpdate"));
 }
 
 TEST_F(LifecycleTest, InstantiateInsideABuildWaitsForTheEndOfTheBuild) {
@@ -69,20 +71,24 @@ TEST_F(LifecycleTest, InstantiateInsideABuildWaitsForTheEndOfTheBuild) {
         GameObject::Create("b")->AddComponent<Probe>("B");
     });
     SceneManager::LoadSceneNow(kSceneA);
-    EXPECT_THAT(Take(), ElementsAre("A.Awake", "A.OnEnable", "T.Awake", "T.OnEnable", "B.Awake", "B.OnEnable"));
+    EXPECT_THAT(Take(),
+                ElementsAre("A.Awake", "A.OnEnable", "T.Awake", "T.OnEnable", "B.Awake", "B.OnEnable"));
 }
 
 // Each way an object can be out of the hierarchy's active part; components created meanwhile
 // must wait for the first activation, and a second activation only re-enables.
 enum class Inactivity { Self, Parent, Grandparent };
 
-class LifecycleActivationTest : public coretest::CoreTest, public ::testing::WithParamInterface<Inactivity> {};
+class LifecycleActivationTest : public coretest::CoreTest,
+                                public ::testing::WithParamInterface<Inactivity> {};
 
 TEST_P(LifecycleActivationTest, AwakeOnlyOnFirstActivationThenEnableDisableCycles) {
     GameObject* grand = GameObject::Create("grand");
     GameObject* parent = GameObject::Create("parent", grand->transform());
     GameObject* self = GameObject::Create("self", parent->transform());
-    GameObject* toggled = GetParam() == Inactivity::Self ? self : GetParam() == Inactivity::Parent ? parent : grand;
+    GameObject* toggled = GetParam() == Inactivity::Self     ? self
+                          : GetParam() == Inactivity::Parent ? parent
+                                                             : grand;
     toggled->SetActive(false);
     Take();
 
@@ -163,9 +169,8 @@ TEST_F(LifecycleTest, ComponentDisabledBeforeItsFirstFrameStartsOnlyOnceEnabled)
 }
 
 TEST_F(LifecycleTest, DisabledInsideABuildAwakesButNeverEnables) {
-    SceneRegistry::Register(kSceneA, [] {
-        GameObject::Create("go")->AddComponent<Probe>("P")->SetEnabled(false);
-    });
+    SceneRegistry::Register(kSceneA,
+                            [] { GameObject::Create("go")->AddComponent<Probe>("P")->SetEnabled(false); });
     SceneManager::LoadSceneNow(kSceneA);
     EXPECT_THAT(Take(), ElementsAre("P.Awake"));
     Tick();
@@ -195,18 +200,19 @@ TEST_F(LifecycleTest, SceneLoadKeepsSurvivorAndReplacesTheRestAtEndOfFrame) {
     other->onUpdate = [](Probe*) { SceneManager::LoadScene(kSceneB); };
     other->onLateUpdate = [](Probe*) { EXPECT_EQ(SceneManager::activeSceneIndex(), kSceneA); };
     Tick();
-    EXPECT_THAT(Take(), ElementsAre("S.Update", "SK.Update", "X.Update", "XK.Update", "Y.Update", "S.LateUpdate",
-                                    "SK.LateUpdate", "X.LateUpdate", "XK.LateUpdate", "Y.LateUpdate",
-                                    // the old scene goes, object by object, then the new one is built
-                                    "X.OnDisable", "XK.OnDisable", "X.OnDestroy", "XK.OnDestroy", "Y.OnDisable",
-                                    "Y.OnDestroy", "N.Awake", "N.OnEnable"));
+    EXPECT_THAT(Take(),
+                ElementsAre("S.Update", "SK.Update", "X.Update", "XK.Update", "Y.Update", "S.LateUpdate",
+                            "SK.LateUpdate", "X.LateUpdate", "XK.LateUpdate", "Y.LateUpdate",
+                            // the old scene goes, object by object, then the new one is built
+                            "X.OnDisable", "XK.OnDisable", "X.OnDestroy", "XK.OnDestroy", "Y.OnDisable",
+                            "Y.OnDestroy", "N.Awake", "N.OnEnable"));
     EXPECT_EQ(SceneManager::activeSceneIndex(), kSceneB);
     EXPECT_FALSE(other);
     ASSERT_TRUE(survivor);
     EXPECT_EQ(survivor->updates, survivorUpdates + 1);
     Tick();
-    EXPECT_THAT(Take(), ElementsAre("N.Start", "S.Update", "SK.Update", "N.Update", "S.LateUpdate", "SK.LateUpdate",
-                                    "N.LateUpdate"));
+    EXPECT_THAT(Take(), ElementsAre("N.Start", "S.Update", "SK.Update", "N.Update", "S.LateUpdate",
+                                    "SK.LateUpdate", "N.LateUpdate"));
     survivor = nullptr;
     other = nullptr;
 }
@@ -235,7 +241,8 @@ struct CreatedFrom {
     std::vector<std::string> expected;
 };
 
-class LifecycleCreatedFromTest : public coretest::CoreTest, public ::testing::WithParamInterface<CreatedFrom> {};
+class LifecycleCreatedFromTest : public coretest::CoreTest,
+                                 public ::testing::WithParamInterface<CreatedFrom> {};
 
 TEST_P(LifecycleCreatedFromTest, NewComponentRunsItsOwnLifecycleInOrder) {
     Probe* host = GameObject::Create("host")->AddComponent<Probe>("H");
@@ -255,13 +262,16 @@ TEST_P(LifecycleCreatedFromTest, NewComponentRunsItsOwnLifecycleInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, LifecycleCreatedFromTest,
-    ::testing::Values(
-        CreatedFrom{"Start", [](Probe* p, Probe::Hook h) { p->onStart = h; },
-                    {"N.Awake", "N.OnEnable", "N.Start", "N.Update", "N.LateUpdate", "N.Update", "N.LateUpdate"}},
-        CreatedFrom{"Update", [](Probe* p, Probe::Hook h) { p->onUpdate = h; },
-                    {"N.Awake", "N.OnEnable", "N.Start", "N.Update", "N.LateUpdate"}},
-        CreatedFrom{"LateUpdate", [](Probe* p, Probe::Hook h) { p->onLateUpdate = h; },
-                    {"N.Awake", "N.OnEnable", "N.Start", "N.Update", "N.LateUpdate"}}),
+    ::testing::Values(CreatedFrom{"Start",
+                                  [](Probe* p, Probe::Hook h) { p->onStart = h; },
+                                  {"N.Awake", "N.OnEnable", "N.Start", "N.Update", "N.LateUpdate", "N.Update",
+                                   "N.LateUpdate"}},
+                      CreatedFrom{"Update",
+                                  [](Probe* p, Probe::Hook h) { p->onUpdate = h; },
+                                  {"N.Awake", "N.OnEnable", "N.Start", "N.Update", "N.LateUpdate"}},
+                      CreatedFrom{"LateUpdate",
+                                  [](Probe* p, Probe::Hook h) { p->onLateUpdate = h; },
+                                  {"N.Awake", "N.OnEnable", "N.Start", "N.Update", "N.LateUpdate"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LifecycleTest, ComponentAddedDuringAwakeOfABuildIsCreatedAtOnce) {
@@ -272,10 +282,11 @@ TEST_F(LifecycleTest, ComponentAddedDuringAwakeOfABuildIsCreatedAtOnce) {
         go->AddComponent<Probe>("B");
     });
     SceneManager::LoadSceneNow(kSceneA);
-    EXPECT_THAT(Take(), ElementsAre("A.Awake", "Added.Awake", "Added.OnEnable", "A.OnEnable", "B.Awake", "B.OnEnable"));
+    EXPECT_THAT(Take(), ElementsAre("A.Awake", "Added.Awake", "Added.OnEnable", "A.OnEnable", "B.Awake",
+                                    "B.OnEnable"));
     Tick();
-    EXPECT_THAT(Take(), ElementsAre("A.Start", "B.Start", "Added.Start", "A.Update", "B.Update", "Added.Update",
-                                    "A.LateUpdate", "B.LateUpdate", "Added.LateUpdate"));
+    EXPECT_THAT(Take(), ElementsAre("A.Start", "B.Start", "Added.Start", "A.Update", "B.Update",
+                                    "Added.Update", "A.LateUpdate", "B.LateUpdate", "Added.LateUpdate"));
 }
 
 TEST_F(LifecycleTest, DisableAndDestroyNeverCallOnDisableTwice) {

@@ -3,8 +3,8 @@
 // made cold kept apart, and a new scene's objects handed out in order after the old one's.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <random>
 #include <set>
@@ -26,13 +26,16 @@ class ObjectArenaTest : public EngineTest {};
 // Pools live as long as the process, as the engine's do: their slabs are never given back.
 ObjectArena::Pool& MakePool(size_t objectSize) {
     static auto* pools = new std::deque<ObjectArena::Pool>;  // never destroyed
-    return pools->emplace_back(ObjectArena::Pool{ObjectArena::BlockSize(objectSize), nullptr, nullptr, nullptr});
+    return pools->emplace_back(
+        ObjectArena::Pool{ObjectArena::BlockSize(objectSize), nullptr, nullptr, nullptr});
 }
 
-uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t Address(const void* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
 
 class ArenaProbe : public engine::Component {
-public:
+  public:
     explicit ArenaProbe(bool fail) {
         if (fail) throw std::runtime_error("refused");
     }
@@ -48,7 +51,8 @@ TEST_F(ObjectArenaTest, BlocksAreAlignedSizedAndHandedOutInAddressOrder) {
         size_t alignment;
     };
     const SizeCase cases[] = {
-        {1, 16, 16}, {16, 16, 16}, {17, 32, 16}, {64, 64, 16}, {65, 128, 64}, {152, 192, 64}, {2048, 2048, 64},
+        {1, 16, 16},   {16, 16, 16},   {17, 32, 16},     {64, 64, 16},
+        {65, 128, 64}, {152, 192, 64}, {2048, 2048, 64},
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.size);
@@ -59,7 +63,8 @@ TEST_F(ObjectArenaTest, BlocksAreAlignedSizedAndHandedOutInAddressOrder) {
         for (size_t i = 0; i < blocks.size(); ++i) {
             EXPECT_EQ(Address(blocks[i]) % c.alignment, 0u);
             // Within a slab each block follows the last; a new slab may start anywhere.
-            if (i > 0 && Address(blocks[i]) / ObjectArena::kSlabBytes == Address(blocks[i - 1]) / ObjectArena::kSlabBytes) {
+            if (i > 0 && Address(blocks[i]) / ObjectArena::kSlabBytes ==
+                             Address(blocks[i - 1]) / ObjectArena::kSlabBytes) {
                 EXPECT_EQ(Address(blocks[i]) - Address(blocks[i - 1]), c.block);
             }
         }
@@ -163,7 +168,8 @@ TEST_F(ObjectArenaTest, ObjectsMadeColdLeaveTheRestPackedAndKeepWorkingHandles) 
     EXPECT_EQ(spares.front().Get(), nullptr);
     engine::ObjectArena::ColdScope cold;
     bool reused = false;
-    for (int i = 0; i < 64 && !reused; ++i) reused = engine::GameObject::Create("again")->handleIndex() == slot;
+    for (int i = 0; i < 64 && !reused; ++i)
+        reused = engine::GameObject::Create("again")->handleIndex() == slot;
     ASSERT_TRUE(reused) << "the test must land a new cold object in the freed slot";
     EXPECT_EQ(spares.front().Get(), nullptr) << "a stale handle never resurrects through the cold slots";
     EXPECT_NE(spares.back().Get(), nullptr);

@@ -1,7 +1,7 @@
 // Routines: first step at once, each kind of wait in game and real time, awaiting other routines,
 // stopping, and owners that go inactive or away.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "CoreProbe.h"
 #include "platform/core/Log.h"
@@ -12,7 +12,7 @@ using ::testing::ElementsAre;
 namespace {
 
 class RoutineTest : public coretest::CoreTest {
-protected:
+  protected:
     Component* owner = nullptr;
     void SetUp() override {
         CoreTest::SetUp();
@@ -83,19 +83,21 @@ TEST_P(RoutineWaitTest, ResumesOnTheExpectedFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, RoutineWaitTest,
-    ::testing::Values(WaitCase{"NextFrame", [] { return Wait::NextFrame(); }, 1.f, 1},
-                      WaitCase{"NextFrameUnderPause", [] { return Wait::NextFrame(); }, 0.f, 1},
-                      WaitCase{"HalfSecond", [] { return Wait::Seconds(0.5); }, 1.f, 30},
-                      WaitCase{"HalfSecondAtDoubleSpeed", [] { return Wait::Seconds(0.5); }, 2.f, 15},
-                      WaitCase{"HalfSecondUnderPause", [] { return Wait::Seconds(0.5); }, 0.f, 0},
-                      WaitCase{"RealtimeUnderPause", [] { return Wait::SecondsRealtime(0.5); }, 0.f, 30},
-                      WaitCase{"RealtimeAtDoubleSpeed", [] { return Wait::SecondsRealtime(0.5); }, 2.f, 30},
-                      WaitCase{"ShorterThanAFrame", [] { return Wait::Seconds(0.001); }, 1.f, 1},
-                      WaitCase{"Zero", [] { return Wait::Seconds(0.0); }, 1.f, 1},
-                      WaitCase{"RealtimeShorterThanAFrame", [] { return Wait::SecondsRealtime(0.001); }, 1.f, 1},
-                      WaitCase{"UntilAlreadyTrue", [] { return Wait::Until([] { return true; }); }, 1.f, 1},
-                      WaitCase{"UntilFifthFrame", [] { return Wait::Until([] { return Time::frameCount >= 5; }); }, 1.f, 5},
-                      WaitCase{"WhileBeforeFourthFrame", [] { return Wait::While([] { return Time::frameCount < 4; }); }, 1.f, 4}),
+    ::testing::Values(
+        WaitCase{"NextFrame", [] { return Wait::NextFrame(); }, 1.f, 1},
+        WaitCase{"NextFrameUnderPause", [] { return Wait::NextFrame(); }, 0.f, 1},
+        WaitCase{"HalfSecond", [] { return Wait::Seconds(0.5); }, 1.f, 30},
+        WaitCase{"HalfSecondAtDoubleSpeed", [] { return Wait::Seconds(0.5); }, 2.f, 15},
+        WaitCase{"HalfSecondUnderPause", [] { return Wait::Seconds(0.5); }, 0.f, 0},
+        WaitCase{"RealtimeUnderPause", [] { return Wait::SecondsRealtime(0.5); }, 0.f, 30},
+        WaitCase{"RealtimeAtDoubleSpeed", [] { return Wait::SecondsRealtime(0.5); }, 2.f, 30},
+        WaitCase{"ShorterThanAFrame", [] { return Wait::Seconds(0.001); }, 1.f, 1},
+        WaitCase{"Zero", [] { return Wait::Seconds(0.0); }, 1.f, 1},
+        WaitCase{"RealtimeShorterThanAFrame", [] { return Wait::SecondsRealtime(0.001); }, 1.f, 1},
+        WaitCase{"UntilAlreadyTrue", [] { return Wait::Until([] { return true; }); }, 1.f, 1},
+        WaitCase{"UntilFifthFrame", [] { return Wait::Until([] { return Time::frameCount >= 5; }); }, 1.f, 5},
+        WaitCase{"WhileBeforeFourthFrame", [] { return Wait::While([] { return Time::frameCount < 4; }); },
+                 1.f, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 Routine Child(std::vector<std::string>* log, int frames) {
@@ -204,12 +206,24 @@ TEST_P(RoutineOwnerTest, RoutinesEndWithTheirOwnersObject) {
     Tick();
     ASSERT_EQ(frames.size(), 2u);
     switch (GetParam()) {
-        case OwnerLoss::Deactivate: go->SetActive(false); break;
-        case OwnerLoss::DeactivateParent: parent->SetActive(false); break;
-        case OwnerLoss::Disable: holder->SetEnabled(false); break;
-        case OwnerLoss::Destroy: Destroy(go); break;
-        case OwnerLoss::DestroyImmediate: DestroyImmediate(go); break;
-        case OwnerLoss::DestroyComponent: DestroyImmediate(holder.Get()); break;
+        case OwnerLoss::Deactivate:
+            go->SetActive(false);
+            break;
+        case OwnerLoss::DeactivateParent:
+            parent->SetActive(false);
+            break;
+        case OwnerLoss::Disable:
+            holder->SetEnabled(false);
+            break;
+        case OwnerLoss::Destroy:
+            Destroy(go);
+            break;
+        case OwnerLoss::DestroyImmediate:
+            DestroyImmediate(go);
+            break;
+        case OwnerLoss::DestroyComponent:
+            DestroyImmediate(holder.Get());
+            break;
     }
     Tick();
     go = nullptr;
@@ -223,7 +237,9 @@ TEST_P(RoutineOwnerTest, RoutinesEndWithTheirOwnersObject) {
         case OwnerLoss::Destroy:  // still there for the rest of the frame it was destroyed in
             EXPECT_EQ(frames.size(), 3u);
             break;
-        default: EXPECT_EQ(frames.size(), 2u) << "resumed after its owner went"; break;
+        default:
+            EXPECT_EQ(frames.size(), 2u) << "resumed after its owner went";
+            break;
     }
     if (GetParam() != OwnerLoss::Disable) {
         EXPECT_EQ(RoutineScheduler::RunningCount(), 0u);
@@ -231,9 +247,9 @@ TEST_P(RoutineOwnerTest, RoutinesEndWithTheirOwnersObject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, RoutineOwnerTest,
-                         ::testing::Values(OwnerLoss::Deactivate, OwnerLoss::DeactivateParent, OwnerLoss::Disable,
-                                           OwnerLoss::Destroy, OwnerLoss::DestroyImmediate,
-                                           OwnerLoss::DestroyComponent));
+                         ::testing::Values(OwnerLoss::Deactivate, OwnerLoss::DeactivateParent,
+                                           OwnerLoss::Disable, OwnerLoss::Destroy,
+                                           OwnerLoss::DestroyImmediate, OwnerLoss::DestroyComponent));
 
 Routine DeactivatesOwnObject(Component* self, std::vector<int>* out, bool destroy) {
     co_await Wait::NextFrame();

@@ -1,10 +1,9 @@
 // SaturatingAdd and SaturatingMul at and around the int32 limits, where wrapping would be UB.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <utility>
-
-#include <climits>
 
 #include "platform/core/SafeInt.h"
 
@@ -68,9 +67,17 @@ TEST(SafeInt, SaturatingMulTable) {
 
 TEST(SafeInt, SaturatingTruncTable) {
     const std::pair<float, int32_t> cases[] = {
-        {0.f, 0},          {2.9f, 2},          {-2.9f, -2},         {2147483520.f, 2147483520},
-        {2147483648.f, INT32_MAX}, {1e30f, INT32_MAX}, {-2147483648.f, INT32_MIN}, {-1e30f, INT32_MIN},
-        {INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN}, {NAN, 0},
+        {0.f, 0},
+        {2.9f, 2},
+        {-2.9f, -2},
+        {2147483520.f, 2147483520},
+        {2147483648.f, INT32_MAX},
+        {1e30f, INT32_MAX},
+        {-2147483648.f, INT32_MIN},
+        {-1e30f, INT32_MIN},
+        {INFINITY, INT32_MAX},
+        {-INFINITY, INT32_MIN},
+        {NAN, 0},
     };
     for (const auto& [v, expected] : cases) EXPECT_EQ(SaturatingTrunc(v), expected) << v;
 }

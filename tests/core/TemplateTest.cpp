@@ -1,7 +1,7 @@
 // Templates: Peek builds one prototype kept out of the scene; Instantiate builds fresh copies at a
 // world pose under a parent.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "CoreProbe.h"
 #include "platform/core/Template.h"
@@ -15,7 +15,7 @@ namespace {
 class TemplateTest : public coretest::CoreTest {};
 
 class ChunkSettings : public Component {
-public:
+  public:
     float length = 12.5f;
     int awakes = 0;
     void Awake() override { ++awakes; }

@@ -27,14 +27,16 @@ void ExpectSameRotation(const glm::quat& a, const glm::quat& b) {
 }
 
 glm::quat Euler(float x, float y, float z) {
-    return glm::angleAxis(glm::radians(y), glm::vec3(0, 1, 0)) * glm::angleAxis(glm::radians(x), glm::vec3(1, 0, 0)) *
+    return glm::angleAxis(glm::radians(y), glm::vec3(0, 1, 0)) *
+           glm::angleAxis(glm::radians(x), glm::vec3(1, 0, 0)) *
            glm::angleAxis(glm::radians(z), glm::vec3(0, 0, 1));
 }
 
 TEST_F(TransformTest, ChildrenKeepOrderAndSiblingIndexFollowsMoves) {
     Transform* root = GameObject::Create("root")->transform();
     std::vector<Transform*> kids;
-    for (int i = 0; i < 4; ++i) kids.push_back(GameObject::Create("k" + std::to_string(i), root)->transform());
+    for (int i = 0; i < 4; ++i)
+        kids.push_back(GameObject::Create("k" + std::to_string(i), root)->transform());
     ASSERT_EQ(root->childCount(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(root->GetChild(i), kids[static_cast<size_t>(i)]);
@@ -158,22 +160,22 @@ TEST_P(TransformEulerTest, EulerAnglesRoundTripInZXYOrder) {
         float d = std::fmod(std::abs(a - b), 360.f);
         return std::min(d, 360.f - d) < 0.01f;
     };
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(angleNear(e[i], c.out[i])) << i << ": " << e[i] << " vs " << c.out[i];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(angleNear(e[i], c.out[i])) << i << ": " << e[i] << " vs " << c.out[i];
     ExpectNear(t->localEulerAngles(), e, 0.01f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Angles, TransformEulerTest,
-                         ::testing::Values(EulerCase{{0, 0, 0}, {0, 0, 0}}, EulerCase{{0, 90, 0}, {0, 90, 0}},
-                                           EulerCase{{30, 0, 0}, {30, 0, 0}}, EulerCase{{0, 0, 45}, {0, 0, 45}},
-                                           EulerCase{{10, 20, 30}, {10, 20, 30}},
-                                           EulerCase{{-10, -20, -30}, {350, 340, 330}},
-                                           EulerCase{{45, 270, 300}, {45, 270, 300}},
-                                           EulerCase{{0, 400, 0}, {0, 40, 0}},
-                                           EulerCase{{-1e-5f, -1e-5f, 0}, {0, 0, 0}},
-                                           // past the pole: the same turn reads with pitch under 90
-                                           EulerCase{{120, 0, 0}, {60, 180, 180}},
-                                           // at the pole roll folds into yaw
-                                           EulerCase{{90, 30, 0}, {90, 30, 0}}));
+INSTANTIATE_TEST_SUITE_P(
+    Angles, TransformEulerTest,
+    ::testing::Values(EulerCase{{0, 0, 0}, {0, 0, 0}}, EulerCase{{0, 90, 0}, {0, 90, 0}},
+                      EulerCase{{30, 0, 0}, {30, 0, 0}}, EulerCase{{0, 0, 45}, {0, 0, 45}},
+                      EulerCase{{10, 20, 30}, {10, 20, 30}}, EulerCase{{-10, -20, -30}, {350, 340, 330}},
+                      EulerCase{{45, 270, 300}, {45, 270, 300}}, EulerCase{{0, 400, 0}, {0, 40, 0}},
+                      EulerCase{{-1e-5f, -1e-5f, 0}, {0, 0, 0}},
+                      // past the pole: the same turn reads with pitch under 90
+                      EulerCase{{120, 0, 0}, {60, 180, 180}},
+                      // at the pole roll folds into yaw
+                      EulerCase{{90, 30, 0}, {90, 30, 0}}));
 
 TEST_F(TransformTest, EulerAxesAreYawAboutYPitchAboutXRollAboutZ) {
     Transform* t = GameObject::Create("t")->transform();

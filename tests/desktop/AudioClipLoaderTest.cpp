@@ -20,7 +20,8 @@ std::string WriteWav(const std::filesystem::path& file, int channels, int rate, 
     EXPECT_NE(f, nullptr);
     std::vector<float> data(size_t(frames) * channels);
     for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) data[size_t(i) * channels + c] = 0.25f * float(c + 1) / float(channels);
+        for (int c = 0; c < channels; ++c)
+            data[size_t(i) * channels + c] = 0.25f * float(c + 1) / float(channels);
     sf_writef_float(f, data.data(), frames);
     sf_close(f);
     return file.string();
@@ -33,7 +34,8 @@ TEST(AudioClipLoader, WavFilesDecodeWithTheirRateChannelsAndLength) {
         int expectChannels;
     } cases[] = {{1, 1}, {2, 2}, {4, 1}};
     for (const Case& c : cases) {
-        const auto path = WriteWav(dir.Path() / ("pop" + std::to_string(c.channels) + ".wav"), c.channels, 22050, 2205);
+        const auto path =
+            WriteWav(dir.Path() / ("pop" + std::to_string(c.channels) + ".wav"), c.channels, 22050, 2205);
         auto clip = engine::LoadAudioClip(path);
         ASSERT_TRUE(clip) << path;
         EXPECT_EQ(clip->channels(), c.expectChannels);
@@ -42,7 +44,8 @@ TEST(AudioClipLoader, WavFilesDecodeWithTheirRateChannelsAndLength) {
         EXPECT_NEAR(clip->length(), 0.1f, 1e-4f);
         EXPECT_EQ(clip->name, "pop" + std::to_string(c.channels));
         // 16-bit round trip; four channels are averaged into one.
-        const float first = c.channels == 4 ? (0.0625f + 0.125f + 0.1875f + 0.25f) / 4.f : 0.25f / float(c.channels);
+        const float first =
+            c.channels == 4 ? (0.0625f + 0.125f + 0.1875f + 0.25f) / 4.f : 0.25f / float(c.channels);
         EXPECT_NEAR(clip->samples()[0], first, 1e-3f);
     }
 }

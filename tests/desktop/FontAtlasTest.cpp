@@ -29,7 +29,8 @@ class FontAtlasTest : public ::testing::Test {
 FontAtlas* FontAtlasTest::font = nullptr;
 
 TEST_F(FontAtlasTest, AtlasHoldsTheGameGlyphsAndMetricsAreSane) {
-    for (char32_t cp : {U'A', U'x', U'0', U'+', U'é', U'€', U'…'}) EXPECT_TRUE(font->HasGlyph(cp)) << uint32_t(cp);
+    for (char32_t cp : {U'A', U'x', U'0', U'+', U'é', U'€', U'…'})
+        EXPECT_TRUE(font->HasGlyph(cp)) << uint32_t(cp);
     EXPECT_GT(font->ascent(), font->capHeight());
     EXPECT_LT(font->descent(), 0.f);
     EXPECT_GT(font->lineHeight(), font->ascent() - font->descent() - 1e-4f);
@@ -55,7 +56,9 @@ TEST_F(FontAtlasTest, KerningTightensKnownPairs) {
 TEST_F(FontAtlasTest, UnknownAndMalformedTextFallsBackWithoutCrashing) {
     // A code point the atlas lacks draws as '?'; broken UTF-8 bytes are dropped.
     EXPECT_FLOAT_EQ(font->MeasureLine(U"\U0001F600"), font->MeasureLine(U"?"));
-    const TextLayout broken = font->Layout(std::string("a\xff\xfe" "b"), 20.f);
+    const TextLayout broken = font->Layout(std::string("a\xff\xfe"
+                                                       "b"),
+                                           20.f);
     EXPECT_EQ(broken.codepoints.size(), 2u);
     const TextLayout empty = font->Layout("", 20.f);
     ASSERT_EQ(empty.lines.size(), 1u);
@@ -105,7 +108,8 @@ TEST_F(FontAtlasTest, FitSizeIsTheLargestSizeThatFitsWithinTheLimits) {
     EXPECT_TRUE(std::fabs(t.width() - box.x) < 0.5f ||
                 std::fabs(t.height(font->capHeight(), font->lineHeight()) - box.y) < 0.5f);
     EXPECT_FLOAT_EQ(font->FitSize("x", 10.f, 40.f, {1000.f, 1000.f}), 40.f);  // capped by maxSize
-    EXPECT_FLOAT_EQ(font->FitSize("a very long label indeed", 12.f, 40.f, {10.f, 10.f}), 12.f);  // never below minSize
+    EXPECT_FLOAT_EQ(font->FitSize("a very long label indeed", 12.f, 40.f, {10.f, 10.f}),
+                    12.f);  // never below minSize
     EXPECT_FLOAT_EQ(font->FitSize("", 12.f, 40.f, {0.f, 0.f}), 12.f);
 }
 

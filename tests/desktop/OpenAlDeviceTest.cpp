@@ -30,7 +30,8 @@ class OpenAlDeviceTest : public EngineTest {
         engine::AudioSystem::SetDevice(std::move(dev));
         source = engine::GameObject::Create("Speaker")->AddComponent<AudioSource>();
         source->playOnAwake = false;
-        tone = AudioClip::Synthesize("tone", 2.f, 22050, [](float t) { return 0.3f * std::sin(6.283f * 440.f * t); });
+        tone = AudioClip::Synthesize("tone", 2.f, 22050,
+                                     [](float t) { return 0.3f * std::sin(6.283f * 440.f * t); });
         source->clip = tone;
     }
     void TearDown() override {
@@ -133,8 +134,8 @@ TEST(OpenAlPcm, FloatSamplesBecomeClampedSixteenBit) {
     struct Case {
         float in;
         int16_t out;
-    } cases[] = {{0.f, 0}, {1.f, 32767}, {-1.f, -32767}, {2.5f, 32767}, {-7.f, -32767}, {0.5f, 16384},
-                 {NAN, 0}, {INFINITY, 0}, {-INFINITY, 0}};
+    } cases[] = {{0.f, 0},      {1.f, 32767}, {-1.f, -32767}, {2.5f, 32767}, {-7.f, -32767},
+                 {0.5f, 16384}, {NAN, 0},     {INFINITY, 0},  {-INFINITY, 0}};
     std::vector<float> in;
     for (const Case& c : cases) in.push_back(c.in);
     std::vector<int16_t> out;

@@ -7,8 +7,8 @@
 #include "platform/desktop/UiGeometry.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextInput.h"
-#include "platform/ui/UiSprite.h"
 #include "platform/ui/UiDrawList.h"
+#include "platform/ui/UiSprite.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ std::shared_ptr<engine::AudioClip> AudioTestClip(const std::string& name, float 
 }  // namespace
 
 class AudioManagerTest : public EngineTest {
-protected:
+  protected:
     void TearDown() override {
         EngineTest::TearDown();
         Audio_Manager::instance = nullptr;
@@ -103,7 +103,7 @@ TEST_F(AudioManagerTest, TheSynthesizedClipsAreShortSoftAndDistinct) {
         float peak = 0.f;
         for (float s : clip->samples()) peak = std::max(peak, std::fabs(s));
         EXPECT_GT(peak, 0.1f);
-        EXPECT_LT(peak, 0.95f);  // headroom: never clipped
+        EXPECT_LT(peak, 0.95f);                                // headroom: never clipped
         EXPECT_LT(std::fabs(clip->samples().front()), 0.05f);  // no click at the start
         EXPECT_LT(std::fabs(clip->samples().back()), 0.05f);   // nor at the end
         EXPECT_TRUE(seen.insert(clip->samples()).second);
@@ -258,7 +258,7 @@ TEST_F(AudioManagerTest, ASecondManagerLeavesTheLiveOneRegisteredAndADestroyedOn
 }
 
 class BonusSoundsTest : public AudioManagerTest {
-protected:
+  protected:
     BonusSoundsManager* MakeTones(int count) {
         engine::World::BeginConstruction();
         auto* go = engine::GameObject::Create("StairTones");
@@ -281,7 +281,8 @@ TEST_F(BonusSoundsTest, EachDroppedLinePlaysItsToneAndLinesPastTheLastPlayTheLas
 }
 
 TEST_F(BonusSoundsTest, TheStairTonesRiseAndFollowTheSoundOffSetting) {
-    for (int i = 1; i < 22; ++i) EXPECT_GT(SoundSynth::StairToneFrequency(i), SoundSynth::StairToneFrequency(i - 1));
+    for (int i = 1; i < 22; ++i)
+        EXPECT_GT(SoundSynth::StairToneFrequency(i), SoundSynth::StairToneFrequency(i - 1));
     EXPECT_EQ(SoundSynth::StairToneFrequency(40), SoundSynth::StairToneFrequency(21));  // never shrill
     Audio_Manager* m = MakeGameTable();
     MakeTones(3);

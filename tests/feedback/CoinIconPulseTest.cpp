@@ -11,7 +11,7 @@
 namespace {
 
 class CoinIconPulseTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         ParticleControl::OnCoinAddedAction.Clear();

@@ -9,7 +9,7 @@
 namespace {
 
 class EffectsManagerTest : public squadtest::SquadTest {
-protected:
+  protected:
     engine::ParticleSystem* Splash(const char* name) {
         auto* go = engine::GameObject::Create(name);
         auto* ps = go->AddComponent<engine::ParticleSystem>();
@@ -62,7 +62,8 @@ TEST_F(EffectsManagerTest, SeveralDeathsInOneFrameEachGetTheirOwnSplash) {
     }
     ASSERT_EQ(runnerSplash->particleCount(), 18);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(runnerSplash->particles()[static_cast<size_t>(i * 6)].position, places[i] + glm::vec3(0.f, 0.01f, 0.f));
+        EXPECT_EQ(runnerSplash->particles()[static_cast<size_t>(i * 6)].position,
+                  places[i] + glm::vec3(0.f, 0.01f, 0.f));
 }
 
 TEST_F(EffectsManagerTest, EnemyDeathSplashesAtThePositionAndInTheColourItReports) {

@@ -22,7 +22,7 @@
 namespace {
 
 class ParticleControlTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Screen::SetSize(1080, 1920);
@@ -121,9 +121,11 @@ TEST_F(ParticleControlTest, BurstReleasedAtThePositionThenHoldsUntilTheFlightSta
     EXPECT_EQ(system->bursts[0].time, 0.f);
     Frames(1);
     ASSERT_EQ(system->particleCount(), 5);
-    for (const engine::Particle& p : system->particles()) EXPECT_EQ(glm::vec2(p.position), glm::vec2(100.f, 200.f));
+    for (const engine::Particle& p : system->particles())
+        EXPECT_EQ(glm::vec2(p.position), glm::vec2(100.f, 200.f));
     Frames(50);  // within waitBeforeMove
-    for (const engine::Particle& p : system->particles()) EXPECT_EQ(glm::vec2(p.position), glm::vec2(100.f, 200.f));
+    for (const engine::Particle& p : system->particles())
+        EXPECT_EQ(glm::vec2(p.position), glm::vec2(100.f, 200.f));
 }
 
 TEST_F(ParticleControlTest, StepIsTheWholeDistanceOverPTimeWhateverIsLeft) {

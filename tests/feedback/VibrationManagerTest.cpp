@@ -14,7 +14,7 @@ const glm::vec4 kOff(1.f, 0.f, 0.f, 0.5f);
 }  // namespace
 
 class VibrationManagerTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         VibrationManager::canVibrate = false;

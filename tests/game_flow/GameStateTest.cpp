@@ -13,12 +13,12 @@
 
 namespace {
 
+using gftest::HudTest;
 using Quillo::GameState;
 using Quillo::UIManager;
-using gftest::HudTest;
 
 class GameStateTest : public HudTest {
-protected:
+  protected:
     UIManager* ui = nullptr;
     void Build(bool withRoad = false) {
         ui = gftest::BuildHudScene(withRoad);
@@ -26,12 +26,24 @@ protected:
     }
     void Enter(GameState s) {
         switch (s) {
-            case GameState::MENU: ui->SetMenu(); break;
-            case GameState::GAME: ui->SetGame(); break;
-            case GameState::LEVELCOMPLETE: ui->SetLevelComplete(3); break;
-            case GameState::GAMEOVER: ui->SetGameover(); break;
-            case GameState::SETTINGS: ui->SetSettings(); break;
-            case GameState::SHOP: ui->SetShop(); break;
+            case GameState::MENU:
+                ui->SetMenu();
+                break;
+            case GameState::GAME:
+                ui->SetGame();
+                break;
+            case GameState::LEVELCOMPLETE:
+                ui->SetLevelComplete(3);
+                break;
+            case GameState::GAMEOVER:
+                ui->SetGameover();
+                break;
+            case GameState::SETTINGS:
+                ui->SetSettings();
+                break;
+            case GameState::SHOP:
+                ui->SetShop();
+                break;
         }
         ASSERT_EQ(UIManager::gameState, s);
     }
@@ -58,19 +70,24 @@ TEST_F(GameStateTest, EveryRequestIsHonouredInEveryState) {
     const Request requests[] = {
         {"SetMenu", [](UIManager* u) { u->SetMenu(); }, GameState::MENU, 0, false},
         {"SetGame", [](UIManager* u) { u->SetGame(); }, GameState::GAME, 1, false},
-        {"SetLevelComplete", [](UIManager* u) { u->SetLevelComplete(3); }, GameState::LEVELCOMPLETE, 2, false},
+        {"SetLevelComplete", [](UIManager* u) { u->SetLevelComplete(3); }, GameState::LEVELCOMPLETE, 2,
+         false},
         {"SetGameover", [](UIManager* u) { u->SetGameover(); }, GameState::GAMEOVER, 3, false},
         {"SetSettings", [](UIManager* u) { u->SetSettings(); }, GameState::SETTINGS, 4, false},
         {"CloseSettings", [](UIManager* u) { u->CloseSettings(); }, GameState::MENU, 0, false},
         {"SetShop", [](UIManager* u) { u->SetShop(); }, GameState::SHOP, -1, true},
         {"CloseShop", [](UIManager* u) { u->CloseShop(); }, GameState::MENU, 0, false},
         {"shop back button", [](UIManager* u) { u->shopManager->CloseShop(); }, GameState::MENU, 0, false},
-        {"setMenuDelegate", [](UIManager*) { UIManager::setMenuDelegate.Invoke(); }, GameState::MENU, 0, false},
-        {"setGameDelegate", [](UIManager*) { UIManager::setGameDelegate.Invoke(); }, GameState::GAME, 1, false},
+        {"setMenuDelegate", [](UIManager*) { UIManager::setMenuDelegate.Invoke(); }, GameState::MENU, 0,
+         false},
+        {"setGameDelegate", [](UIManager*) { UIManager::setGameDelegate.Invoke(); }, GameState::GAME, 1,
+         false},
         {"setLevelCompleteDelegate", [](UIManager*) { UIManager::setLevelCompleteDelegate.Invoke(3); },
          GameState::LEVELCOMPLETE, 2, false},
-        {"setGameoverDelegate", [](UIManager*) { UIManager::setGameoverDelegate.Invoke(); }, GameState::GAMEOVER, 3, false},
-        {"setSettingsDelegate", [](UIManager*) { UIManager::setSettingsDelegate.Invoke(); }, GameState::SETTINGS, 4, false},
+        {"setGameoverDelegate", [](UIManager*) { UIManager::setGameoverDelegate.Invoke(); },
+         GameState::GAMEOVER, 3, false},
+        {"setSettingsDelegate", [](UIManager*) { UIManager::setSettingsDelegate.Invoke(); },
+         GameState::SETTINGS, 4, false},
     };
     const GameState states[] = {GameState::MENU,     GameState::GAME,     GameState::LEVELCOMPLETE,
                                 GameState::GAMEOVER, GameState::SETTINGS, GameState::SHOP};
@@ -205,7 +222,8 @@ TEST_F(GameStateTest, ButtonsReturnToMenuNotifyAndReloadAtFrameEnd) {
 
 TEST_F(GameStateTest, CoinCountersShowTheFormattedBalance) {
     const std::pair<int, const char*> cases[] = {
-        {999, "999"}, {1000, "1 000"}, {1005, "1 005"}, {1000000, "1 000 000"}, {-50, "-50"}, {INT_MAX, "2 147 483 647"},
+        {999, "999"},           {1000, "1 000"}, {1005, "1 005"},
+        {1000000, "1 000 000"}, {-50, "-50"},    {INT_MAX, "2 147 483 647"},
     };
     for (const auto& [balance, text] : cases) {
         SCOPED_TRACE(balance);

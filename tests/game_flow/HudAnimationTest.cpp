@@ -14,9 +14,11 @@ namespace {
 using Quillo::UIAnimator;
 
 class HudAnimationTest : public gftest::HudTest {
-protected:
+  protected:
     UIAnimator* Animator() { return engine::FindObjectOfType<UIAnimator>(); }
-    static float Scale(const engine::Ref<engine::RectTransform>& rt) { return rt->transform()->localScale().x; }
+    static float Scale(const engine::Ref<engine::RectTransform>& rt) {
+        return rt->transform()->localScale().x;
+    }
     static float StarScale(UIAnimator* a, int i) {
         return a->starsContainer->transform()->GetChild(i)->GetChild(0)->localScale().x;
     }

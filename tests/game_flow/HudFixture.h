@@ -57,17 +57,20 @@ inline Quillo::UIManager* BuildHudScene(bool withRoad) {
     ui->shopCoinsText = text("ShopCoins");
     ui->levelCompleteCoinsText = text("LevelCompleteCoins");
     ui->levelText = text("Level");
-    ui->progressBar = engine::GameObject::Create("Progress", canvas->transform())->AddComponent<engine::Slider>();
+    ui->progressBar =
+        engine::GameObject::Create("Progress", canvas->transform())->AddComponent<engine::Slider>();
     auto* shop = engine::GameObject::Create("Shop", canvas->transform())->AddComponent<Quillo::ShopManager>();
     shop->uiManager = ui;
     ui->shopManager = shop;
 
-    auto* animator = engine::GameObject::Create("LevelCompleteAnimator", canvas->transform())->AddComponent<Quillo::UIAnimator>();
+    auto* animator = engine::GameObject::Create("LevelCompleteAnimator", canvas->transform())
+                         ->AddComponent<Quillo::UIAnimator>();
     engine::Transform* lc = ui->LEVELCOMPLETE->transform();
     animator->topRibbon = HudRect("Ribbon", lc);
     animator->levelCompleteTextContainer = HudRect("Title", lc);
     animator->starsContainer = HudRect("Stars", lc);
-    for (int i = 0; i < 3; ++i) HudRect("Star", HudRect("Slot", animator->starsContainer->transform())->transform());
+    for (int i = 0; i < 3; ++i)
+        HudRect("Star", HudRect("Slot", animator->starsContainer->transform())->transform());
     animator->nextButton = HudRect("Next", lc);
 
     engine::GameObject::Create("AdBridge")->AddComponent<Nembra::OrvDigital::OrvAdBridge>();
@@ -87,7 +90,7 @@ inline Quillo::UIManager* BuildHudScene(bool withRoad) {
 }
 
 class HudTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         Quillo::UIManager::ResetStatics();

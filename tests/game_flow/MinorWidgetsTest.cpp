@@ -19,7 +19,7 @@ namespace {
 using namespace Quillo;
 
 class PickupTest : public gftest::HudTest {
-protected:
+  protected:
     void SetUp() override {
         HudTest::SetUp();
         engine::GameObject::Create("Collectables")->AddComponent<CollectableManager>();

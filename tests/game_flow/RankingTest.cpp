@@ -12,7 +12,7 @@ namespace {
 using namespace Quillo;
 
 class RankingTest : public EngineTest {
-protected:
+  protected:
     LeaderboardCharacter* Racer(const char* name, CharacterType type, float z) {
         auto* go = engine::GameObject::Create(name);
         go->AddComponent<QuilloCharacter>()->characterType = type;
@@ -24,7 +24,13 @@ protected:
 
 TEST(RankingStrings, OrdinalSuffixes) {
     const std::pair<int, const char*> cases[] = {
-        {0, "1st"}, {1, "2nd"}, {2, "3rd"}, {3, "4th"}, {10, "11th"}, {20, "21th"}, {2147483647, "2147483648th"},
+        {0, "1st"},
+        {1, "2nd"},
+        {2, "3rd"},
+        {3, "4th"},
+        {10, "11th"},
+        {20, "21th"},
+        {2147483647, "2147483648th"},
     };
     for (const auto& [index, text] : cases) EXPECT_EQ(Leaderboard::PositionString(index), text) << index;
 }

@@ -27,7 +27,7 @@ const engine::Template* RoadTestChunk(float length) {
 }
 
 class RoadManagerTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         Quillo::UIManager::ResetStatics();
@@ -62,8 +62,10 @@ TEST_F(RoadManagerTest, ChunksLaidEndToEndWithFinishAfterThem) {
     auto* rm = MakeRoad(0, false);
     rm->levelSequences.push_back({{RoadTestChunk(30), RoadTestChunk(50), RoadTestChunk(20)}});
     Frames(1);
-    const std::vector<std::pair<std::string, float>> expected{
-        {"gf_road_chunk_30", 0.f}, {"gf_road_chunk_50", 30.f}, {"gf_road_chunk_20", 80.f}, {"gf_road_chunk_7", 100.f}};
+    const std::vector<std::pair<std::string, float>> expected{{"gf_road_chunk_30", 0.f},
+                                                              {"gf_road_chunk_50", 30.f},
+                                                              {"gf_road_chunk_20", 80.f},
+                                                              {"gf_road_chunk_7", 100.f}};
     EXPECT_EQ(Layout(rm), expected);
     EXPECT_EQ(RoadManager::instance.Get(), rm);
     EXPECT_EQ(RoadManager::GetFinishPosition(), glm::vec3(0, 0, 100));
@@ -117,10 +119,14 @@ struct RoadPickCase {
 
 TEST_F(RoadManagerTest, SequenceChoiceFromSavedLevelOrDebug) {
     const RoadPickCase cases[] = {
-        {0, false, 0, 10.f}, {9, false, 0, 100.f}, {3, true, 2, 30.f}, {0, true, 9, 100.f},
+        {0, false, 0, 10.f},
+        {9, false, 0, 100.f},
+        {3, true, 2, 30.f},
+        {0, true, 9, 100.f},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "saved " << c.saved << " debug " << c.debug << " play " << c.levelToPlay);
+        SCOPED_TRACE(testing::Message()
+                     << "saved " << c.saved << " debug " << c.debug << " play " << c.levelToPlay);
         engine::Engine::ResetForTests();
         Quillo::UIManager::ResetStatics();
         engine::PlayerPrefs::SetInt("LEVEL", c.saved);

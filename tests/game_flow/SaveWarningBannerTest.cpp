@@ -17,7 +17,7 @@ using engine::PlayerPrefs;
 using Quillo::SaveWarningBanner;
 
 class SaveWarningBannerTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         SaveWarningBanner::ResetStatics();
@@ -88,7 +88,8 @@ TEST_F(SaveWarningBannerTest, ReasonIsTheLastPartOfTheError) {
         {"/data/prefs.json: create temp file: Permission denied", "Permission denied (/data/prefs.json)"},
         {"no colon at all", "no colon at all"},
     };
-    for (const auto& [failure, reason] : cases) EXPECT_EQ(SaveWarningBanner::ReasonFor(failure), reason) << failure;
+    for (const auto& [failure, reason] : cases)
+        EXPECT_EQ(SaveWarningBanner::ReasonFor(failure), reason) << failure;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using engine::PlayerPrefs;
 using Quillo::PlayerPrefsManager;
 
 class SavedProgressTest : public gftest::HudTest {
-protected:
+  protected:
     // The game declares its keys before it opens the store.
     void SetUp() override {
         gftest::HudTest::SetUp();
@@ -37,7 +37,8 @@ TEST_F(SavedProgressTest, KeyTable) {
     EXPECT_EQ(PlayerPrefsManager::SOUNDKEY, "SOUNDS");
     EXPECT_EQ(PlayerPrefsManager::LEVELKEY, "LEVEL");
     EXPECT_EQ(Nembra::OrvDigital::CheckScoreEligibility::KEY_MAX_SCORE, "maxscore");
-    const std::pair<int, const char*> items[] = {{0, "ITEMUNLOCKED0"}, {9, "ITEMUNLOCKED9"}, {10, "ITEMUNLOCKED10"}, {12, "ITEMUNLOCKED12"}};
+    const std::pair<int, const char*> items[] = {
+        {0, "ITEMUNLOCKED0"}, {9, "ITEMUNLOCKED9"}, {10, "ITEMUNLOCKED10"}, {12, "ITEMUNLOCKED12"}};
     for (const auto& [i, key] : items) EXPECT_EQ(PlayerPrefsManager::ItemKey(i), key);
 }
 
@@ -73,7 +74,7 @@ TEST_F(SavedProgressTest, CoinsAndLevelWrittenByPlaySurviveARestart) {
     Frames(1);
     Quillo::UIManager::AddCoins(1234);
     ui->SetLevelComplete(3);
-    Frames(1);  // saved at the end of the frame
+    Frames(1);                        // saved at the end of the frame
     engine::Engine::ResetForTests();  // the process ends...
     Quillo::UIManager::ResetStatics();
     PlayerPrefs::Open(file);  // ...and a new one reads the file
@@ -88,8 +89,8 @@ TEST_F(SavedProgressTest, CoinsAndLevelWrittenByPlaySurviveARestart) {
 TEST_F(SavedProgressTest, OutOfRangeCountsReadAsTheNearestValidValue) {
     PlayerPrefs::Open(file);
     const std::tuple<std::string, int, int> cases[] = {
-        {"LEVEL", -3, 0}, {"COINS", INT_MIN, 0}, {"LastSkin", -1, 0}, {"SquadLevel", -8, 0},
-        {"maxscore", -1, 0}, {"LEVEL", INT_MAX, INT_MAX}, {"SOUNDS", -2, -2}, {"ITEMUNLOCKED3", -1, -1},
+        {"LEVEL", -3, 0},    {"COINS", INT_MIN, 0},       {"LastSkin", -1, 0}, {"SquadLevel", -8, 0},
+        {"maxscore", -1, 0}, {"LEVEL", INT_MAX, INT_MAX}, {"SOUNDS", -2, -2},  {"ITEMUNLOCKED3", -1, -1},
     };
     for (const auto& [key, stored, read] : cases) {
         PlayerPrefs::SetInt(key, stored);

@@ -10,7 +10,7 @@ namespace {
 using Quillo::UIManager;
 
 class SceneReloadTest : public gftest::HudTest {
-protected:
+  protected:
     static void ExpectOneOfEach() {
         EXPECT_EQ(UIManager::setMenuDelegate.HandlerCount(), 1u);
         EXPECT_EQ(UIManager::setGameDelegate.HandlerCount(), 1u);

@@ -64,8 +64,10 @@ inline ShopScene BuildShopScene(int itemCount, int itemPrice, int sprites = -1) 
         item->AddComponent<engine::Button>();
         auto* button = item->AddComponent<Quillo::ShopButton>();
         button->containerImage = background;
-        button->itemImage = engine::GameObject::Create("Picture", item->transform())->AddComponent<engine::Image>();
-        button->contour = engine::GameObject::Create("Contour", item->transform())->AddComponent<engine::Image>();
+        button->itemImage =
+            engine::GameObject::Create("Picture", item->transform())->AddComponent<engine::Image>();
+        button->contour =
+            engine::GameObject::Create("Contour", item->transform())->AddComponent<engine::Image>();
         button->lockedMark = engine::GameObject::Create("LockedMark", item->transform());
         s.items.push_back(button);
         engine::GameObject::Create("Preview" + std::to_string(i), previews->transform());
@@ -80,14 +82,15 @@ inline ShopScene BuildShopScene(int itemCount, int itemPrice, int sprites = -1) 
     s.shop->unlockRandomPriceText = s.price;
     s.shop->rewardVideoAmountText =
         engine::GameObject::Create("Reward", shopGo->transform())->AddComponent<engine::Text>();
-    s.unlock->onClick.Add(s.shop, static_cast<void (Quillo::ShopManager::*)()>(&Quillo::ShopManager::UnlockItem));
+    s.unlock->onClick.Add(s.shop,
+                          static_cast<void (Quillo::ShopManager::*)()>(&Quillo::ShopManager::UnlockItem));
     shopGo->SetActive(false);
     engine::World::EndConstruction();
     return s;
 }
 
 class ShopTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         Quillo::UIManager::ResetStatics();
@@ -112,7 +115,9 @@ protected:
     }
 
     static bool Unlocked(int i) { return Quillo::PlayerPrefsManager::GetItemUnlockedState(i) == 1; }
-    bool Outlined(int i) const { return s.items[static_cast<size_t>(i)]->contour->gameObject()->activeSelf(); }
+    bool Outlined(int i) const {
+        return s.items[static_cast<size_t>(i)]->contour->gameObject()->activeSelf();
+    }
     int OutlinedCount() const {
         int n = 0;
         for (size_t i = 0; i < s.items.size(); ++i) n += Outlined(static_cast<int>(i)) ? 1 : 0;

@@ -51,9 +51,9 @@ struct BalanceCase {
 };
 
 TEST_F(ShopTest, TheUnlockButtonSellsExactlyWhenTheBalanceCoversThePrice) {
-    for (BalanceCase c : {BalanceCase{kPrice - 1, false, false, kPrice - 1}, BalanceCase{kPrice, true, true, 0},
-                          BalanceCase{kPrice + 1, true, true, 1}, BalanceCase{0, false, false, 0},
-                          BalanceCase{-20, false, false, -20}}) {
+    for (BalanceCase c : {BalanceCase{kPrice - 1, false, false, kPrice - 1},
+                          BalanceCase{kPrice, true, true, 0}, BalanceCase{kPrice + 1, true, true, 1},
+                          BalanceCase{0, false, false, 0}, BalanceCase{-20, false, false, -20}}) {
         engine::Engine::ResetForTests();
         UIManager::ResetStatics();
         Open(4, kPrice, c.coins);
@@ -80,7 +80,8 @@ TEST_F(ShopTest, TheRoulettePassesOnlyOverLockedItemsAndUnlocksWhereItStops) {
         Open(8, kPrice, kPrice * 3);
         const std::set<int> before = UnlockedSet();
         std::vector<int> selected;
-        const engine::EventConnection c = ShopManager::onItemSelected.Connect([&](int i) { selected.push_back(i); });
+        const engine::EventConnection c =
+            ShopManager::onItemSelected.Connect([&](int i) { selected.push_back(i); });
         s.unlock->Click();
         EXPECT_EQ(UIManager::COINS, kPrice * 2) << "charged at the press";
         std::set<int> shown;
@@ -165,7 +166,8 @@ TEST_F(ShopTest, WithEverythingUnlockedTheButtonHidesAndAnUnlockChargesNothing) 
 TEST_F(ShopTest, ClosingTheShopMidRouletteStillHandsOverThePaidItem) {
     std::vector<int> selected;
     Open(6, kPrice, kPrice);
-    const engine::EventConnection c = ShopManager::onItemSelected.Connect([&](int i) { selected.push_back(i); });
+    const engine::EventConnection c =
+        ShopManager::onItemSelected.Connect([&](int i) { selected.push_back(i); });
     s.unlock->Click();
     Frames(40);
     const int showing = s.shop->rouletteItem();
@@ -257,7 +259,8 @@ TEST_F(ShopTest, TheShopOpensOnTheWornSkin) {
         bool unlockedSaved;
         int outlined;
     };
-    for (WornCase c : {WornCase{3, true, 3}, WornCase{3, false, 0}, WornCase{9, true, 0}, WornCase{-2, true, 0}}) {
+    for (WornCase c :
+         {WornCase{3, true, 3}, WornCase{3, false, 0}, WornCase{9, true, 0}, WornCase{-2, true, 0}}) {
         engine::Engine::ResetForTests();
         UIManager::ResetStatics();
         engine::PlayerPrefs::SetInt("LastSkin", c.saved);
@@ -292,7 +295,8 @@ TEST_F(ShopTest, OpeningRefreshesTheUnlockButtonWithTheBalance) {
     EXPECT_EQ(UIManager::COINS, 3100);
     EXPECT_TRUE(s.unlock->interactable);
     int rewarded = 0;
-    const engine::EventConnection c = ShopManager::onRewardedVideoPressed.Connect([&](int a) { rewarded = a; });
+    const engine::EventConnection c =
+        ShopManager::onRewardedVideoPressed.Connect([&](int a) { rewarded = a; });
     s.shop->RewardVideoButtonCallback();
     ShopManager::onRewardedVideoPressed.Disconnect(c);
     EXPECT_EQ(rewarded, 3000);

@@ -12,7 +12,7 @@ using engine::Input;
 using Quillo::SlideInput;
 
 class SlideInputTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Screen::SetSize(1080, 1920);
@@ -57,9 +57,9 @@ TEST_F(SlideInputTest, OutputIsFromThePressPointAndIndependentOfResolution) {
         glm::vec2 expected;
     };
     const Case cases[] = {
-        {1080, 1920, {0, 0}, {1080, 0}, {2.f, 0.f}},         // full width gives the coefficient
+        {1080, 1920, {0, 0}, {1080, 0}, {2.f, 0.f}},  // full width gives the coefficient
         {720, 1280, {0, 0}, {720, 0}, {2.f, 0.f}},
-        {720, 1280, {360, 100}, {360, 420}, {0.f, 0.75f}},   // a quarter of the height, up
+        {720, 1280, {360, 100}, {360, 420}, {0.f, 0.75f}},                // a quarter of the height, up
         {1081, 1921, {100, 100}, {100.f + 1081.f / 2, 100}, {1.f, 0.f}},  // odd sizes: only differences count
     };
     for (const auto& c : cases) {

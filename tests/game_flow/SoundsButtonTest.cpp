@@ -20,7 +20,7 @@ const glm::vec4 kOn(0.2f, 0.9f, 0.3f, 1.f);
 const glm::vec4 kOff(0.5f, 0.5f, 0.5f, 0.6f);
 
 class SoundsButtonTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         SoundsButton::state = true;
@@ -45,7 +45,8 @@ protected:
         if (withParent) {
             parent = engine::GameObject::Create("ShopSounds");
             for (int i = 0; i < 2; ++i) {
-                auto* s = engine::GameObject::Create("Source", parent->transform())->AddComponent<engine::AudioSource>();
+                auto* s = engine::GameObject::Create("Source", parent->transform())
+                              ->AddComponent<engine::AudioSource>();
                 s->playOnAwake = false;
                 s->volume = 0.5f;
                 sources[i] = s;
@@ -95,7 +96,8 @@ struct StoredCase {
 };
 
 TEST_F(SoundsButtonTest, OnlyAStoredZeroMeansOn) {
-    for (StoredCase c : {StoredCase{0, true}, StoredCase{1, false}, StoredCase{2, false}, StoredCase{-1, false}}) {
+    for (StoredCase c :
+         {StoredCase{0, true}, StoredCase{1, false}, StoredCase{2, false}, StoredCase{-1, false}}) {
         engine::Engine::ResetForTests();
         Audio_Manager::instance = nullptr;
         engine::PlayerPrefs::SetInt("SOUNDS", c.stored);

@@ -26,7 +26,7 @@ using Quillo::SquadUpgrader;
 using Quillo::UIManager;
 
 class SquadUpgraderTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         UIManager::ResetStatics();
@@ -56,8 +56,10 @@ protected:
         upgrader = menu->AddComponent<SquadUpgrader>();
         upgrader->squadFormation = formation;
         upgrader->squadPrices = std::move(prices);
-        upgrader->squadLevelText = engine::GameObject::Create("Level", menu->transform())->AddComponent<engine::Text>();
-        upgrader->squadPriceText = engine::GameObject::Create("Price", menu->transform())->AddComponent<engine::Text>();
+        upgrader->squadLevelText =
+            engine::GameObject::Create("Level", menu->transform())->AddComponent<engine::Text>();
+        upgrader->squadPriceText =
+            engine::GameObject::Create("Price", menu->transform())->AddComponent<engine::Text>();
         button = menu->AddComponent<engine::Button>();
         upgrader->squadButton = button;
         button->onClick.Add(upgrader, &SquadUpgrader::PurchaseSquadUpgrade);
@@ -80,7 +82,8 @@ protected:
 TEST_F(SquadUpgraderTest, EachPurchaseStepsThePriceAndAddsARunnerAtOnce) {
     Build(10000);
     std::vector<int> raised;
-    const engine::EventConnection c = SquadUpgrader::OnSquadUpgradePurchased.Connect([&](int l) { raised.push_back(l); });
+    const engine::EventConnection c =
+        SquadUpgrader::OnSquadUpgradePurchased.Connect([&](int l) { raised.push_back(l); });
     struct Step {
         const char* level;
         const char* price;
@@ -88,9 +91,8 @@ TEST_F(SquadUpgraderTest, EachPurchaseStepsThePriceAndAddsARunnerAtOnce) {
         int coins;
         int runners;
     };
-    const Step steps[] = {{"lvl 1", "100", true, 10000, 1},
-                          {"lvl 2", "200", true, 9900, 2},
-                          {"lvl 3", "400", false, 9700, 3}};
+    const Step steps[] = {
+        {"lvl 1", "100", true, 10000, 1}, {"lvl 2", "200", true, 9900, 2}, {"lvl 3", "400", false, 9700, 3}};
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& st = steps[i];
         EXPECT_EQ(LevelLabel(), st.level) << i;
@@ -192,9 +194,9 @@ TEST_F(SquadUpgraderTest, EnteringTheMenuRefreshesTheButtonWithTheBalance) {
     EXPECT_TRUE(button->interactable);
     engine::LogCapture log;
     button->Click();
-    for (const char* line : {"purchasing squad upgrade at price: 100", "old squad level: 0", "new squad level: 1",
-                             "saved squad data", "updated ui", "adding squad initial runner",
-                             "added squad initial runner"})
+    for (const char* line :
+         {"purchasing squad upgrade at price: 100", "old squad level: 0", "new squad level: 1",
+          "saved squad data", "updated ui", "adding squad initial runner", "added squad initial runner"})
         EXPECT_TRUE(log.Contains(line)) << line;
 }
 

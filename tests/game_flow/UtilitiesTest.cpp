@@ -5,9 +5,9 @@
 #include <climits>
 
 #include "EngineFixture.h"
-#include "game_flow/TransformExtension.h"
 #include "core/Utils.h"
 #include "core/VectorExtension.h"
+#include "game_flow/TransformExtension.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/PanelGroup.h"
@@ -75,7 +75,8 @@ TEST_F(UtilitiesTest, ScreenCenterIsHalfTheScreenAsFloats) {
 
 TEST_F(UtilitiesTest, HideAllShowsOnlyTheChosenPanelAndNullHidesAll) {
     std::vector<engine::Ref<engine::PanelGroup>> panels;
-    for (int i = 0; i < 3; ++i) panels.emplace_back(engine::GameObject::Create("p")->AddComponent<engine::PanelGroup>());
+    for (int i = 0; i < 3; ++i)
+        panels.emplace_back(engine::GameObject::Create("p")->AddComponent<engine::PanelGroup>());
     Utils::HideAllCGs(panels, panels[1].Get());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(panels[i]->alpha, i == 1 ? 1.f : 0.f);

@@ -24,8 +24,7 @@ class BonusUtilsAmountTest : public ::testing::TestWithParam<AmountCase> {};
 
 TEST_P(BonusUtilsAmountTest, YieldsTheRunnersNeeded) {
     const AmountCase& c = GetParam();
-    EXPECT_EQ(BonusUtils::GetRunnersAmountToAdd(c.current, Bonus(c.type, c.value)), c.expected)
-        << c.what;
+    EXPECT_EQ(BonusUtils::GetRunnersAmountToAdd(c.current, Bonus(c.type, c.value)), c.expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -43,14 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"empty squad", BonusType::Multiply, 5, 0, 0},
         AmountCase{"x2 on the largest squad saturates", BonusType::Multiply, 2, INT_MAX, INT_MAX},
         AmountCase{"huge multiplier saturates high", BonusType::Multiply, INT_MAX, 3, INT_MAX},
-        AmountCase{"huge negative multiplier saturates low", BonusType::Multiply, INT_MIN, 3,
-                   INT_MIN},
-        AmountCase{"just below the limit is exact", BonusType::Multiply, 2, 1073741823,
-                   1073741823},
+        AmountCase{"huge negative multiplier saturates low", BonusType::Multiply, INT_MIN, 3, INT_MIN},
+        AmountCase{"just below the limit is exact", BonusType::Multiply, 2, 1073741823, 1073741823},
         AmountCase{"unknown type adds nothing", static_cast<BonusType>(7), 20, 12, 0}),
-    [](const ::testing::TestParamInfo<AmountCase>& info) {
-        return "Case" + std::to_string(info.index);
-    });
+    [](const ::testing::TestParamInfo<AmountCase>& info) { return "Case" + std::to_string(info.index); });
 
 struct LabelCase {
     BonusType type;
@@ -90,8 +85,7 @@ class BonusUtilsRandomTest : public EngineTest {};
 TEST_F(BonusUtilsRandomTest, DrawsOnlyTableValuesAndReachesEveryOne) {
     engine::Random::InitState(1234);
     const std::set<int> adds(BonusUtils::addValues.begin(), BonusUtils::addValues.end());
-    const std::set<int> mults(BonusUtils::multiplyValues.begin(),
-                              BonusUtils::multiplyValues.end());
+    const std::set<int> mults(BonusUtils::multiplyValues.begin(), BonusUtils::multiplyValues.end());
     std::set<int> seenAdds, seenMults;
     int addCount = 0;
     const int draws = 4000;

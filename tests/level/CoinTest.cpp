@@ -12,7 +12,7 @@
 namespace {
 
 class CoinTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         coinObject = engine::GameObject::Create("Coin");
@@ -53,7 +53,7 @@ TEST_F(CoinTest, CollectHidesDisablesBurstsAndDestroysAfterThreeSeconds) {
 
 TEST_F(CoinTest, SecondCollectDoesNotReplayOrPostponeTheDestruction) {
     coin->Collect();
-    Frames(120);  // 2 s
+    Frames(120);                                       // 2 s
     for (int i = 0; i < 3; ++i) burst->Simulate(1.f);  // the one-shot burst has run its course
     ASSERT_FALSE(burst->isPlaying());
     coin->Collect();

@@ -213,8 +213,8 @@ TEST_F(DoorTest, PayingGateHidesItsPanelsAndLabels) {
     Frames(1);
     ASSERT_TRUE(g.leftPanel->enabled());
     EXPECT_EQ(g.door->GetRunnersAmountToAdd(g.left, 10), 5);
-    for (const engine::Component* c : std::initializer_list<const engine::Component*>{
-             g.leftPanel, g.rightPanel, g.leftText, g.rightText})
+    for (const engine::Component* c :
+         std::initializer_list<const engine::Component*>{g.leftPanel, g.rightPanel, g.leftText, g.rightText})
         EXPECT_FALSE(c->enabled());
 }
 

@@ -26,7 +26,7 @@ struct SpiralCase {
 }  // namespace
 
 class EnemyTest : public squadtest::SquadTest {
-protected:
+  protected:
     void SetUp() override {
         SquadTest::SetUp();
         enemyMaterial = std::make_shared<engine::Material>("lit", "Enemy");
@@ -48,10 +48,12 @@ protected:
     void Step(int n) { Frames(n, kEnemyDt); }
 
     Enemy* SpawnEnemy(glm::vec3 at) {
-        return engine::Instantiate(enemyTemplate.get(), at, glm::quat(1.f, 0.f, 0.f, 0.f))->GetComponent<Enemy>();
+        return engine::Instantiate(enemyTemplate.get(), at, glm::quat(1.f, 0.f, 0.f, 0.f))
+            ->GetComponent<Enemy>();
     }
     Runner* LoneRunner(glm::vec3 at) {
-        return engine::Instantiate(runnerTemplate.get(), at, glm::quat(1.f, 0.f, 0.f, 0.f))->GetComponent<Runner>();
+        return engine::Instantiate(runnerTemplate.get(), at, glm::quat(1.f, 0.f, 0.f, 0.f))
+            ->GetComponent<Runner>();
     }
 
     float detection_ = 3.f;
@@ -83,7 +85,8 @@ TEST_F(EnemyTest, GroupSpawnerPlacesCopiesOnTheFermatSpiralInItsOwnFrame) {
             const float n = float(i + 1);
             const float theta = c.angleFactor * 137.5f * 0.017453292f * n;
             const float r = std::sqrt(n) * c.radiusFactor;
-            const glm::vec3 want = group->transform()->TransformPoint({r * std::cos(theta), 0.f, r * std::sin(theta)});
+            const glm::vec3 want =
+                group->transform()->TransformPoint({r * std::cos(theta), 0.f, r * std::sin(theta)});
             const glm::vec3 got = group->transform()->GetChild(i)->position();
             EXPECT_NEAR(glm::distance(got, want), 0.f, 1e-4f) << i;
         }

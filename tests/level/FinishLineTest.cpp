@@ -11,10 +11,9 @@
 namespace {
 
 class FinishLineTest : public EngineTest {
-protected:
+  protected:
     engine::ParticleSystem* MakeConfetti(engine::Transform* parent) {
-        auto* ps = engine::GameObject::Create("Confetti", parent)
-                       ->AddComponent<engine::ParticleSystem>();
+        auto* ps = engine::GameObject::Create("Confetti", parent)->AddComponent<engine::ParticleSystem>();
         ps->playOnAwake = false;
         ps->looping = false;
         ps->rateOverTime = 0.f;

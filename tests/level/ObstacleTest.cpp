@@ -28,7 +28,7 @@ struct PatrolCase {
 }  // namespace
 
 class ObstacleTest : public squadtest::SquadTest {
-protected:
+  protected:
     void Step(int n) { Frames(n, kObstacleDt); }
 };
 
@@ -164,21 +164,24 @@ TEST_F(ObstacleTest, PatrollingSpikesAreBuiltOnTheObstacleLayerWithTheirPatrol) 
     auto* mover = spikes->GetComponent<Spike_Move>();
     ASSERT_NE(mover, nullptr);
     EXPECT_EQ(mover->minMaxX, glm::vec2(-2.f, 1.f));
-    EXPECT_TRUE(engine::Physics::CheckSphere({0.f, 0.f, 0.f}, 0.1f, engine::LayerBit(squadtest::kObstacleLayer)));
+    EXPECT_TRUE(
+        engine::Physics::CheckSphere({0.f, 0.f, 0.f}, 0.1f, engine::LayerBit(squadtest::kObstacleLayer)));
     s.patrol = false;
     EXPECT_EQ(DangerFactory::BuildSpikes(s)->GetComponent<Spike_Move>(), nullptr);
 }
 
 TEST_F(ObstacleTest, SpikeConesHoldUpSinkHoldDownAndRiseWithinACycle) {
-    struct ShareCase { float phase, low, share; };
+    struct ShareCase {
+        float phase, low, share;
+    };
     const ShareCase cases[] = {
-        {0.f, 0.3f, 1.f},      {0.4f, 0.3f, 1.f},        // held up
-        {0.525f, 0.3f, 0.65f},                           // half way down
-        {0.6f, 0.3f, 0.3f},    {0.8f, 0.3f, 0.3f},       // held down, still showing
-        {0.925f, 0.3f, 0.65f},                           // half way up
-        {1.f, 0.3f, 1.f},      {-0.3f, 0.3f, 0.3f},      // phases wrap either way
-        {0.7f, -1.f, 0.f},     {0.7f, 2.f, 1.f},         // a share outside 0..1 is held to it
-        {std::nanf(""), 0.3f, 1.f},                      // a broken phase shows the row up
+        {0.f, 0.3f, 1.f},           {0.4f, 0.3f, 1.f},    // held up
+        {0.525f, 0.3f, 0.65f},                            // half way down
+        {0.6f, 0.3f, 0.3f},         {0.8f, 0.3f, 0.3f},   // held down, still showing
+        {0.925f, 0.3f, 0.65f},                            // half way up
+        {1.f, 0.3f, 1.f},           {-0.3f, 0.3f, 0.3f},  // phases wrap either way
+        {0.7f, -1.f, 0.f},          {0.7f, 2.f, 1.f},     // a share outside 0..1 is held to it
+        {std::nanf(""), 0.3f, 1.f},                       // a broken phase shows the row up
     };
     for (const ShareCase& c : cases)
         EXPECT_NEAR(SpikeRise::RaisedShare(c.phase, c.low), c.share, 1e-5f) << c.phase << " " << c.low;

@@ -25,8 +25,7 @@ TEST_F(SkyTest, FollowsANestedTargetInWorldSpaceEveryFrame) {
     sky->target = squad->transform();
 
     Frames(1);
-    EXPECT_NEAR(glm::distance(skyObject->transform()->position(), glm::vec3(6.f, 2.f, 13.f)), 0.f,
-                1e-5f);
+    EXPECT_NEAR(glm::distance(skyObject->transform()->position(), glm::vec3(6.f, 2.f, 13.f)), 0.f, 1e-5f);
 
     for (int i = 0; i < 10; ++i) {
         squad->transform()->SetLocalPosition({1.f, 2.f, 3.f + float(i)});

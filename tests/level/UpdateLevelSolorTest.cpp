@@ -17,7 +17,7 @@ const glm::vec4 kBandB{0.5f, 0.8f, 0.9f, 1.f};
 const glm::vec4 kBandC{0.6f, 0.9f, 0.6f, 1.f};
 
 class UpdateLevelSolorTest : public EngineTest {
-protected:
+  protected:
     // The render settings are process-wide; leave them as other tests expect.
     void TearDown() override {
         engine::RenderSettings::Reset();
@@ -42,9 +42,8 @@ struct BandCase {
 };
 
 TEST_F(UpdateLevelSolorTest, PicksTheBandOfTheSavedLevelAtStart) {
-    const BandCase cases[] = {{0, false, 0}, {0, true, 0},   {19, true, 0},  {20, true, 1},
-                              {39, true, 1}, {40, true, 2},  {41, true, 2},  {INT_MAX, true, 2},
-                              {-3, true, 0}};
+    const BandCase cases[] = {{0, false, 0}, {0, true, 0},  {19, true, 0},      {20, true, 1}, {39, true, 1},
+                              {40, true, 2}, {41, true, 2}, {INT_MAX, true, 2}, {-3, true, 0}};
     const glm::vec4 bands[] = {kBandA, kBandB, kBandC};
     for (const BandCase& c : cases) {
         engine::Engine::ResetForTests();

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <limits>
 #include <random>
 #include <span>
 #include <stdexcept>
 #include <vector>
-
-#include <glm/gtc/constants.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 #include "platform/physics/Aabb.h"
 #include "platform/physics/Broadphase.h"
@@ -32,7 +31,8 @@ std::vector<uint32_t> BruteQuery(const std::vector<RefProxy>& ref, const Aabb& q
     std::vector<uint32_t> out;
     if (!q.IsValid()) return out;
     for (const RefProxy& p : ref) {
-        if (p.live && ((mask >> p.layer) & 1u) && p.box.IsValid() && p.box.Overlaps(q)) out.push_back(p.userId);
+        if (p.live && ((mask >> p.layer) & 1u) && p.box.IsValid() && p.box.Overlaps(q))
+            out.push_back(p.userId);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -45,12 +45,25 @@ Aabb RandomBox(std::mt19937& rng, float worldHalf) {
     glm::vec3 c(pos(rng), pos(rng) * 0.1f, pos(rng));
     float size;
     switch (kind(rng)) {
-        case 0: size = 0.0f; break;
-        case 1: size = 1e-4f; break;
-        case 2: size = 5.0f + 20.0f * std::uniform_real_distribution<float>(0, 1)(rng); break;
-        case 3: size = 1e5f; break;  // beyond every grid level
-        case 4: c = glm::round(c); size = 0.5f; break;  // corners exactly on cell edges
-        default: size = 0.05f + 0.8f * std::uniform_real_distribution<float>(0, 1)(rng); break;
+        case 0:
+            size = 0.0f;
+            break;
+        case 1:
+            size = 1e-4f;
+            break;
+        case 2:
+            size = 5.0f + 20.0f * std::uniform_real_distribution<float>(0, 1)(rng);
+            break;
+        case 3:
+            size = 1e5f;
+            break;  // beyond every grid level
+        case 4:
+            c = glm::round(c);
+            size = 0.5f;
+            break;  // corners exactly on cell edges
+        default:
+            size = 0.05f + 0.8f * std::uniform_real_distribution<float>(0, 1)(rng);
+            break;
     }
     std::uniform_real_distribution<float> stretch(0.3f, 1.0f);
     const glm::vec3 half(size * stretch(rng), size * stretch(rng), size * stretch(rng));
@@ -94,21 +107,30 @@ TEST_P(BroadphaseRandomScene, MatchesBruteForceThroughInsertMoveLayerChangeAndRe
                 const Aabb box = RandomBox(rng, prm.worldHalf);
                 const uint32_t mask = (q % 3 == 0) ? ~0u : static_cast<uint32_t>(rng());
                 bp.Query(box, mask, got);
-                ASSERT_EQ(got, BruteQuery(ref, box, mask)) << "seed " << seed << " round " << round << " q " << q;
+                ASSERT_EQ(got, BruteQuery(ref, box, mask))
+                    << "seed " << seed << " round " << round << " q " << q;
             }
             // Mutate: small jitters (same cell mostly), teleports, layer changes, removals and re-inserts.
             for (size_t k = 0; k < live.size(); ++k) {
                 const Broadphase::ProxyId id = live[k];
                 RefProxy& r = ref[static_cast<size_t>(id)];
                 switch (rng() % 8) {
-                    case 0: case 1: case 2: {
+                    case 0:
+                    case 1:
+                    case 2: {
                         const glm::vec3 d(0.05f * ((rng() % 3) - 1.0f), 0.0f, 0.1f);
                         r.box = {r.box.min + d, r.box.max + d};
                         bp.Move(id, r.box);
                         break;
                     }
-                    case 3: r.box = RandomBox(rng, prm.worldHalf); bp.Move(id, r.box); break;
-                    case 4: r.layer = layerDist(rng) % 5; bp.SetLayer(id, r.layer); break;
+                    case 3:
+                        r.box = RandomBox(rng, prm.worldHalf);
+                        bp.Move(id, r.box);
+                        break;
+                    case 4:
+                        r.layer = layerDist(rng) % 5;
+                        bp.SetLayer(id, r.layer);
+                        break;
                     case 5:
                         bp.Remove(id);
                         r.live = false;
@@ -116,7 +138,8 @@ TEST_P(BroadphaseRandomScene, MatchesBruteForceThroughInsertMoveLayerChangeAndRe
                         live.pop_back();
                         --k;
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
             }
             for (int i = 0; i < prm.proxies / 6; ++i) insertOne();
@@ -133,11 +156,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BroadphaseRandomScene,
 TEST(Broadphase, HugeAndNonFiniteCoordinatesStayExact) {
     const float big = 3e38f, inf = std::numeric_limits<float>::infinity();
     const std::vector<Aabb> boxes = {
-        {{-big, -1, -big}, {big, 1, big}},                // spans the whole float range
-        {{1e30f, 0, 1e30f}, {1e30f, 0, 1e30f}},           // far point
-        {{-1e30f, 0, -1e30f}, {-1e30f + 1, 0, -1e30f}},   // far point, extent lost to rounding
-        {{2e8f, 0, -2e8f}, {2e8f + 64, 1, -2e8f + 64}},   // beyond the clamped cell range
-        {{-inf, 0, 0}, {inf, 0, 0}},                      // infinite line along x
+        {{-big, -1, -big}, {big, 1, big}},               // spans the whole float range
+        {{1e30f, 0, 1e30f}, {1e30f, 0, 1e30f}},          // far point
+        {{-1e30f, 0, -1e30f}, {-1e30f + 1, 0, -1e30f}},  // far point, extent lost to rounding
+        {{2e8f, 0, -2e8f}, {2e8f + 64, 1, -2e8f + 64}},  // beyond the clamped cell range
+        {{-inf, 0, 0}, {inf, 0, 0}},                     // infinite line along x
         {{0, 0, 0}, {0.5f, 0.5f, 0.5f}},
         {{1e7f, 0, 1e7f}, {1e7f + 1, 1, 1e7f + 1}},
     };
@@ -205,7 +228,8 @@ TEST(Broadphase, RemovedProxiesAreGoneAndTheirIdsAreReusedCleanly) {
 
     // Refill: ids are reused, the new userIds show up and nothing old leaks back.
     std::vector<Broadphase::ProxyId> reused;
-    for (uint32_t i = 0; i < 25; ++i) reused.push_back(bp.Insert(1000 + i, 1, Aabb::FromSphere({0, 0, 50}, 0.3f)));
+    for (uint32_t i = 0; i < 25; ++i)
+        reused.push_back(bp.Insert(1000 + i, 1, Aabb::FromSphere({0, 0, 50}, 0.3f)));
     for (auto id : reused) EXPECT_LT(id, 50);
     bp.Query(Aabb::FromSphere({0, 0, 50}, 0.1f), 1u << 1, got);
     ASSERT_EQ(got.size(), 25u);
@@ -255,7 +279,8 @@ TEST(Broadphase, CrowdFramesReuseCellsAndStayExact) {
         }
         if (frame % 10 != 0) continue;
         for (int q = 0; q < 20; ++q) {
-            const Aabb box = Aabb::FromSphere(pos[rng() % 400] + glm::vec3(u(rng), 0, u(rng)), q % 2 ? 3.0f : 0.1f);
+            const Aabb box =
+                Aabb::FromSphere(pos[rng() % 400] + glm::vec3(u(rng), 0, u(rng)), q % 2 ? 3.0f : 0.1f);
             const uint32_t mask = q % 2 ? 1u << 8 : 1u << 9;
             bp.Query(box, mask, got);
             ASSERT_EQ(got, BruteQuery(ref, box, mask)) << "frame " << frame;
@@ -268,10 +293,10 @@ TEST(Broadphase, CrowdFramesReuseCellsAndStayExact) {
 struct ZScene {
     const char* name;
     float baseCell;
-    float zLo, zHi;    // where the boxes start
+    float zLo, zHi;      // where the boxes start
     float lenLo, lenHi;  // their length along z
-    bool snapToEdges;  // min and max z on whole multiples of the base cell
-    float farZ;        // if non-zero, every fifth box is moved out here
+    bool snapToEdges;    // min and max z on whole multiples of the base cell
+    float farZ;          // if non-zero, every fifth box is moved out here
 };
 
 TEST(Broadphase, ZBucketScenesMatchBruteForce) {
@@ -325,20 +350,27 @@ TEST(Broadphase, ZBucketScenesMatchBruteForce) {
             for (uint32_t i = 0; i < ref.size(); ++i) {
                 RefProxy& r = ref[i];
                 switch ((i + static_cast<uint32_t>(round)) % 5) {
-                    case 0: r.box = makeBox(); bp.Move(static_cast<Broadphase::ProxyId>(i), r.box); break;
+                    case 0:
+                        r.box = makeBox();
+                        bp.Move(static_cast<Broadphase::ProxyId>(i), r.box);
+                        break;
                     case 1: {  // a small step: mostly stays in its bucket, sometimes crosses an edge
                         const glm::vec3 d(0, 0, sc.baseCell * 0.3f);
                         r.box = {r.box.min + d, r.box.max + d};
                         bp.Move(static_cast<Broadphase::ProxyId>(i), r.box);
                         break;
                     }
-                    case 2: r.layer = (r.layer + 1) % 3; bp.SetLayer(static_cast<Broadphase::ProxyId>(i), r.layer); break;
+                    case 2:
+                        r.layer = (r.layer + 1) % 3;
+                        bp.SetLayer(static_cast<Broadphase::ProxyId>(i), r.layer);
+                        break;
                     case 3:  // remove and insert again: the freed id comes straight back
                         bp.Remove(static_cast<Broadphase::ProxyId>(i));
                         r.box = makeBox();
                         ASSERT_EQ(bp.Insert(r.userId, r.layer, r.box), static_cast<Broadphase::ProxyId>(i));
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
             }
             check(round);
@@ -402,9 +434,9 @@ TEST(Broadphase, ManyHitsAndLargeOrRepeatedIdsComeBackSorted) {
 struct MotionCase {
     const char* name;
     float baseCell;
-    glm::vec3 step;  // per round
-    float jitter;    // random part of the step along every axis
-    float grow;      // added to the half size each round (negative shrinks, floored at zero)
+    glm::vec3 step;     // per round
+    float jitter;       // random part of the step along every axis
+    float grow;         // added to the half size each round (negative shrinks, floored at zero)
     int teleportEvery;  // if non-zero, every so many rounds the proxies jump along z and later come back
 };
 
@@ -539,7 +571,8 @@ TEST(Broadphase, GetAabbAndLayerChangesFollowEveryKindOfMove) {
         EXPECT_EQ(std::memcmp(&afterLayer, &step.box, sizeof(Aabb)), 0) << step.name << " after SetLayer";
         std::vector<uint32_t> found;
         bp.Query(step.box.IsValid() ? step.box : start, 1u << 2, found);
-        EXPECT_EQ(found, step.box.IsValid() ? std::vector<uint32_t>{7} : std::vector<uint32_t>{}) << step.name;
+        EXPECT_EQ(found, step.box.IsValid() ? std::vector<uint32_t>{7} : std::vector<uint32_t>{})
+            << step.name;
         bp.Query(start, 1u << 1, found);
         EXPECT_TRUE(found.empty()) << step.name << " left its old layer";
         bp.Remove(id);
@@ -564,7 +597,8 @@ TEST(ShapeTests, SphereOverlapsSphereTable) {
     for (const SphereCase& c : cases) {
         EXPECT_EQ(SphereOverlapsSphere(c.c0, c.r0, c.c1, c.r1), c.overlap) << c.name;
         EXPECT_EQ(SphereOverlapsSphere(c.c1, c.r1, c.c0, c.r0), c.overlap) << c.name << " (swapped)";
-        EXPECT_EQ(SphereOverlapsRoundedBox(c.c0, c.r0, RoundedBox::Sphere(c.c1, c.r1)), c.overlap) << c.name << " (prepared)";
+        EXPECT_EQ(SphereOverlapsRoundedBox(c.c0, c.r0, RoundedBox::Sphere(c.c1, c.r1)), c.overlap)
+            << c.name << " (prepared)";
     }
 }
 
@@ -606,7 +640,8 @@ TEST(ShapeTests, SphereOverlapsBoxTable) {
     const glm::vec3 boxCenter(0);
     for (const BoxCase& c : cases) {
         EXPECT_EQ(SphereOverlapsBox(c.center, c.radius, boxCenter, c.half, c.rot), c.overlap) << c.name;
-        EXPECT_EQ(SphereOverlapsRoundedBox(c.center, c.radius, RoundedBox::Box(boxCenter, c.half, c.rot)), c.overlap)
+        EXPECT_EQ(SphereOverlapsRoundedBox(c.center, c.radius, RoundedBox::Box(boxCenter, c.half, c.rot)),
+                  c.overlap)
             << c.name << " (prepared)";
         // Same case translated far down the road: the test works on offsets, not absolute positions.
         const glm::vec3 shift(0, 0, 4096);
@@ -629,7 +664,13 @@ TEST(ShapeTests, SphereOverlapsCapsuleTable) {
         {"beside the middle", {0, 0, 2}, 1, {-5, 0, 0}, {5, 0, 0}, 1, true},
         {"just beside the middle", {0, 0, 2.01f}, 1, {-5, 0, 0}, {5, 0, 0}, 1, false},
         {"touching the end cap", {8, 0, 0}, 2, {-5, 0, 0}, {5, 0, 0}, 1, true},
-        {"past the end cap, inside the infinite line's reach", {8.1f, 0, 0}, 2, {-5, 0, 0}, {5, 0, 0}, 1, false},
+        {"past the end cap, inside the infinite line's reach",
+         {8.1f, 0, 0},
+         2,
+         {-5, 0, 0},
+         {5, 0, 0},
+         1,
+         false},
         {"diagonal off the end 3-4-5", {8, 4, 0}, 4, {-5, 0, 0}, {5, 0, 0}, 1, true},
         {"zero-length segment is a sphere: hit", {0, 3, 0}, 1, {0, 0, 0}, {0, 0, 0}, 2, true},
         {"zero-length segment is a sphere: miss", {0, 3.01f, 0}, 1, {0, 0, 0}, {0, 0, 0}, 2, false},
@@ -640,7 +681,8 @@ TEST(ShapeTests, SphereOverlapsCapsuleTable) {
     };
     for (const CapsuleCase& c : cases) {
         EXPECT_EQ(SphereOverlapsCapsule(c.center, c.radius, c.p0, c.p1, c.capRadius), c.overlap) << c.name;
-        EXPECT_EQ(SphereOverlapsRoundedBox(c.center, c.radius, RoundedBox::Capsule(c.p0, c.p1, c.capRadius)), c.overlap)
+        EXPECT_EQ(SphereOverlapsRoundedBox(c.center, c.radius, RoundedBox::Capsule(c.p0, c.p1, c.capRadius)),
+                  c.overlap)
             << c.name << " (prepared)";
     }
 }
@@ -657,7 +699,8 @@ TEST(ShapeTests, PreparedShapesAgreeWithTheDirectTests) {
         const glm::vec3 q = base + glm::vec3(2 * u(rng), 2 * u(rng), 2 * u(rng));
         const float r = u(rng) + 0.8f;  // sometimes negative: an empty sphere
         const float shapeR = i % 9 == 0 ? -0.1f : std::fabs(u(rng));
-        EXPECT_EQ(SphereOverlapsRoundedBox(q, r, RoundedBox::Sphere(base, shapeR)), SphereOverlapsSphere(q, r, base, shapeR))
+        EXPECT_EQ(SphereOverlapsRoundedBox(q, r, RoundedBox::Sphere(base, shapeR)),
+                  SphereOverlapsSphere(q, r, base, shapeR))
             << i;
 
         const glm::vec3 half(u(rng), u(rng), u(rng));  // signs ignored
@@ -681,7 +724,8 @@ TEST(ShapeTests, PreparedShapesAgreeWithTheDirectTests) {
     EXPECT_GT(boxHits, 5000);
     EXPECT_GT(capsuleHits, 5000);
     // Capsules along each axis direction, both signs: the frame built around the axis must stay orthonormal.
-    for (const glm::vec3 axis : {glm::vec3(0, 0, 1), glm::vec3(0, 0, -1), glm::vec3(1, 0, 0), glm::vec3(0, -1, 0)}) {
+    for (const glm::vec3 axis :
+         {glm::vec3(0, 0, 1), glm::vec3(0, 0, -1), glm::vec3(1, 0, 0), glm::vec3(0, -1, 0)}) {
         const RoundedBox cap = RoundedBox::Capsule(-axis, axis, 0.5f);
         EXPECT_TRUE(SphereOverlapsRoundedBox(axis * 1.49f, 0.0f, cap));
         EXPECT_FALSE(SphereOverlapsRoundedBox(axis * 1.51f, 0.0f, cap));
@@ -716,7 +760,8 @@ TEST(ShapeTests, PreparedTestMatchesThePlainFormulaBitForBit) {
         const glm::vec3 base(5 * u(rng), u(rng), 1000 * u(rng));
         const glm::vec3 half(u(rng), u(rng), u(rng));
         const glm::quat rot = i % 3 == 0 ? yaw : glm::quat(u(rng), u(rng), u(rng), u(rng));
-        const RoundedBox shapes[] = {RoundedBox::Sphere(base, std::fabs(half.x)), RoundedBox::Box(base, half, rot),
+        const RoundedBox shapes[] = {RoundedBox::Sphere(base, std::fabs(half.x)),
+                                     RoundedBox::Box(base, half, rot),
                                      RoundedBox::Capsule(base, base + half, 0.2f)};
         const float r = i % 11 == 0 ? -0.5f : std::fabs(u(rng)) * 2;
         for (const RoundedBox& s : shapes) {
@@ -735,9 +780,11 @@ TEST(ShapeTests, PreparedTestMatchesThePlainFormulaBitForBit) {
     // Signed zeros and NaN follow the plain formula's min/max operand order.
     const RoundedBox flat = RoundedBox::Box({0, 0, 0}, {0, 1, 1}, glm::quat(1, 0, 0, 0));
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const glm::vec3& p : {glm::vec3(-0.0f, 0, 0), glm::vec3(0.0f, -1, 1), glm::vec3(nan, 0, 0), glm::vec3(0, 0, 3)}) {
+    for (const glm::vec3& p :
+         {glm::vec3(-0.0f, 0, 0), glm::vec3(0.0f, -1, 1), glm::vec3(nan, 0, 0), glm::vec3(0, 0, 3)}) {
         for (const float r : {0.0f, 2.0f, nan}) {
-            EXPECT_EQ(SphereOverlapsRoundedBox(p, r, flat), ReferenceRoundedBoxTest(p, r, flat)) << p.x << " " << r;
+            EXPECT_EQ(SphereOverlapsRoundedBox(p, r, flat), ReferenceRoundedBoxTest(p, r, flat))
+                << p.x << " " << r;
         }
     }
 }
@@ -775,7 +822,8 @@ TEST(ShapeTests, WorldAabbsBoundEveryAcceptedContact) {
     }
     EXPECT_GT(accepted, 500);
 
-    const Aabb yawed = BoxAabb({0, 0, 0}, {2, 1, 0.5f}, glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0)));
+    const Aabb yawed =
+        BoxAabb({0, 0, 0}, {2, 1, 0.5f}, glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0)));
     EXPECT_NEAR(yawed.max.x, 0.5f, 1e-5f);
     EXPECT_NEAR(yawed.max.y, 1.0f, 1e-5f);
     EXPECT_NEAR(yawed.max.z, 2.0f, 1e-5f);
@@ -784,7 +832,8 @@ TEST(ShapeTests, WorldAabbsBoundEveryAcceptedContact) {
     EXPECT_NEAR(cap.max.y, 2.5f, 1e-5f);
     EXPECT_NEAR(cap.min.z, 2.5f, 1e-5f);
     // Touching boundaries: a sphere touching an unrotated box face still overlaps the AABB.
-    EXPECT_TRUE(Aabb::FromSphere({3, 0, 0}, 2).Overlaps(BoxAabb({0, 0, 0}, {1, 1, 1}, glm::quat(1, 0, 0, 0))));
+    EXPECT_TRUE(
+        Aabb::FromSphere({3, 0, 0}, 2).Overlaps(BoxAabb({0, 0, 0}, {1, 1, 1}, glm::quat(1, 0, 0, 0))));
 }
 
 }  // namespace

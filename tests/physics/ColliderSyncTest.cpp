@@ -27,7 +27,9 @@ GameObject* Ball(const char* name, Transform* parent, glm::vec3 local, float rad
     return go;
 }
 
-size_t HitsAt(glm::vec3 p) { return Physics::OverlapSphere(p, 0.05f).size(); }
+size_t HitsAt(glm::vec3 p) {
+    return Physics::OverlapSphere(p, 0.05f).size();
+}
 
 }  // namespace
 
@@ -44,8 +46,12 @@ TEST_F(ColliderSyncTest, AColliderMovedOnItsOwnAndWithItsAncestorsIsFoundWhereIt
         {"root then leaf", {Step::MoveRoot, Step::MoveLeaf}, {2.f, 0.f, 110.f}},
         {"leaf, middle and root", {Step::MoveLeaf, Step::MoveMiddle, Step::MoveRoot}, {2.f, 0.f, 120.f}},
         {"root, middle and leaf", {Step::MoveRoot, Step::MoveMiddle, Step::MoveLeaf}, {2.f, 0.f, 120.f}},
-        {"leaf moved, then hung under the moved root", {Step::MoveLeaf, Step::MoveRoot, Step::LeafToRoot}, {2.f, 0.f, 100.f}},
-        {"root moved, leaf then taken out of the tree", {Step::MoveRoot, Step::LeafOutOfTree}, {1.f, 0.f, 0.f}},
+        {"leaf moved, then hung under the moved root",
+         {Step::MoveLeaf, Step::MoveRoot, Step::LeafToRoot},
+         {2.f, 0.f, 100.f}},
+        {"root moved, leaf then taken out of the tree",
+         {Step::MoveRoot, Step::LeafOutOfTree},
+         {1.f, 0.f, 0.f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,11 +64,22 @@ TEST_F(ColliderSyncTest, AColliderMovedOnItsOwnAndWithItsAncestorsIsFoundWhereIt
         ASSERT_EQ(HitsAt({1.f, 0.f, 10.f}), 1u);  // synced once before the moves
         for (Step s : c.steps) {
             switch (s) {
-                case Step::MoveLeaf: leaf->transform()->SetLocalPosition(leaf->transform()->localPosition() + glm::vec3(1.f, 0.f, 0.f)); break;
-                case Step::MoveMiddle: middle->transform()->SetLocalPosition({0.f, 0.f, 20.f}); break;
-                case Step::MoveRoot: root->transform()->SetPosition({0.f, 0.f, 100.f}); break;
-                case Step::LeafToRoot: leaf->transform()->SetParent(root->transform(), false); break;
-                case Step::LeafOutOfTree: leaf->transform()->SetParent(nullptr, false); break;
+                case Step::MoveLeaf:
+                    leaf->transform()->SetLocalPosition(leaf->transform()->localPosition() +
+                                                        glm::vec3(1.f, 0.f, 0.f));
+                    break;
+                case Step::MoveMiddle:
+                    middle->transform()->SetLocalPosition({0.f, 0.f, 20.f});
+                    break;
+                case Step::MoveRoot:
+                    root->transform()->SetPosition({0.f, 0.f, 100.f});
+                    break;
+                case Step::LeafToRoot:
+                    leaf->transform()->SetParent(root->transform(), false);
+                    break;
+                case Step::LeafOutOfTree:
+                    leaf->transform()->SetParent(nullptr, false);
+                    break;
             }
         }
         EXPECT_EQ(HitsAt(c.expected), 1u);
@@ -126,7 +143,8 @@ TEST_F(ColliderSyncTest, AQueryOfALayerThatCameIntoAWaitingSubtreeSeesItsMoves) 
         Engine::ResetForTests();
         GameObject* root = GameObject::Create("root");
         Ball("member", root->transform(), {0.f, 0.f, 0.f})->SetLayer(kOld);
-        GameObject* arriving = GameObject::Create("arriving", c.arrival == Arrival::HungUnder ? nullptr : root->transform());
+        GameObject* arriving =
+            GameObject::Create("arriving", c.arrival == Arrival::HungUnder ? nullptr : root->transform());
         arriving->transform()->SetLocalPosition({3.f, 0.f, 0.f});
         arriving->SetLayer(c.arrival == Arrival::LayerChange ? kOld : kNew);
         if (c.arrival != Arrival::NewCollider) arriving->AddComponent<SphereCollider>()->SetRadius(0.25f);
@@ -134,9 +152,15 @@ TEST_F(ColliderSyncTest, AQueryOfALayerThatCameIntoAWaitingSubtreeSeesItsMoves) 
 
         root->transform()->SetPosition({0.f, 0.f, 10.f});  // now waiting for the sync
         switch (c.arrival) {
-            case Arrival::NewCollider: arriving->AddComponent<SphereCollider>()->SetRadius(0.25f); break;
-            case Arrival::LayerChange: arriving->SetLayer(kNew); break;
-            case Arrival::HungUnder: arriving->transform()->SetParent(root->transform(), false); break;
+            case Arrival::NewCollider:
+                arriving->AddComponent<SphereCollider>()->SetRadius(0.25f);
+                break;
+            case Arrival::LayerChange:
+                arriving->SetLayer(kNew);
+                break;
+            case Arrival::HungUnder:
+                arriving->transform()->SetParent(root->transform(), false);
+                break;
         }
         root->transform()->SetPosition({0.f, 0.f, 20.f});  // already waiting: queued once
         EXPECT_EQ(Physics::OverlapSphere({3.f, 0.f, 20.f}, 0.05f, LayerBit(kNew)).size(), 1u);

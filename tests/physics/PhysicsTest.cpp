@@ -50,7 +50,9 @@ Scene BuildRandomScene(std::mt19937& rng, int count) {
     std::uniform_real_distribution<float> x(-6.f, 6.f), z(-20.f, 200.f), y(-1.f, 2.f), ang(0.f, 360.f);
     Scene s;
     for (int i = 0; i < count; ++i) {
-        Transform* parent = (!s.objects.empty() && rng() % 4 == 0) ? s.objects[rng() % s.objects.size()]->transform() : nullptr;
+        Transform* parent = (!s.objects.empty() && rng() % 4 == 0)
+                                ? s.objects[rng() % s.objects.size()]->transform()
+                                : nullptr;
         GameObject* go = GameObject::Create("c" + std::to_string(i), parent);
         go->SetLayer(static_cast<int>(rng() % 6));
         go->transform()->SetPosition({x(rng), y(rng), z(rng)});
@@ -69,7 +71,8 @@ std::vector<Collider*> BruteForce(const Scene& s, glm::vec3 c, float r, uint32_t
         if (!(mask & LayerBit(col->gameObject()->layer()))) continue;
         if (col->OverlapsSphere(c, r)) out.push_back(col);
     }
-    std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->physicsId() < b->physicsId(); });
+    std::sort(out.begin(), out.end(),
+              [](Collider* a, Collider* b) { return a->physicsId() < b->physicsId(); });
     return out;
 }
 
@@ -78,10 +81,18 @@ void Mutate(Scene& s, std::mt19937& rng) {
     for (int k = 0; k < 20; ++k) {
         GameObject* go = s.objects[rng() % s.objects.size()];
         switch (rng() % 5) {
-            case 0: go->transform()->Translate({step(rng), 0.f, step(rng)}, true); break;
-            case 1: go->transform()->Rotate({0.f, 1.f, 0.f}, step(rng) * 30.f); break;
-            case 2: go->SetActive(!go->activeSelf()); break;
-            case 3: go->SetLayer(static_cast<int>(rng() % 6)); break;
+            case 0:
+                go->transform()->Translate({step(rng), 0.f, step(rng)}, true);
+                break;
+            case 1:
+                go->transform()->Rotate({0.f, 1.f, 0.f}, step(rng) * 30.f);
+                break;
+            case 2:
+                go->SetActive(!go->activeSelf());
+                break;
+            case 3:
+                go->SetLayer(static_cast<int>(rng() % 6));
+                break;
             default: {
                 Collider* c = go->GetComponent<Collider>();
                 c->SetEnabled(!c->enabled());
@@ -104,7 +115,8 @@ TEST_F(PhysicsTest, OverlapSphereMatchesBruteForceOnRandomScenes) {
                 uint32_t mask = (q % 4 == 0) ? Physics::kAllLayers : static_cast<uint32_t>(rng() & 0x3F);
                 const auto& got = Physics::OverlapSphere(c, radius, mask);
                 std::vector<Collider*> hits(got.begin(), got.end());
-                ASSERT_EQ(hits, BruteForce(s, c, radius, mask)) << "seed " << seed << " round " << round << " query " << q;
+                ASSERT_EQ(hits, BruteForce(s, c, radius, mask))
+                    << "seed " << seed << " round " << round << " query " << q;
             }
             Mutate(s, rng);
         }

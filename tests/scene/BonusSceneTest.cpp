@@ -2,13 +2,12 @@
 // reward coins fly to a coin icon that pulses as they arrive, and the flight's release sound
 // is among the sources the sound toggle silences.
 #include "GameSceneFixture.h"
-
 #include "bonus/BonusRunnersParent.h"
 #include "bonus/EndStairsBonus.h"
+#include "core/PlayerPrefsManager.h"
 #include "feedback/Audio_Manager.h"
 #include "feedback/CoinIconPulse.h"
 #include "feedback/ParticleControl.h"
-#include "core/PlayerPrefsManager.h"
 #include "game_flow/SoundsButton.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/storage/PlayerPrefs.h"
@@ -19,7 +18,7 @@ namespace scenetest {
 namespace {
 
 class BonusSceneTest : public GameSceneTest {
-protected:
+  protected:
     void SetUp() override {
         engine::PlayerPrefs::ResetForTests();
         GameSceneTest::SetUp();
@@ -41,7 +40,8 @@ TEST_F(BonusSceneTest, EachLevelBuildsTheFlightItsCrowdCanNeed) {
     for (int level : {0, 2, count - 1}) {
         engine::PlayerPrefs::SetInt(Quillo::PlayerPrefsManager::LEVELKEY, level);
         Build();
-        EXPECT_EQ(BuiltStairs(), tumbleguard::FlightStairs(data, data.levels[static_cast<size_t>(level)])) << "level " << level;
+        EXPECT_EQ(BuiltStairs(), tumbleguard::FlightStairs(data, data.levels[static_cast<size_t>(level)]))
+            << "level " << level;
     }
     // Past the designed list the road is drawn at random: the longest flight holds any of them.
     engine::PlayerPrefs::SetInt(Quillo::PlayerPrefsManager::LEVELKEY, count + 4);
@@ -97,7 +97,8 @@ TEST_F(BonusSceneTest, ReleaseSoundPlaysWithTheCoinBagAndFollowsTheSoundToggle) 
         ASSERT_TRUE(release->clip);
         Quillo::SoundsButton* toggle = engine::FindObjectOfType<Quillo::SoundsButton>(true);
         ASSERT_TRUE(toggle && toggle->soundsParent);
-        EXPECT_EQ(release->transform()->parent(), toggle->soundsParent.Get()) << "silenced with the other effects";
+        EXPECT_EQ(release->transform()->parent(), toggle->soundsParent.Get())
+            << "silenced with the other effects";
         EXPECT_FLOAT_EQ(release->volume, soundState == 0 ? 1.f : 0.f);
 
         int released = 0;
@@ -107,7 +108,8 @@ TEST_F(BonusSceneTest, ReleaseSoundPlaysWithTheCoinBagAndFollowsTheSoundToggle) 
         EXPECT_TRUE(release->isPlaying());
         Sound* bag = Audio_Manager::instance->Find("CoinBag");
         ASSERT_TRUE(bag && bag->Source);
-        EXPECT_EQ(bag->Source->isPlaying(), soundState == 0) << "the coin bag follows the player's sound setting";
+        EXPECT_EQ(bag->Source->isPlaying(), soundState == 0)
+            << "the coin bag follows the player's sound setting";
         ParticleControl::OnCoinsReleasedAction.Disconnect(counter);
     }
 }

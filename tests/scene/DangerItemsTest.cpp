@@ -41,12 +41,15 @@ TEST(DangerItems, BadSettingsAreRefusedWithTheirPlace) {
     };
     const Case cases[] = {
         {R"({"type": "saw", "z": 5, "radius": 9})", "chunks[0].items[0].radius: value 9 is outside [0.2, 3]"},
-        {R"({"type": "saw", "z": 5, "sped": 3})", "chunks[0].items[0].sped: unknown setting for saw (known: minX, maxX"},
+        {R"({"type": "saw", "z": 5, "sped": 3})",
+         "chunks[0].items[0].sped: unknown setting for saw (known: minX, maxX"},
         {R"({"type": "saw", "z": 5, "duration": -1})", "chunks[0].items[0].duration: value -1 is outside"},
         {R"({"type": "spikes", "z": 5, "count": 2.5})", "chunks[0].items[0].count: expected a whole number"},
-        {R"({"type": "spikes", "z": 5, "width": "wide"})", "chunks[0].items[0].width: expected a finite number"},
+        {R"({"type": "spikes", "z": 5, "width": "wide"})",
+         "chunks[0].items[0].width: expected a finite number"},
         {R"({"type": "enemies", "z": 5})", "chunks[0].items[0]: missing field \"amount\""},
-        {R"({"type": "enemies", "z": 5, "amount": 0})", "chunks[0].items[0].amount: value 0 is outside [1, 500]"},
+        {R"({"type": "enemies", "z": 5, "amount": 0})",
+         "chunks[0].items[0].amount: value 0 is outside [1, 500]"},
         {R"({"type": "enemies", "z": 50, "amount": 3})", "chunks[0].items[0].z: value 50 is outside [0, 40]"},
     };
     for (const Case& c : cases) {
@@ -56,7 +59,8 @@ TEST(DangerItems, BadSettingsAreRefusedWithTheirPlace) {
             << "got: " << r.error << "\nwanted: " << c.expected;
     }
     auto ok = tumbleguard::ParseLevelData(
-        DangerFile(R"({"type": "saw", "z": 5, "minX": -2, "maxX": 2}, {"type": "enemies", "z": 9, "amount": 4})"),
+        DangerFile(
+            R"({"type": "saw", "z": 5, "minX": -2, "maxX": 2}, {"type": "enemies", "z": 9, "amount": 4})"),
         "levels.json");
     ASSERT_TRUE(ok.data) << ok.error;
     EXPECT_EQ(ok.data->chunks[0].props.size(), 2u);
@@ -74,8 +78,8 @@ TEST_F(DangerChunkTest, AChunkTemplateBuildsItsSawsSpikesAndEnemyGroupsWithTheir
     ASSERT_TRUE(r.data) << r.error;
     tumbleguard::UseGameData(std::move(*r.data));
     engine::GameObject* chunk =
-        engine::Instantiate(engine::TemplateRegistry::Find(tumbleguard::ChunkTemplateName("a")), glm::vec3(0.f, 0.f, 100.f),
-                            glm::quat(1.f, 0.f, 0.f, 0.f));
+        engine::Instantiate(engine::TemplateRegistry::Find(tumbleguard::ChunkTemplateName("a")),
+                            glm::vec3(0.f, 0.f, 100.f), glm::quat(1.f, 0.f, 0.f, 0.f));
     ASSERT_NE(chunk, nullptr);
     auto* saw = chunk->GetComponentInChildren<CircularSaw>();
     ASSERT_NE(saw, nullptr);

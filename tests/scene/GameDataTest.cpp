@@ -12,7 +12,7 @@
 namespace {
 
 class GameDataTest : public EngineTest {
-protected:
+  protected:
     void TearDown() override {
         unsetenv("TG_ASSETS");
         EngineTest::TearDown();

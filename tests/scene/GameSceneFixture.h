@@ -25,7 +25,7 @@
 namespace scenetest {
 
 class GameSceneTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         Quillo::UIManager::ResetStatics();
@@ -75,7 +75,8 @@ protected:
 // A player's choice at a designed gate: the runners after the door that yields more.
 inline int RunnersAfterBetterDoor(int runners, const tumbleguard::GateSpec& g) {
     auto after = [runners](const tumbleguard::BonusSpec& b) {
-        return runners + BonusUtils::GetRunnersAmountToAdd(runners, Bonus(static_cast<BonusType>(b.type), b.value));
+        return runners +
+               BonusUtils::GetRunnersAmountToAdd(runners, Bonus(static_cast<BonusType>(b.type), b.value));
     };
     return std::max(after(g.left), after(g.right));
 }
@@ -91,7 +92,9 @@ inline bool BetterDoorAheadX(float squadZ, int runners, float& x) {
         bestZ = z;
     }
     if (!best) return false;
-    auto after = [runners](const Bonus& b) { return runners + BonusUtils::GetRunnersAmountToAdd(runners, b); };
+    auto after = [runners](const Bonus& b) {
+        return runners + BonusUtils::GetRunnersAmountToAdd(runners, b);
+    };
     const float doorX = GateBuildSettings{}.doorCenterX;
     x = after(best->rightBonus) > after(best->leftBonus) ? doorX : -doorX;
     return true;

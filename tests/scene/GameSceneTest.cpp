@@ -2,16 +2,15 @@
 // runner, lays the first level's road where the data says, survives reloads without doubling
 // handlers or leaking objects, and its buttons reach the game states they are named for.
 #include "GameSceneFixture.h"
-
-#include "platform/render/Animator.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/PanelGroup.h"
-#include "platform/ui/Slider.h"
 #include "feedback/VibrationManager.h"
 #include "game_flow/RoadChunk.h"
 #include "game_flow/ShopManager.h"
 #include "level/Coin.h"
 #include "level/LevelElementFactory.h"
+#include "platform/render/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/PanelGroup.h"
+#include "platform/ui/Slider.h"
 #include "scene/Layers.h"
 #include "scene/LevelData.h"
 
@@ -145,7 +144,8 @@ TEST_F(GameSceneTest, ButtonsReachTheirStates) {
         Build();
         for (const std::string& b : c.taps) Tap(b);
         EXPECT_EQ(State(), c.state) << c.taps.back();
-        EXPECT_EQ(Quillo::ShopManager::instance.Get() && Quillo::ShopManager::instance->gameObject()->activeInHierarchy(),
+        EXPECT_EQ(Quillo::ShopManager::instance.Get() &&
+                      Quillo::ShopManager::instance->gameObject()->activeInHierarchy(),
                   c.state == Quillo::GameState::SHOP)
             << c.taps.back();
     }

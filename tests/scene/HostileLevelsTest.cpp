@@ -37,10 +37,18 @@ Json ShippedFile() {
 Json Gate(float z, const std::string& left, const std::string& right) {
     return {{"type", "gate"}, {"z", z}, {"left", left}, {"right", right}};
 }
-Json RandomGate(float z) { return {{"type", "gate"}, {"z", z}, {"random", true}}; }
-Json Coin(float x, float z) { return {{"type", "coin"}, {"x", x}, {"z", z}}; }
-Json Saw(float z) { return {{"type", "saw"}, {"z", z}}; }
-Json Enemies(float z, int amount) { return {{"type", "enemies"}, {"z", z}, {"amount", amount}}; }
+Json RandomGate(float z) {
+    return {{"type", "gate"}, {"z", z}, {"random", true}};
+}
+Json Coin(float x, float z) {
+    return {{"type", "coin"}, {"x", x}, {"z", z}};
+}
+Json Saw(float z) {
+    return {{"type", "saw"}, {"z", z}};
+}
+Json Enemies(float z, int amount) {
+    return {{"type", "enemies"}, {"z", z}, {"amount", amount}};
+}
 
 // The file's only level: "start", then `name` `times` over, `name` being a new chunk of
 // `length` holding `items`.
@@ -106,7 +114,8 @@ const HostileCase kCases[] = {
      "levels.json: larger than 1048576 bytes", R"({"type": "saw", "z": 15})", 1000000},
     {"one item past the most a chunk may hold",
      [](Json& f) {
-         OneLevelOf(f, "sawmill", 30, 1, Repeated(tumbleguard::kMaxItemsPerChunk + 1, [](int) { return Saw(15); }));
+         OneLevelOf(f, "sawmill", 30, 1,
+                    Repeated(tumbleguard::kMaxItemsPerChunk + 1, [](int) { return Saw(15); }));
      },
      "levels.json: chunks[20].items[64]: a chunk may hold at most 64 items besides coins"},
     {"five x10 gates and a thousand stairs",
@@ -114,43 +123,53 @@ const HostileCase kCases[] = {
          f["finish"]["stairs"] = 1000;
          OneLevelOf(f, "tenfold", 30, 5, Json::array({Gate(18, "x10", "x10")}));
      },
-     "levels.json: finish.stairs: value 1000 is more than 141, the lines of a full squad's pyramid (10000 runners)"},
+     "levels.json: finish.stairs: value 1000 is more than 141, the lines of a full squad's pyramid (10000 "
+     "runners)"},
     {"five x10 gates on the shipped stairs",
      [](Json& f) { OneLevelOf(f, "tenfold", 30, 5, Json::array({Gate(18, "x10", "x10")})); },
-     "levels.json: levels[0]: level 0 (\"hostile\") can finish with 100000 runners by its designed gates, more than "
+     "levels.json: levels[0]: level 0 (\"hostile\") can finish with 100000 runners by its designed gates, "
+     "more than "
      "the squad's maximum of 10000"},
     {"100,000 coins in one chunk", [](Json& f) { OneLevelOf(f, "hoard", 30, 1, Json::array({kBulk})); },
      "levels.json: larger than 1048576 bytes", R"({"type": "coin", "x": -3, "z": 12})", 100000},
     {"one coin past the most a chunk may hold",
      [](Json& f) {
-         OneLevelOf(f, "hoard", 30, 1,
-                    Repeated(tumbleguard::kMaxCoinsPerChunk + 1, [](int i) { return Coin(float(i % 9 - 4), float(i % 30)); }));
+         OneLevelOf(f, "hoard", 30, 1, Repeated(tumbleguard::kMaxCoinsPerChunk + 1, [](int i) {
+                        return Coin(float(i % 9 - 4), float(i % 30));
+                    }));
      },
      "levels.json: chunks[20].items[256]: a chunk may hold at most 256 coins"},
     {"a chunk full of coins",
      [](Json& f) {
-         OneLevelOf(f, "hoard", 30, 1,
-                    Repeated(tumbleguard::kMaxCoinsPerChunk, [](int i) { return Coin(float(i % 9 - 4), float(i % 30)); }));
+         OneLevelOf(f, "hoard", 30, 1, Repeated(tumbleguard::kMaxCoinsPerChunk, [](int i) {
+                        return Coin(float(i % 9 - 4), float(i % 30));
+                    }));
      },
      nullptr},
     // Groups of 500 on a chunk a level repeats: the enemies compound as the runners did.
     {"enemy crowds on every chunk",
-     [](Json& f) { OneLevelOf(f, "horde", 30, 50, Repeated(tumbleguard::kMaxItemsPerChunk, [](int) { return Enemies(15, 500); })); },
-     "levels.json: levels[0].chunks[1]: chunk \"horde\" brings the level's enemies to 32000, more than the 500"},
+     [](Json& f) {
+         OneLevelOf(f, "horde", 30, 50,
+                    Repeated(tumbleguard::kMaxItemsPerChunk, [](int) { return Enemies(15, 500); }));
+     },
+     "levels.json: levels[0].chunks[1]: chunk \"horde\" brings the level's enemies to 32000, more than the "
+     "500"},
     // 64 rows of 32 spikes and 256 coins on each of 99 chunks: 200,000 spikes once.
     {"the fullest chunks repeated over a long level",
      [](Json& f) {
          Json items = Repeated(tumbleguard::kMaxItemsPerChunk, [](int i) {
              return Json{{"type", "spikes"}, {"x", 2}, {"z", 1 + i % 28}, {"width", 4}, {"count", 32}};
          });
-         for (int i = 0; i < tumbleguard::kMaxCoinsPerChunk; ++i) items.push_back(Coin(float(i % 9 - 4), float(i % 30)));
+         for (int i = 0; i < tumbleguard::kMaxCoinsPerChunk; ++i)
+             items.push_back(Coin(float(i % 9 - 4), float(i % 30)));
          OneLevelOf(f, "packed", 30, 99, items);
      },
-     "levels.json: levels[0].chunks[1]: chunk \"packed\" brings the level's spikes to 2048, more than the 2000"},
+     "levels.json: levels[0].chunks[1]: chunk \"packed\" brings the level's spikes to 2048, more than the "
+     "2000"},
 };
 
 class HostileLevelsTest : public GameSceneTest {
-protected:
+  protected:
     void SetUp() override {
         dir = std::make_unique<engine::test::ScopedTempDir>("hostile_levels");
         GameSceneTest::SetUp();
@@ -186,8 +205,9 @@ protected:
         engine::Input::InjectPointerDown(press);
         Frames(1);
         const float pressX = Squad()->transform()->position().x;
-        const float pixelsPerUnit = static_cast<float>(engine::Screen::width()) /
-                                    static_cast<float>(data.Tuning("slideCoefficientX") * data.Tuning("moveCoefficient"));
+        const float pixelsPerUnit =
+            static_cast<float>(engine::Screen::width()) /
+            static_cast<float>(data.Tuning("slideCoefficientX") * data.Tuning("moveCoefficient"));
         bool fingerDown = true;
         for (; played.frames < budget && State() == Quillo::GameState::GAME; ++played.frames) {
             if (!detection->finishLineDetected) {
@@ -225,7 +245,8 @@ TEST_F(HostileLevelsTest, EachRefusedFileNamesThePlaceInOneLine) {
         c.edit(file);
         const tumbleguard::LevelDataResult r = WriteAndLoad(FileText(file, c));
         EXPECT_FALSE(r.data);
-        EXPECT_NE(r.error.find(c.refusal), std::string::npos) << "got: " << r.error << "\nwanted: " << c.refusal;
+        EXPECT_NE(r.error.find(c.refusal), std::string::npos)
+            << "got: " << r.error << "\nwanted: " << c.refusal;
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
     }
 }

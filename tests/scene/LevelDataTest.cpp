@@ -20,9 +20,11 @@ std::string Tuning() {
     return t + "}";
 }
 
-std::string File(const std::string& chunks, const std::string& levels,
-                 const std::string& finish = R"({"length": 40, "stairs": 40, "stairDepth": 2, "stairRise": 1.7})") {
-    return "{" + Tuning() + R"(, "chunks": )" + chunks + R"(, "finish": )" + finish + R"(, "levels": )" + levels + "}";
+std::string File(
+    const std::string& chunks, const std::string& levels,
+    const std::string& finish = R"({"length": 40, "stairs": 40, "stairDepth": 2, "stairRise": 1.7})") {
+    return "{" + Tuning() + R"(, "chunks": )" + chunks + R"(, "finish": )" + finish + R"(, "levels": )" +
+           levels + "}";
 }
 
 const char* kChunks = R"([
@@ -37,7 +39,8 @@ const char* kChunks = R"([
 }  // namespace
 
 TEST(LevelData, GoodFileReadsBack) {
-    auto r = ParseLevelData(File(kChunks, R"([{"name": "one", "chunks": ["runway", "gates", "runway"]}])"), "levels.json");
+    auto r = ParseLevelData(File(kChunks, R"([{"name": "one", "chunks": ["runway", "gates", "runway"]}])"),
+                            "levels.json");
     ASSERT_TRUE(r.data) << r.error;
     const auto& d = *r.data;
     ASSERT_EQ(d.chunks.size(), 2u);
@@ -65,18 +68,25 @@ TEST(LevelData, BadFilesNameFileAndPlace) {
     const std::vector<Case> cases = {
         {"{ not json", "levels.json:1:"},
         {"[]", "levels.json: $: expected an object"},
-        {File(kChunks, R"([{"name": "one", "chunks": ["runwya"]}])"), "levels[0].chunks[0]: unknown chunk \"runwya\""},
+        {File(kChunks, R"([{"name": "one", "chunks": ["runwya"]}])"),
+         "levels[0].chunks[0]: unknown chunk \"runwya\""},
         {File(kChunks, R"([{"name": "one", "chunks": []}])"), "levels[0].chunks: a level of zero length"},
         {File(kChunks, "[]"), "levels: at least one level"},
         {File(R"([{"name": "a"}])", level), "chunks[0]: missing field \"length\""},
-        {File(R"([{"name": "a", "length": "long"}])", level), "chunks[0].length: expected a number, found string"},
+        {File(R"([{"name": "a", "length": "long"}])", level),
+         "chunks[0].length: expected a number, found string"},
         {File(R"([{"name": "a", "length": -4}])", level), "chunks[0].length: value -4 is outside"},
-        {File(R"([{"name": "a", "length": 5}, {"name": "a", "length": 5}])", level), "chunks[1].name: chunk \"a\" is defined twice"},
+        {File(R"([{"name": "a", "length": 5}, {"name": "a", "length": 5}])", level),
+         "chunks[1].name: chunk \"a\" is defined twice"},
         {File(R"([{"name": "a", "length": 5, "items": [{"type": "gate", "z": 9, "random": true}]}])", level),
          "chunks[0].items[0].z: value 9 is outside [0, 5]"},
-        {File(R"([{"name": "a", "length": 5, "items": [{"type": "gate", "z": 2, "left": "20", "right": "x2"}]}])", level),
+        {File(
+             R"([{"name": "a", "length": 5, "items": [{"type": "gate", "z": 2, "left": "20", "right": "x2"}]}])",
+             level),
          "chunks[0].items[0].left: a bonus starts with '+' or 'x'"},
-        {File(R"([{"name": "a", "length": 5, "items": [{"type": "gate", "z": 2, "left": "+5", "right": "x0"}]}])", level),
+        {File(
+             R"([{"name": "a", "length": 5, "items": [{"type": "gate", "z": 2, "left": "+5", "right": "x0"}]}])",
+             level),
          "chunks[0].items[0].right: a multiplier must be 1 to 10"},
         {File(R"([{"name": "a", "length": 5, "items": [{"type": "gate", "z": 2, "left": "+5"}]}])", level),
          "chunks[0].items[0]: missing field \"right\""},
@@ -84,13 +94,16 @@ TEST(LevelData, BadFilesNameFileAndPlace) {
          "chunks[0].items[0].type: unknown item type \"dragon\""},
         {File(R"([{"name": "a", "length": 5, "items": [{"type": "coin", "z": 2, "spin": "fast"}]}])", level),
          "chunks[0].items[0].spin: expected a finite number"},
-        {File(kChunks, level, R"({"length": 40, "stairs": 0, "stairDepth": 2, "stairRise": 1.7})"), "finish.stairs: value 0 is outside"},
-        {File(kChunks, level, R"({"length": 40, "stairs": 2.5, "stairDepth": 2, "stairRise": 1.7})"), "finish.stairs: expected an integer"},
+        {File(kChunks, level, R"({"length": 40, "stairs": 0, "stairDepth": 2, "stairRise": 1.7})"),
+         "finish.stairs: value 0 is outside"},
+        {File(kChunks, level, R"({"length": 40, "stairs": 2.5, "stairDepth": 2, "stairRise": 1.7})"),
+         "finish.stairs: expected an integer"},
     };
     for (const Case& c : cases) {
         auto r = ParseLevelData(c.text, "levels.json");
         EXPECT_FALSE(r.data) << c.expected;
-        EXPECT_NE(r.error.find(c.expected), std::string::npos) << "got: " << r.error << "\nwanted: " << c.expected;
+        EXPECT_NE(r.error.find(c.expected), std::string::npos)
+            << "got: " << r.error << "\nwanted: " << c.expected;
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
     }
 }
@@ -135,7 +148,8 @@ TEST(LevelData, TuningCrossChecks) {
     for (const Case& c : cases) {
         auto r = ParseLevelData(with(c.key, c.value), "levels.json");
         EXPECT_FALSE(r.data) << c.expected;
-        EXPECT_NE(r.error.find(c.expected), std::string::npos) << "got: " << r.error << "\nwanted: " << c.expected;
+        EXPECT_NE(r.error.find(c.expected), std::string::npos)
+            << "got: " << r.error << "\nwanted: " << c.expected;
     }
     EXPECT_TRUE(ParseLevelData(with("coinValue", "3"), "levels.json").data);
 }
@@ -165,26 +179,31 @@ TEST(LevelData, CountsAreAcceptedUpToTheirLimitAndRefusedPastIt) {
         return s;
     };
     auto oneChunk = [&](int n, const std::string& item) {
-        return File(R"([{"name": "c", "length": 30, "items": [)" + repeat(n, item) + "]}]", R"([{"name": "one", "chunks": ["c"]}])");
+        return File(R"([{"name": "c", "length": 30, "items": [)" + repeat(n, item) + "]}]",
+                    R"([{"name": "one", "chunks": ["c"]}])");
     };
     auto withSquad = [](std::string text, int maxSquadSize) {
-        return text.replace(text.find("\"tuning\": {") + 11, 0, "\"maxSquadSize\": " + std::to_string(maxSquadSize) + ", ");
+        return text.replace(text.find("\"tuning\": {") + 11, 0,
+                            "\"maxSquadSize\": " + std::to_string(maxSquadSize) + ", ");
     };
     auto stairs = [&](int n) {
-        return File(kChunks, R"([{"name": "one", "chunks": ["runway"]}])",
-                    R"({"length": 40, "stairs": )" + std::to_string(n) + R"(, "stairDepth": 2, "stairRise": 1.7})");
+        return File(
+            kChunks, R"([{"name": "one", "chunks": ["runway"]}])",
+            R"({"length": 40, "stairs": )" + std::to_string(n) + R"(, "stairDepth": 2, "stairRise": 1.7})");
     };
     auto addGate = [&](int n) {
-        return File(R"([{"name": "g", "length": 30, "items": [{"type": "gate", "z": 5, "left": "+)" + std::to_string(n) +
-                        R"(", "right": "x2"}]}])",
+        return File(R"([{"name": "g", "length": 30, "items": [{"type": "gate", "z": 5, "left": "+)" +
+                        std::to_string(n) + R"(", "right": "x2"}]}])",
                     R"([{"name": "one", "chunks": ["g"]}])", kShortFinish);
     };
     // n pieces over one level: chunks "bulk" of `perChunk` items, each `piecesPerItem` pieces,
     // then "rest" chunks of one piece each.
-    auto perLevel = [&](int n, int perChunk, const std::string& item, int piecesPerItem = 1, const std::string& one = "") {
+    auto perLevel = [&](int n, int perChunk, const std::string& item, int piecesPerItem = 1,
+                        const std::string& one = "") {
         const int bulkPieces = perChunk * piecesPerItem;
         std::string chunks = R"([{"name": "bulk", "length": 30, "items": [)" + repeat(perChunk, item) +
-                             R"(]}, {"name": "rest", "length": 30, "items": [)" + (one.empty() ? item : one) + "]}]";
+                             R"(]}, {"name": "rest", "length": 30, "items": [)" + (one.empty() ? item : one) +
+                             "]}]";
         std::string names = repeat(n / bulkPieces, R"("bulk")");
         const std::string rest = repeat(n % bulkPieces, R"("rest")");
         if (!rest.empty()) names += (names.empty() ? "" : ", ") + rest;
@@ -198,34 +217,58 @@ TEST(LevelData, CountsAreAcceptedUpToTheirLimitAndRefusedPastIt) {
     };
     const std::vector<Case> cases = {
         {"chunks per level", kMaxChunksPerLevel,
-         [&](int n) { return File(kChunks, R"([{"name": "one", "chunks": [)" + repeat(n, R"("runway")") + "]}]"); },
+         [&](int n) {
+             return File(kChunks, R"([{"name": "one", "chunks": [)" + repeat(n, R"("runway")") + "]}]");
+         },
          "levels.json: levels[0].chunks: a level may have at most 100 chunks, found 101"},
-        {"items per chunk", kMaxItemsPerChunk, [&](int n) { return oneChunk(n, R"({"type": "saw", "z": 3})"); },
+        {"items per chunk", kMaxItemsPerChunk,
+         [&](int n) { return oneChunk(n, R"({"type": "saw", "z": 3})"); },
          "levels.json: chunks[0].items[64]: a chunk may hold at most 64 items besides coins"},
-        {"coins per chunk", kMaxCoinsPerChunk, [&](int n) { return oneChunk(n, R"({"type": "coin", "z": 3})"); },
+        {"coins per chunk", kMaxCoinsPerChunk,
+         [&](int n) { return oneChunk(n, R"({"type": "coin", "z": 3})"); },
          "levels.json: chunks[0].items[256]: a chunk may hold at most 256 coins"},
-        {"gates per level", kMaxPiecesPerLevel.gates, [&](int n) { return perLevel(n, 50, R"({"type": "gate", "z": 5, "left": "+1", "right": "+1"})", 1); },
-         "levels.json: levels[0].chunks[2]: chunk \"rest\" brings the level's gates to 101, more than the 100 a level may hold"},
-        {"saws per level", kMaxPiecesPerLevel.saws, [&](int n) { return perLevel(n, 50, R"({"type": "saw", "z": 5})", 1); },
-         "levels.json: levels[0].chunks[2]: chunk \"rest\" brings the level's saws to 101, more than the 100"},
+        {"gates per level", kMaxPiecesPerLevel.gates,
+         [&](int n) {
+             return perLevel(n, 50, R"({"type": "gate", "z": 5, "left": "+1", "right": "+1"})", 1);
+         },
+         "levels.json: levels[0].chunks[2]: chunk \"rest\" brings the level's gates to 101, more than the "
+         "100 a level may hold"},
+        {"saws per level", kMaxPiecesPerLevel.saws,
+         [&](int n) { return perLevel(n, 50, R"({"type": "saw", "z": 5})", 1); },
+         "levels.json: levels[0].chunks[2]: chunk \"rest\" brings the level's saws to 101, more than the "
+         "100"},
         // Forty rows of 25 spikes a chunk; the rest are rows of one.
         {"spikes per level", kMaxPiecesPerLevel.spikes,
-         [&](int n) { return perLevel(n, 40, R"({"type": "spikes", "z": 5, "count": 25})", 25, R"({"type": "spikes", "z": 5, "count": 1})"); },
-         "levels.json: levels[0].chunks[2]: chunk \"rest\" brings the level's spikes to 2001, more than the 2000"},
+         [&](int n) {
+             return perLevel(n, 40, R"({"type": "spikes", "z": 5, "count": 25})", 25,
+                             R"({"type": "spikes", "z": 5, "count": 1})");
+         },
+         "levels.json: levels[0].chunks[2]: chunk \"rest\" brings the level's spikes to 2001, more than the "
+         "2000"},
         {"enemies per level", kMaxPiecesPerLevel.enemies,
-         [&](int n) { return perLevel(n, 1, R"({"type": "enemies", "z": 5, "amount": 500})", 500, R"({"type": "enemies", "z": 5, "amount": 1})"); },
-         "levels.json: levels[0].chunks[1]: chunk \"rest\" brings the level's enemies to 501, more than the 500"},
-        {"coins per level", kMaxPiecesPerLevel.coins, [&](int n) { return perLevel(n, 250, R"({"type": "coin", "z": 5})", 1); },
-         "levels.json: levels[0].chunks[2]: chunk \"rest\" brings the level's coins to 501, more than the 500"},
+         [&](int n) {
+             return perLevel(n, 1, R"({"type": "enemies", "z": 5, "amount": 500})", 500,
+                             R"({"type": "enemies", "z": 5, "amount": 1})");
+         },
+         "levels.json: levels[0].chunks[1]: chunk \"rest\" brings the level's enemies to 501, more than the "
+         "500"},
+        {"coins per level", kMaxPiecesPerLevel.coins,
+         [&](int n) { return perLevel(n, 250, R"({"type": "coin", "z": 5})", 1); },
+         "levels.json: levels[0].chunks[2]: chunk \"rest\" brings the level's coins to 501, more than the "
+         "500"},
         {"stairs for a full squad", PyramidWidth(kDefaultMaxSquadSize), stairs,
-         "levels.json: finish.stairs: value 142 is more than 141, the lines of a full squad's pyramid (10000 runners)"},
+         "levels.json: finish.stairs: value 142 is more than 141, the lines of a full squad's pyramid (10000 "
+         "runners)"},
         {"stairs for a smaller squad", PyramidWidth(300), [&](int n) { return withSquad(stairs(n), 300); },
-         "levels.json: finish.stairs: value 25 is more than 24, the lines of a full squad's pyramid (300 runners)"},
+         "levels.json: finish.stairs: value 25 is more than 24, the lines of a full squad's pyramid (300 "
+         "runners)"},
         // The first level's add gate brings one runner to 1 + n.
         {"designed runners", 299, [&](int n) { return withSquad(addGate(n), 300); },
-         "levels.json: levels[0]: level 0 (\"one\") can finish with 301 runners by its designed gates, more than the "
+         "levels.json: levels[0]: level 0 (\"one\") can finish with 301 runners by its designed gates, more "
+         "than the "
          "squad's maximum of 300 (tuning.maxSquadSize)"},
-        {"maxSquadSize", kDefaultMaxSquadSize, [&](int n) { return withSquad(File(kChunks, R"([{"name": "one", "chunks": ["runway"]}])"), n); },
+        {"maxSquadSize", kDefaultMaxSquadSize,
+         [&](int n) { return withSquad(File(kChunks, R"([{"name": "one", "chunks": ["runway"]}])"), n); },
          "levels.json: tuning.maxSquadSize: value 10001 is outside [1, 10000]"},
         {"file size", static_cast<int>(kMaxLevelFileBytes),
          [&](int n) {
@@ -267,6 +310,7 @@ TEST(LevelData, MaxSquadSizeDefaultsAndMustBeAWholeNumber) {
     for (const auto& [value, expected] : bad) {
         r = ParseLevelData(withSquad(value), "levels.json");
         EXPECT_FALSE(r.data) << value;
-        EXPECT_NE(r.error.find(expected), std::string::npos) << "got: " << r.error << "\nwanted: " << expected;
+        EXPECT_NE(r.error.find(expected), std::string::npos)
+            << "got: " << r.error << "\nwanted: " << expected;
     }
 }

@@ -1,9 +1,8 @@
 // The level preview: the command line option and its refusals, the overhead framing, and the
 // preview scene built headless (the chosen level's road, one camera, saved progress untouched).
-#include "GameSceneFixture.h"
-
 #include <cmath>
 
+#include "GameSceneFixture.h"
 #include "app/CommandLine.h"
 #include "game_flow/RoadChunk.h"
 #include "platform/render/Camera.h"
@@ -26,11 +25,11 @@ TEST(LevelPreviewOptions, TheOptionTakesALevelAndRefusesWhatCannotDrawIt) {
     auto none = PreviewParse({});
     ASSERT_TRUE(none.options);
     EXPECT_EQ(none.options->previewLevel, 0);
-    for (std::vector<const char*> bad : {std::vector<const char*>{"--preview-level", "0"},
-                                         std::vector<const char*>{"--preview-level", "-2"},
-                                         std::vector<const char*>{"--preview-level", "two"},
-                                         std::vector<const char*>{"--preview-level", "2", "--headless"},
-                                         std::vector<const char*>{"--preview-level", "2", "--autoplay"}}) {
+    for (std::vector<const char*> bad :
+         {std::vector<const char*>{"--preview-level", "0"}, std::vector<const char*>{"--preview-level", "-2"},
+          std::vector<const char*>{"--preview-level", "two"},
+          std::vector<const char*>{"--preview-level", "2", "--headless"},
+          std::vector<const char*>{"--preview-level", "2", "--autoplay"}}) {
         auto out = PreviewParse(bad);
         EXPECT_FALSE(out.options) << bad[1];
         EXPECT_EQ(out.exitCode, 2) << bad[1];
@@ -42,15 +41,17 @@ TEST(LevelPreviewOptions, TheWholeRoadFitsTheFrame) {
     struct ViewCase {
         float length, width, aspect;
     };
-    for (ViewCase c : {ViewCase{300.f, 10.f, 9.f / 16.f}, ViewCase{40.f, 10.f, 9.f / 16.f}, ViewCase{5.f, 30.f, 9.f / 16.f},
-                       ViewCase{300.f, 10.f, 16.f / 9.f}}) {
+    for (ViewCase c : {ViewCase{300.f, 10.f, 9.f / 16.f}, ViewCase{40.f, 10.f, 9.f / 16.f},
+                       ViewCase{5.f, 30.f, 9.f / 16.f}, ViewCase{300.f, 10.f, 16.f / 9.f}}) {
         const tumbleguard::LevelPreviewView v = tumbleguard::LevelPreviewViewFor(c.length, c.width, c.aspect);
         const float halfTan = std::tan(v.fieldOfView * 0.5f * 0.017453292f);
         EXPECT_FLOAT_EQ(v.centerZ, c.length * 0.5f);
         EXPECT_GE(2.f * v.height * halfTan, c.length) << c.length;
         EXPECT_GE(2.f * v.height * halfTan * c.aspect, c.width) << c.width;
         // Snug: the longer side nearly fills its direction of the frame.
-        EXPECT_LT(std::min(2.f * v.height * halfTan / c.length, 2.f * v.height * halfTan * c.aspect / c.width), 1.2f);
+        EXPECT_LT(
+            std::min(2.f * v.height * halfTan / c.length, 2.f * v.height * halfTan * c.aspect / c.width),
+            1.2f);
     }
 }
 
@@ -68,7 +69,8 @@ TEST_F(GameSceneTest, ThePreviewBuildsTheChosenLevelsRoadUnderAnOverheadCamera) 
     engine::SceneManager::LoadSceneNow(tumbleguard::kLevelPreviewBuildIndex);
     Frames(2);
     const auto& spec = data.levels[static_cast<size_t>(level - 1)];
-    EXPECT_EQ(engine::FindObjectsOfType<Quillo::RoadChunk>().size(), spec.chunks.size() + 1) << "its chunks and the finish";
+    EXPECT_EQ(engine::FindObjectsOfType<Quillo::RoadChunk>().size(), spec.chunks.size() + 1)
+        << "its chunks and the finish";
     auto cameras = engine::FindObjectsOfType<engine::Camera>();
     ASSERT_EQ(cameras.size(), 1u);
     const glm::vec3 forward = cameras[0]->transform()->forward();

@@ -1,11 +1,10 @@
 // Plays the first designed level headless the way a player would: the finger stays down and
 // slides toward the door that yields more at each gate. At the finish line the squad holds
 // exactly the runners that the level's gate arithmetic gives, starting from one.
-#include "GameSceneFixture.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "GameSceneFixture.h"
 #include "level/BonusUtils.h"
 #include "level/Door.h"
 #include "level/LevelElementFactory.h"
@@ -36,11 +35,12 @@ TEST_F(GameSceneTest, FirstLevelPlayedByTheFingerEndsWithTheGateArithmetic) {
     engine::Input::InjectPointerDown(press);
     Frames(1);
     const float pressX = Squad()->transform()->position().x;
-    const float pixelsPerUnit = static_cast<float>(engine::Screen::width()) /
-                                (static_cast<float>(data.Tuning("slideCoefficientX")) *
-                                 static_cast<float>(data.Tuning("moveCoefficient")));
+    const float pixelsPerUnit =
+        static_cast<float>(engine::Screen::width()) / (static_cast<float>(data.Tuning("slideCoefficientX")) *
+                                                       static_cast<float>(data.Tuning("moveCoefficient")));
     const int maxFrames = static_cast<int>(std::ceil(data.LevelLength(data.levels[0]) /
-                                                     static_cast<float>(data.Tuning("moveSpeed")) * 60.f)) + 120;
+                                                     static_cast<float>(data.Tuning("moveSpeed")) * 60.f)) +
+                          120;
     int frame = 0;
     for (; frame < maxFrames && !detection->finishLineDetected; ++frame) {
         ASSERT_EQ(State(), Quillo::GameState::GAME) << "frame " << frame;

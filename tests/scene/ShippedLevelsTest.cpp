@@ -75,12 +75,14 @@ TEST(ShippedLevels, EveryItemStandsOnTheRoad) {
         for (const Placed& p : Layout(data, level)) {
             if (!p.prop) continue;
             const auto& prop = *p.prop;
-            const float reach = prop.type == "spikes" ? static_cast<float>(prop.Number("width", 0.0)) * 0.5f : 0.f;
+            const float reach =
+                prop.type == "spikes" ? static_cast<float>(prop.Number("width", 0.0)) * 0.5f : 0.f;
             std::vector<float> xs = {prop.x};
             if (prop.Has("minX")) xs.push_back(static_cast<float>(prop.Number("minX", 0.0)));
             if (prop.Has("maxX")) xs.push_back(static_cast<float>(prop.Number("maxX", 0.0)));
             for (float x : xs)
-                EXPECT_LE(std::abs(x) + reach, half + 1e-4f) << level.name << ": " << prop.type << " at z=" << p.z;
+                EXPECT_LE(std::abs(x) + reach, half + 1e-4f)
+                    << level.name << ": " << prop.type << " at z=" << p.z;
         }
     }
 }
@@ -98,7 +100,8 @@ TEST(ShippedLevels, GatesLeaveTimeToReadAndSteer) {
         for (const Placed& p : items) {
             if (p.type != "gate") continue;
             if (previousGate >= 0.f) {
-                EXPECT_GE((p.z - previousGate) / speed, 2.0) << level.name << ": gates at z=" << previousGate << " and " << p.z;
+                EXPECT_GE((p.z - previousGate) / speed, 2.0)
+                    << level.name << ": gates at z=" << previousGate << " and " << p.z;
             }
             previousGate = p.z;
         }

@@ -2,12 +2,11 @@
 // upgrade on the menu, the sound goes off in the settings; after a restart (store closed and
 // reopened, statics reset, scene rebuilt) the squad wears the skin, starts one runner larger
 // and the sound stays off. Also the designer data's shop section and its load errors.
-#include "GameSceneFixture.h"
-
 #include <set>
 
-#include "feedback/Audio_Manager.h"
+#include "GameSceneFixture.h"
 #include "core/PlayerPrefsManager.h"
+#include "feedback/Audio_Manager.h"
 #include "game_flow/ShopButton.h"
 #include "game_flow/ShopManager.h"
 #include "game_flow/SoundsButton.h"
@@ -25,7 +24,7 @@ namespace scenetest {
 namespace {
 
 class ShopScenarioTest : public GameSceneTest {
-protected:
+  protected:
     void TearDown() override {
         engine::PlayerPrefs::Close();
         Quillo::SoundsButton::state = true;
@@ -34,7 +33,12 @@ protected:
     static std::set<int> SkinsWorn() {
         std::set<int> worn;
         for (int i = 0; i < Runners(); ++i)
-            worn.insert(Squad()->transform()->GetChild(i)->gameObject()->GetComponent<RunnerSkinManager>()->GetSkinIndex());
+            worn.insert(Squad()
+                            ->transform()
+                            ->GetChild(i)
+                            ->gameObject()
+                            ->GetComponent<RunnerSkinManager>()
+                            ->GetSkinIndex());
         return worn;
     }
     static std::string TextOf(const std::string& name) {
@@ -118,7 +122,8 @@ TEST_F(ShopScenarioTest, CoinsBuyASkinAndAnUpgradeThatSurviveARestart) {
         engine::GameObject* item = Named("ShopItem" + std::to_string(i));
         ASSERT_TRUE(item);
         EXPECT_EQ(item->GetComponent<engine::Button>()->interactable, i == 0 || i == won) << i;
-        EXPECT_EQ(item->GetComponent<Quillo::ShopButton>()->contour->gameObject()->activeSelf(), i == won) << i;
+        EXPECT_EQ(item->GetComponent<Quillo::ShopButton>()->contour->gameObject()->activeSelf(), i == won)
+            << i;
     }
     // Too few coins for another unlock: the button is there but does not sell.
     EXPECT_LT(left, prices.itemPrice);
@@ -148,8 +153,9 @@ TEST_F(ShopScenarioTest, TheShopSectionIsCheckedWhenTheDataLoads) {
                              "levels.json: shop.squadPrices: expected 2 to 100 prices, found 1"},
              ShopSectionCase{R"({"itemPrice": 250, "rewardAmount": 3000})",
                              "levels.json: shop: missing field \"squadPrices\""},
-             ShopSectionCase{R"({"itemPrice": 250, "rewardAmount": 3000, "squadPrices": [1, 2], "itemprice": 3})",
-                             "levels.json: shop.itemprice: unknown shop value (misspelt?)"},
+             ShopSectionCase{
+                 R"({"itemPrice": 250, "rewardAmount": 3000, "squadPrices": [1, 2], "itemprice": 3})",
+                 "levels.json: shop.itemprice: unknown shop value (misspelt?)"},
              ShopSectionCase{R"([1, 2])", "levels.json: shop: expected an object, found array"},
              ShopSectionCase{R"({"itemPrice": 99999999999, "rewardAmount": 3000, "squadPrices": [1, 2]})",
                              "levels.json: shop.itemPrice: value 99999999999 is outside 1 to 100000000"},

@@ -13,7 +13,7 @@
 using namespace squadtest;
 
 class RunnerTest : public SquadTest {
-protected:
+  protected:
     void SetUp() override {
         SquadTest::SetUp();
         gameovers = 0;
@@ -25,7 +25,10 @@ protected:
         Runner::OnRunnerDied.Connect([this](Runner* r) { died.push_back(r); });
     }
     engine::Animator* SkinAnimator(Runner* r, int k) {
-        return r->skinManager->skinsParent->transform()->GetChild(k)->gameObject()->GetComponent<engine::Animator>();
+        return r->skinManager->skinsParent->transform()
+            ->GetChild(k)
+            ->gameObject()
+            ->GetComponent<engine::Animator>();
     }
     bool SkinShown(Runner* r, int k) {
         return r->skinManager->skinsParent->transform()->GetChild(k)->gameObject()->activeSelf();
@@ -129,7 +132,7 @@ TEST_F(RunnerTest, TheObstacleCheckGoesByTheColliderTheSettingNamesNow) {
         died.clear();
         BuildSquad(2);
         Play();
-        Frames(2);  // the runners have looked their colliders up
+        Frames(2);                // the runners have looked their colliders up
         Runner* r = RunnerAt(1);  // not the one the squad's own centre check kills
         if (change == Change::ReplacedByAnOffCollider || change == Change::DestroyedAndNotReplaced)
             engine::DestroyImmediate(r->collider.Get());
@@ -237,7 +240,8 @@ TEST_F(RunnerTest, ASavedSkinOutsideTheSkinsReadsAsSkinZero) {
         Frames(1);
         Runner* r = RunnerAt(0);
         EXPECT_EQ(r->GetSkinIndex(), c.shown) << c.saved;
-        for (int k = 0; k < kSkinCount; ++k) EXPECT_EQ(SkinShown(r, k), k == c.shown) << c.saved << " skin " << k;
+        for (int k = 0; k < kSkinCount; ++k)
+            EXPECT_EQ(SkinShown(r, k), k == c.shown) << c.saved << " skin " << k;
         EXPECT_EQ(engine::PlayerPrefs::GetInt("LastSkin"), c.shown);
         r->StartRunning();
         EXPECT_EQ(SkinAnimator(r, c.shown)->GetInteger("State"), 1);

@@ -11,7 +11,7 @@
 using namespace squadtest;
 
 class SquadControllerTest : public SquadTest {
-protected:
+  protected:
     // A road whose finish lies `z` ahead of the start; nothing is built, only the finish is read.
     void Road(float z) {
         auto* road = engine::GameObject::Create("Road")->AddComponent<Quillo::RoadManager>();
@@ -49,8 +49,12 @@ TEST_F(SquadControllerTest, ProgressIsTheShareOfTheRoadCoveredAndIsNotClamped) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_GT(got[0], 0.f);  // the first report already follows the first step
     controller->currentMoveSpeed = 0.f;
-    struct Case { float z; float progress; };
-    for (Case c : {Case{0.f, 0.f}, Case{50.f, 0.5f}, Case{100.f, 1.f}, Case{130.f, 1.3f}, Case{-20.f, -0.2f}}) {
+    struct Case {
+        float z;
+        float progress;
+    };
+    for (Case c :
+         {Case{0.f, 0.f}, Case{50.f, 0.5f}, Case{100.f, 1.f}, Case{130.f, 1.3f}, Case{-20.f, -0.2f}}) {
         squad->transform()->SetPosition(glm::vec3(0.f, 0.f, c.z));
         Frames(1);
         EXPECT_NEAR(got.back(), c.progress, 1e-5f) << c.z;
@@ -70,9 +74,9 @@ struct ClampCase {
     const char* name;
     int runners;
     float roadWidth;
-    float startX;       // where the squad stands when the finger goes down
-    float slide;        // slide input x
-    float expectedX;    // where the squad settles
+    float startX;     // where the squad stands when the finger goes down
+    float slide;      // slide input x
+    float expectedX;  // where the squad settles
 };
 
 TEST_F(SquadControllerTest, SteeringKeepsTheSquadOnTheRoadOrCentredWhenItCannotFit) {
@@ -80,11 +84,16 @@ TEST_F(SquadControllerTest, SteeringKeepsTheSquadOnTheRoadOrCentredWhenItCannotF
     // fill it exactly; on a road 10 wide 900 runners overhang both edges. Neither has room to
     // move, so every slide holds it on the centre line, approached from the side it stood on.
     const ClampCase cases[] = {
-        {"small right", 1, 10.f, 0.f, 10.f, 4.7f},       {"small left", 1, 10.f, 0.f, -10.f, -4.7f},
-        {"small inside", 1, 10.f, 0.f, 0.2f, 2.f},       {"large right", 100, 10.f, 0.f, 10.f, 2.f},
-        {"large left", 100, 10.f, 0.f, -10.f, -2.f},     {"large inside", 100, 10.f, 0.f, 0.1f, 1.f},
-        {"exact right", 100, 6.f, 0.f, 10.f, 0.f},       {"exact left", 100, 6.f, 0.f, -10.f, 0.f},
-        {"wider right", 900, 10.f, 0.f, 10.f, 0.f},      {"wider left", 900, 10.f, 0.f, -10.f, 0.f},
+        {"small right", 1, 10.f, 0.f, 10.f, 4.7f},
+        {"small left", 1, 10.f, 0.f, -10.f, -4.7f},
+        {"small inside", 1, 10.f, 0.f, 0.2f, 2.f},
+        {"large right", 100, 10.f, 0.f, 10.f, 2.f},
+        {"large left", 100, 10.f, 0.f, -10.f, -2.f},
+        {"large inside", 100, 10.f, 0.f, 0.1f, 1.f},
+        {"exact right", 100, 6.f, 0.f, 10.f, 0.f},
+        {"exact left", 100, 6.f, 0.f, -10.f, 0.f},
+        {"wider right", 900, 10.f, 0.f, 10.f, 0.f},
+        {"wider left", 900, 10.f, 0.f, -10.f, 0.f},
         {"wider centre", 900, 10.f, 0.f, 0.f, 0.f},
         {"wider from right edge, slid left", 900, 10.f, 4.f, -10.f, 0.f},
         {"wider from right edge, slid right", 900, 10.f, 4.f, 10.f, 0.f},

@@ -13,7 +13,7 @@
 using namespace squadtest;
 
 class SquadDetectionTest : public SquadTest {
-protected:
+  protected:
     void SetUp() override {
         SquadTest::SetUp();
         SquadDetection::OnRunnersAdded.Connect([this](int amount) {
@@ -54,8 +54,8 @@ struct GateCase {
     int squad;
     Bonus bonus;
     bool rightSide;
-    int amount;   // reported with the event
-    int after;    // runners once applied
+    int amount;  // reported with the event
+    int after;   // runners once applied
     int maxRunners = SquadFormation::kDefaultMaxRunners;
 };
 
@@ -151,7 +151,8 @@ TEST_F(SquadDetectionTest, EnemyEventsFireOncePerChange) {
     Frames(2);
     EXPECT_TRUE(log.empty());
     std::vector<engine::GameObject*> enemies;
-    for (int i = 0; i < 3; ++i) enemies.push_back(Block(kEnemyLayer, glm::vec3(float(i) - 1.f, 0.f, 5.f), glm::vec3(0.5f)));
+    for (int i = 0; i < 3; ++i)
+        enemies.push_back(Block(kEnemyLayer, glm::vec3(float(i) - 1.f, 0.f, 5.f), glm::vec3(0.5f)));
     Frames(3);
     EXPECT_EQ(log, std::vector<std::string>{"enemies"});
     // They leave one frame after another: only the last departure counts.
@@ -172,7 +173,8 @@ TEST_F(SquadDetectionTest, EnemiesSlowTheSquadThroughTheController) {
     BuildSquad(3);
     Play();
     Frames(1);
-    auto* enemy = Block(kEnemyLayer, squad->transform()->position() + glm::vec3(0.f, 0.f, 4.f), glm::vec3(0.5f));
+    auto* enemy =
+        Block(kEnemyLayer, squad->transform()->position() + glm::vec3(0.f, 0.f, 4.f), glm::vec3(0.5f));
     Frames(1);
     EXPECT_FLOAT_EQ(controller->currentMoveSpeed, 2.f);
     engine::DestroyImmediate(enemy);

@@ -29,7 +29,7 @@ class SquadFormationTest : public SquadTest {};
 
 TEST_F(SquadFormationTest, SlotsFollowTheFermatSpiralInTheSquadFrame) {
     const SlotCase cases[] = {
-        {0, 1.f, 0.3f}, {1, 1.f, 0.3f}, {2, 1.f, 0.3f}, {9, 1.f, 0.3f}, {99, 1.f, 0.3f},
+        {0, 1.f, 0.3f}, {1, 1.f, 0.3f}, {2, 1.f, 0.3f},     {9, 1.f, 0.3f},    {99, 1.f, 0.3f},
         {4, 2.f, 0.5f}, {0, 0.5f, 1.f}, {999, 1.f, 0.324f}, {9999, 1.f, 0.2f},
     };
     BuildSquad(1);
@@ -134,13 +134,15 @@ TEST_F(SquadFormationTest, RunnersSettleOnTheirSlotsAndCloseTheGapAfterADeath) {
     BuildSquad(20);
     Frames(300);
     for (int i = 0; i < Count(); ++i)
-        EXPECT_LT(glm::distance(RunnerAt(i)->transform()->position(), formation->GetFermatPosition(i)), 0.05f);
+        EXPECT_LT(glm::distance(RunnerAt(i)->transform()->position(), formation->GetFermatPosition(i)),
+                  0.05f);
     RunnerAt(5)->Explode();
     ASSERT_EQ(Count(), 19);
     Frames(300);
     // The runner that was child 6 now holds slot 5.
     for (int i = 0; i < Count(); ++i)
-        EXPECT_LT(glm::distance(RunnerAt(i)->transform()->position(), formation->GetFermatPosition(i)), 0.05f);
+        EXPECT_LT(glm::distance(RunnerAt(i)->transform()->position(), formation->GetFermatPosition(i)),
+                  0.05f);
 }
 
 TEST_F(SquadFormationTest, AmountsBelowOneAddNothing) {
@@ -158,15 +160,21 @@ TEST_F(SquadFormationTest, NewRunnersAreNamedByIndexCopyTheFirstSkinAndRunOnlyWh
     RunnerAt(0)->SetSkin(2);
     formation->AddRunners(3);
     ASSERT_EQ(Count(), 5);
-    for (int i = 0; i < Count(); ++i) EXPECT_EQ(squad->transform()->GetChild(i)->gameObject()->name, "Runner_" + std::to_string(i));
+    for (int i = 0; i < Count(); ++i)
+        EXPECT_EQ(squad->transform()->GetChild(i)->gameObject()->name, "Runner_" + std::to_string(i));
     for (int i = 2; i < 5; ++i) {
         EXPECT_EQ(RunnerAt(i)->GetSkinIndex(), 2);
         auto* skins = RunnerAt(i)->skinManager.Get();
-        auto* anim = skins->skinsParent->transform()->GetChild(2)->gameObject()->GetComponent<engine::Animator>();
+        auto* anim =
+            skins->skinsParent->transform()->GetChild(2)->gameObject()->GetComponent<engine::Animator>();
         EXPECT_EQ(anim->GetInteger("State"), 1);
     }
     formation->AddInitialRunners(1);
-    auto* idle = RunnerAt(5)->skinManager->skinsParent->transform()->GetChild(2)->gameObject()->GetComponent<engine::Animator>();
+    auto* idle = RunnerAt(5)
+                     ->skinManager->skinsParent->transform()
+                     ->GetChild(2)
+                     ->gameObject()
+                     ->GetComponent<engine::Animator>();
     EXPECT_EQ(idle->GetInteger("State"), 0);
     // New runners are born on the first free slot.
     EXPECT_LT(glm::distance(RunnerAt(5)->transform()->position(), formation->GetFermatPosition(5)), 1e-4f);

@@ -16,8 +16,11 @@ using namespace squadtest;
 
 namespace {
 int RunState(Runner* r) {
-    return r->skinManager->skinsParent->transform()->GetChild(r->GetSkinIndex())->gameObject()
-        ->GetComponent<engine::Animator>()->GetInteger("State");
+    return r->skinManager->skinsParent->transform()
+        ->GetChild(r->GetSkinIndex())
+        ->gameObject()
+        ->GetComponent<engine::Animator>()
+        ->GetInteger("State");
 }
 // Distance between two angles in degrees, across the 0/360 seam.
 float AngleGap(float a, float b) {
@@ -27,7 +30,7 @@ float AngleGap(float a, float b) {
 }  // namespace
 
 class SquadLookTest : public SquadTest {
-protected:
+  protected:
     ColorWheel* MakeWheel() {
         engine::World::BeginConstruction();
         auto* go = engine::GameObject::Create("ColorWheel");

@@ -12,6 +12,7 @@
 #include "game_flow/ShopManager.h"
 #include "game_flow/UIManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/ObjectArena.h"
 #include "platform/core/Template.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
@@ -25,7 +26,6 @@
 #include "platform/storage/PlayerPrefs.h"
 #include "squad/ColorWheel.h"
 #include "squad/Runner.h"
-#include "platform/core/ObjectArena.h"
 #include "squad/RunnerSkinManager.h"
 #include "squad/SquadAnimator.h"
 #include "squad/SquadColorizer.h"
@@ -46,7 +46,7 @@ constexpr int kSkinCount = 3;
 constexpr float kRunnerRadius = 0.25f;
 
 class SquadRig {
-public:
+  public:
     SquadRig() = default;
     SquadRig(const SquadRig&) = delete;  // the runner template calls back into this rig
     SquadRig& operator=(const SquadRig&) = delete;
@@ -80,7 +80,8 @@ public:
             skin->AddComponent<engine::Animator>();
             auto* r = skin->AddComponent<engine::MeshRenderer>();
             r->sharedMaterial = k == 0 ? squadMaterial : std::make_shared<engine::Material>("lit", "Other");
-            if (k > 0) r->sharedMaterial->SetColor(engine::Material::kBaseColor, glm::vec4(1.f, 0.f, 0.f, 1.f));
+            if (k > 0)
+                r->sharedMaterial->SetColor(engine::Material::kBaseColor, glm::vec4(1.f, 0.f, 0.f, 1.f));
             skins->skinsRenderers.push_back(r);
         }
         auto* runner = go->AddComponent<Runner>();

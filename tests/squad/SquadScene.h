@@ -7,7 +7,7 @@
 namespace squadtest {
 
 class SquadTest : public EngineTest, public SquadRig {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         PrepareRig();

@@ -353,7 +353,8 @@ PrefsSchema LevelAndCoins() {
 }
 
 TEST_F(PlayerPrefsTest, WrongTypedKeyIsRecoveredFromTheBackupWhichSurvivesTheNextSave) {
-    const char* damagedLevels[] = {"\"seven\"", "3.5", "true", "null", "[]", "{}", "1e30", "99999999999", "7.0"};
+    const char* damagedLevels[] = {"\"seven\"", "3.5",  "true",        "null", "[]",
+                                   "{}",        "1e30", "99999999999", "7.0"};
     for (const char* level : damagedLevels) {
         SCOPED_TRACE(level);
         std::filesystem::remove_all(file.parent_path());
@@ -367,7 +368,8 @@ TEST_F(PlayerPrefsTest, WrongTypedKeyIsRecoveredFromTheBackupWhichSurvivesTheNex
         EXPECT_EQ(PlayerPrefs::GetInt("LEVEL"), 7);
         EXPECT_EQ(PlayerPrefs::GetInt("COINS"), 500);
         EXPECT_TRUE(capture.Contains("skipping key \"LEVEL\": expected an int"));
-        EXPECT_TRUE(capture.Contains("recovered key \"LEVEL\" from " + AtomicFile::BackupPath(file).string()));
+        EXPECT_TRUE(
+            capture.Contains("recovered key \"LEVEL\" from " + AtomicFile::BackupPath(file).string()));
         EXPECT_EQ(ReadFile(WithSuffix(file, ".corrupt")), damaged);
         EXPECT_TRUE(PlayerPrefs::IsDirty()) << "the repaired values should be written soon";
 
@@ -424,7 +426,8 @@ TEST_F(PlayerPrefsTest, DeclaredIntsReadWithinTheirRange) {
     for (const auto& [key, value] : reads) EXPECT_EQ(PlayerPrefs::GetInt(key), value) << key;
     PlayerPrefs::SetInt("capped", 11);
     EXPECT_EQ(PlayerPrefs::GetInt("capped"), 10);
-    EXPECT_FALSE(std::filesystem::exists(WithSuffix(file, ".corrupt"))) << "a number out of range is not damage";
+    EXPECT_FALSE(std::filesystem::exists(WithSuffix(file, ".corrupt")))
+        << "a number out of range is not damage";
 }
 
 TEST_F(PlayerPrefsTest, StaleTempFileIsIgnored) {
@@ -470,8 +473,10 @@ TEST_F(PlayerPrefsTest, SaveFailuresAreCountedOncePerStreakWithTheirReason) {
     EXPECT_FALSE(PlayerPrefs::Save());
     EXPECT_FALSE(PlayerPrefs::Save());
     EXPECT_EQ(PlayerPrefs::SaveFailureStreaks(), 1);
-    EXPECT_NE(PlayerPrefs::SaveFailure().find(file.string() + ": "), std::string::npos) << PlayerPrefs::SaveFailure();
-    EXPECT_NE(PlayerPrefs::SaveFailure().find("Is a directory"), std::string::npos) << PlayerPrefs::SaveFailure();
+    EXPECT_NE(PlayerPrefs::SaveFailure().find(file.string() + ": "), std::string::npos)
+        << PlayerPrefs::SaveFailure();
+    EXPECT_NE(PlayerPrefs::SaveFailure().find("Is a directory"), std::string::npos)
+        << PlayerPrefs::SaveFailure();
 
     std::filesystem::remove_all(file);
     EXPECT_TRUE(PlayerPrefs::Save());

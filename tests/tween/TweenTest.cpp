@@ -12,7 +12,7 @@ using namespace engine;
 namespace {
 
 class TweenTest : public EngineTest {
-protected:
+  protected:
     static void Tick() { Engine::Tick(1.f / 60.f); }
 };
 
@@ -65,21 +65,36 @@ TEST_P(TweenEndTest, CompletesOnceAtTheExactEndValue) {
     bool exactAtCompletion = false;
     auto landed = [&] {
         switch (c.kind) {
-            case Kind::Move: return t->position() == to;
-            case Kind::MoveLocal: return t->localPosition() == to;
-            case Kind::Scale: return t->localScale() == to;
-            case Kind::Value: return value == 0.3f;
-            case Kind::Anchored: return rt->anchoredPosition == to2;
+            case Kind::Move:
+                return t->position() == to;
+            case Kind::MoveLocal:
+                return t->localPosition() == to;
+            case Kind::Scale:
+                return t->localScale() == to;
+            case Kind::Value:
+                return value == 0.3f;
+            case Kind::Anchored:
+                return rt->anchoredPosition == to2;
         }
         return false;
     };
     TweenHandle h;
     switch (c.kind) {
-        case Kind::Move: h = Tween::Move(t, to, 0.37f); break;
-        case Kind::MoveLocal: h = Tween::MoveLocal(t, to, 0.37f); break;
-        case Kind::Scale: h = Tween::Scale(t, to, 0.37f); break;
-        case Kind::Value: h = Tween::Value(go, 0.1f, 0.3f, 0.37f, [&value](float v) { value = v; }); break;
-        case Kind::Anchored: h = Tween::MoveAnchored(rt, to2, 0.37f); break;
+        case Kind::Move:
+            h = Tween::Move(t, to, 0.37f);
+            break;
+        case Kind::MoveLocal:
+            h = Tween::MoveLocal(t, to, 0.37f);
+            break;
+        case Kind::Scale:
+            h = Tween::Scale(t, to, 0.37f);
+            break;
+        case Kind::Value:
+            h = Tween::Value(go, 0.1f, 0.3f, 0.37f, [&value](float v) { value = v; });
+            break;
+        case Kind::Anchored:
+            h = Tween::MoveAnchored(rt, to2, 0.37f);
+            break;
     }
     h.SetEase(c.ease).OnComplete([&] {
         ++completions;
@@ -139,9 +154,15 @@ TEST_P(TweenTargetLossTest, TweenDiesSilentlyWithItsTarget) {
     Tick();
     const int valuesBefore = values;
     switch (GetParam()) {
-        case Loss::Destroy: Destroy(go); break;
-        case Loss::DestroyImmediate: DestroyImmediate(go); break;
-        case Loss::DestroyComponent: DestroyImmediate(rt); break;
+        case Loss::Destroy:
+            Destroy(go);
+            break;
+        case Loss::DestroyImmediate:
+            DestroyImmediate(go);
+            break;
+        case Loss::DestroyComponent:
+            DestroyImmediate(rt);
+            break;
     }
     for (int i = 0; i < 30; ++i) Tick();
     EXPECT_EQ(completions, GetParam() == Loss::DestroyComponent ? 1 : 0);

@@ -129,7 +129,8 @@ TEST_F(EventSystemTest, NonInteractableGroupPassesNothingToItsButtonsOrBelow) {
     group->interactable = false;
     GameObject* inner = uitest::MakeFullPanel("inner", panel->GetComponent<RectTransform>());
     inner->AddComponent<PanelGroup>();  // an interactable group inside cannot override the outer one
-    Button* b = uitest::MakeButton("inside", inner->GetComponent<RectTransform>(), kCentre, {200, 120}, &inside);
+    Button* b =
+        uitest::MakeButton("inside", inner->GetComponent<RectTransform>(), kCentre, {200, 120}, &inside);
 
     EXPECT_FALSE(b->IsInteractable());
     Tap(kCentre);

@@ -13,7 +13,7 @@ using namespace engine;
 namespace {
 
 class SliderTest : public uitest::UiTest {
-protected:
+  protected:
     // 800 px wide, from x=140 to x=940, at mid height.
     Slider* MakeSlider(float lo, float hi, bool whole) {
         Canvas* canvas = uitest::MakeCanvas("canvas");

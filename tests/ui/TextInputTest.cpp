@@ -18,7 +18,7 @@ namespace {
 constexpr glm::vec2 kFieldAt{540.f, 1200.f};
 
 class TextInputTest : public uitest::UiTest {
-protected:
+  protected:
     TextInput* MakeField() {
         canvas = uitest::MakeCanvas("canvas");
         GameObject* go = uitest::MakeElement("name", canvas, kFieldAt, {600, 120});
@@ -97,7 +97,8 @@ TEST_P(TextInputLimitTest, LimitCountsCharactersNotBytes) {
 const LimitCase kLimitCases[] = {
     {"ascii_cut_at_limit", 3, "abcdef", "abc"},
     {"two_byte_letters_count_once", 4, "h\xC3\xA9llo", "h\xC3\xA9ll"},
-    {"four_byte_emoji_counts_once", 2, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+    {"four_byte_emoji_counts_once", 2, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+     "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
     {"exactly_at_limit", 5, "h\xC3\xA9llo", "h\xC3\xA9llo"},
     {"no_limit", 0, "a rather long name", "a rather long name"},
 };
@@ -111,22 +112,31 @@ TEST_F(TextInputTest, FilterRejectsOrReplacesEachCharacter) {
     std::vector<int> indices;
     f->onValidateInput = [&](const std::string& text, int index, char32_t c) -> char32_t {
         indices.push_back(index);
-        if (c >= '0' && c <= '9') return 0;          // no digits
-        if (c >= 'a' && c <= 'z') return c - 32;     // shout
+        if (c >= '0' && c <= '9') return 0;       // no digits
+        if (c >= 'a' && c <= 'z') return c - 32;  // shout
         return c;
     };
     uitest::Tap(kFieldAt);
-    Type("a1\xC3\xA9" "2b");
-    EXPECT_EQ(f->text(), "A\xC3\xA9" "B");
+    Type(
+        "a1\xC3\xA9"
+        "2b");
+    EXPECT_EQ(f->text(),
+              "A\xC3\xA9"
+              "B");
     // Indices are in characters: the accented letter occupies one.
     EXPECT_EQ(indices, (std::vector<int>{0, 1, 1, 2, 2}));
     Type("cd");
-    EXPECT_EQ(f->text(), "A\xC3\xA9" "BC") << "rejected characters do not use up the limit";
+    EXPECT_EQ(f->text(),
+              "A\xC3\xA9"
+              "BC")
+        << "rejected characters do not use up the limit";
 }
 
 TEST_F(TextInputTest, FilterReturningAnInvalidCharacterInsertsNothing) {
     TextInput* f = MakeField();
-    f->onValidateInput = [](const std::string&, int, char32_t c) -> char32_t { return c == 'x' ? 0xD800 : c; };
+    f->onValidateInput = [](const std::string&, int, char32_t c) -> char32_t {
+        return c == 'x' ? 0xD800 : c;
+    };
     uitest::Tap(kFieldAt);
     Type("axb");
     EXPECT_EQ(f->text(), "ab");
@@ -150,7 +160,11 @@ TEST_F(TextInputTest, MalformedAndControlInputIsDropped) {
     TextInput* f = MakeField();
     uitest::Tap(kFieldAt);
     // A stray continuation byte, an overlong '/', a surrogate, a truncated sequence, a tab.
-    Type(std::string("a\x80" "b\xC0\xAF" "c\xED\xA0\x80" "d\t\xE2\x82"));
+    Type(
+        std::string("a\x80"
+                    "b\xC0\xAF"
+                    "c\xED\xA0\x80"
+                    "d\t\xE2\x82"));
     EXPECT_EQ(f->text(), "abcd");
     f->SetText(std::string("x\xFFy"));
     EXPECT_EQ(f->text(), "xy");

@@ -16,7 +16,7 @@
 namespace uitest {
 
 class UiTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Screen::SetSize(1080, 1920);
@@ -67,7 +67,9 @@ inline engine::Button* MakeButton(const std::string& name, engine::Component* pa
     return b;
 }
 
-inline void Tick() { engine::Engine::Tick(1.f / 60.f); }
+inline void Tick() {
+    engine::Engine::Tick(1.f / 60.f);
+}
 
 inline void Down(glm::vec2 p) {
     engine::Input::InjectPointerDown(p);

@@ -26,10 +26,12 @@ TEST(UiSprite, TheGamesNamesResolveCaseInsensitivelyAndUnknownIsAPlainRect) {
         const char* name;
         UiSpriteKind kind;
     } cases[] = {
-        {"", UiSpriteKind::Rect},          {"rounded", UiSpriteKind::Rounded}, {"Rounded", UiSpriteKind::Rounded},
-        {"circle", UiSpriteKind::Circle},  {"COIN", UiSpriteKind::Coin},       {"star", UiSpriteKind::Star},
-        {"gear", UiSpriteKind::Gear},      {"bag", UiSpriteKind::Bag},         {"arrow", UiSpriteKind::Arrow},
-        {"pill", UiSpriteKind::Pill},      {"no-such", UiSpriteKind::Rect},    {"coin ", UiSpriteKind::Rect},
+        {"", UiSpriteKind::Rect},           {"rounded", UiSpriteKind::Rounded},
+        {"Rounded", UiSpriteKind::Rounded}, {"circle", UiSpriteKind::Circle},
+        {"COIN", UiSpriteKind::Coin},       {"star", UiSpriteKind::Star},
+        {"gear", UiSpriteKind::Gear},       {"bag", UiSpriteKind::Bag},
+        {"arrow", UiSpriteKind::Arrow},     {"pill", UiSpriteKind::Pill},
+        {"no-such", UiSpriteKind::Rect},    {"coin ", UiSpriteKind::Rect},
     };
     for (const Case& c : cases) EXPECT_EQ(UiSprite::Resolve(c.name), c.kind) << '"' << c.name << '"';
 }

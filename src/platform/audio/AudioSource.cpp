@@ -7,10 +7,9 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/InstanceRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
-
-#include "platform/core/InstanceRegistry.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 namespace engine {
 
 class CameraBrain final : public Component {
-public:
+  public:
     float blendSeconds = 1.2f;
 
     VirtualCamera* activeCamera() const { return active_.Get(); }
@@ -16,7 +16,7 @@ public:
 
     void LateUpdate() override;
 
-private:
+  private:
     Ref<VirtualCamera> active_;
     CameraPose blendFrom_;
     float blendLeft_ = 0.f;

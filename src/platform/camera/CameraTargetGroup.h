@@ -17,7 +17,7 @@ struct CameraTarget {
 };
 
 class CameraTargetGroup final : public Component {
-public:
+  public:
     std::vector<CameraTarget> targets;
 
     // Dead targets and zero weights are skipped; with none left, the group's own position.
@@ -29,7 +29,7 @@ public:
     // Keeps the group object at the framing centre, so cameras can follow its transform.
     void LateUpdate() override;
 
-private:
+  private:
     void Frame() const;
     mutable int framedAt_ = -1;  // frame count of the cached framing
     mutable size_t framedTargets_ = 0;

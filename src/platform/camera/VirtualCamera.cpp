@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "platform/camera/CameraTargetGroup.h"
-
 #include "platform/core/InstanceRegistry.h"
 
 namespace engine {
@@ -27,14 +26,16 @@ CameraPose VirtualCamera::Desired() const {
         float r = std::max(0.5f, g->boundingRadius());
         float half = glm::radians(std::clamp(fieldOfView, 5.f, 170.f)) * 0.5f;
         float distance = std::max(minFrameDistance, r * frameMargin / std::sin(half));
-        glm::vec3 dir = glm::length(frameDirection) > 0.f ? glm::normalize(frameDirection) : glm::vec3(0, 0, -1);
+        glm::vec3 dir =
+            glm::length(frameDirection) > 0.f ? glm::normalize(frameDirection) : glm::vec3(0, 0, -1);
         p.position = c + dir * distance;
         p.rotation = LookRotation(p.position, c);
         return p;
     }
     glm::vec3 base = follow ? follow->position() * followAxisFactor : transform()->position();
     p.position = follow ? base + followOffset : transform()->position();
-    glm::vec3 target = lookAt ? lookAt->position() * followAxisFactor + lookAtOffset : p.position + glm::vec3(0, 0, 1);
+    glm::vec3 target =
+        lookAt ? lookAt->position() * followAxisFactor + lookAtOffset : p.position + glm::vec3(0, 0, 1);
     p.rotation = LookRotation(p.position, target);
     return p;
 }
@@ -62,8 +63,12 @@ void VirtualCamera::OnEnable() {
     InstanceRegistry<VirtualCamera>::Add(this);
 }
 
-const std::vector<VirtualCamera*>& VirtualCamera::Live() { return InstanceRegistry<VirtualCamera>::All(); }
+const std::vector<VirtualCamera*>& VirtualCamera::Live() {
+    return InstanceRegistry<VirtualCamera>::All();
+}
 
-void VirtualCamera::OnDisable() { InstanceRegistry<VirtualCamera>::Remove(this); }
+void VirtualCamera::OnDisable() {
+    InstanceRegistry<VirtualCamera>::Remove(this);
+}
 
 }  // namespace engine

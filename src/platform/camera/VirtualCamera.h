@@ -20,14 +20,14 @@ struct CameraPose {
 };
 
 class VirtualCamera final : public Component {
-public:
+  public:
     Ref<Transform> follow;
     Ref<Transform> lookAt;
     Ref<CameraTargetGroup> frameGroup;  // when set, overrides follow/lookAt
     glm::vec3 followOffset{0.f, 8.f, -9.f};
     glm::vec3 followAxisFactor{0.5f, 1.f, 1.f};  // share of the target's motion per axis
     glm::vec3 lookAtOffset{0.f, 0.f, 8.f};
-    float damping = 0.15f;                       // seconds to close most of the gap
+    float damping = 0.15f;  // seconds to close most of the gap
     float fieldOfView = 60.f;
     int priority = 10;
     // Framing a group: the camera backs off along this direction until the group fits.
@@ -36,8 +36,8 @@ public:
     float minFrameDistance = 8.f;
 
     const CameraPose& pose() const { return pose_; }
-    void Snap();              // jump to the desired pose
-    void Step(float dt);      // one smoothing step toward the desired pose
+    void Snap();          // jump to the desired pose
+    void Step(float dt);  // one smoothing step toward the desired pose
     CameraPose Desired() const;
 
     static const std::vector<VirtualCamera*>& Live();
@@ -45,7 +45,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     CameraPose pose_;
     bool snapped_ = false;
 };

@@ -5,7 +5,7 @@
 namespace engine {
 
 class Application {
-public:
+  public:
     static inline std::filesystem::path dataPath;  // where saves and logs live
     static inline bool isDevMode = false;          // enables shortcuts that change progress
     static inline bool isHeadless = false;
@@ -16,7 +16,7 @@ public:
     static void SetPaused(bool paused);
     static void Reset() { quitRequested_ = false; }
 
-private:
+  private:
     static inline bool quitRequested_ = false;
 };
 

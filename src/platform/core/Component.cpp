@@ -9,7 +9,9 @@ namespace engine {
 
 static_assert(sizeof(Component) <= ObjectArena::kLine, "a component's bookkeeping fits one cache line");
 
-const std::string& Component::name() const { return gameObject_->name; }
+const std::string& Component::name() const {
+    return gameObject_->name;
+}
 
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
@@ -31,18 +33,28 @@ RoutineHandle Component::StartCoroutine(Routine routine) {
     return RoutineScheduler::Start(this, std::move(routine));
 }
 
-void Component::StopCoroutine(RoutineHandle h) { RoutineScheduler::Stop(h); }
+void Component::StopCoroutine(RoutineHandle h) {
+    RoutineScheduler::Stop(h);
+}
 
-void Component::StopAllCoroutines() { RoutineScheduler::StopAll(this); }
+void Component::StopAllCoroutines() {
+    RoutineScheduler::StopAll(this);
+}
 
 void Component::Invoke(const std::string& name, float seconds, std::function<void()> fn) {
     World::AddInvoke(this, name, seconds, std::move(fn));
 }
 
-void Component::CancelInvoke(const std::string& name) { World::CancelInvokes(this, &name); }
+void Component::CancelInvoke(const std::string& name) {
+    World::CancelInvokes(this, &name);
+}
 
-void Component::CancelInvoke() { World::CancelInvokes(this, nullptr); }
+void Component::CancelInvoke() {
+    World::CancelInvokes(this, nullptr);
+}
 
-bool Component::IsInvoking(const std::string& name) const { return World::HasInvoke(this, name); }
+bool Component::IsInvoking(const std::string& name) const {
+    return World::HasInvoke(this, name);
+}
 
 }  // namespace engine

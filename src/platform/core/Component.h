@@ -13,7 +13,7 @@ class GameObject;
 class Transform;
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     ~Component() override = default;
 
@@ -48,11 +48,11 @@ public:
     void CancelInvoke();
     bool IsInvoking(const std::string& name) const;
 
-protected:
+  protected:
     // Lets physics find colliders among an object's components without a dynamic cast.
     void MarkAsCollider() { isColliderTag_ = true; }
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     friend class Physics;

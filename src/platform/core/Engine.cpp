@@ -8,7 +8,9 @@
 
 namespace engine {
 
-void Engine::AddHook(Phase phase, std::function<void()> fn) { hooks_[static_cast<int>(phase)].push_back(std::move(fn)); }
+void Engine::AddHook(Phase phase, std::function<void()> fn) {
+    hooks_[static_cast<int>(phase)].push_back(std::move(fn));
+}
 
 void Engine::RunHooks(Phase phase) {
     for (auto& fn : hooks_[static_cast<int>(phase)]) fn();

@@ -12,12 +12,22 @@
 namespace engine {
 
 // At the end of the frame.
-inline void Destroy(GameObject* go) { World::QueueDestroy(go, 0.0); }
+inline void Destroy(GameObject* go) {
+    World::QueueDestroy(go, 0.0);
+}
 // After `seconds` of game time.
-inline void Destroy(GameObject* go, float seconds) { World::QueueDestroy(go, seconds); }
-inline void Destroy(Component* c) { World::QueueDestroy(c); }
-inline void DestroyImmediate(GameObject* go) { World::DestroyNow(go); }
-inline void DestroyImmediate(Component* c) { World::DestroyNow(c); }
+inline void Destroy(GameObject* go, float seconds) {
+    World::QueueDestroy(go, seconds);
+}
+inline void Destroy(Component* c) {
+    World::QueueDestroy(c);
+}
+inline void DestroyImmediate(GameObject* go) {
+    World::DestroyNow(go);
+}
+inline void DestroyImmediate(Component* c) {
+    World::DestroyNow(c);
+}
 
 // Marks the object's root to survive scene loads.
 inline void DontDestroyOnLoad(GameObject* go) {
@@ -47,7 +57,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
 
 // The frame loop. Subsystems of the platform plug their per-frame work into phases.
 class Engine {
-public:
+  public:
     enum class Phase { Input, Physics, AfterRoutines, AfterLateUpdate, EndOfFrame, Render, Reset, Count };
 
     static void AddHook(Phase phase, std::function<void()> fn);
@@ -61,7 +71,7 @@ public:
     static void ResetForTests();
     static constexpr float kMaxFrameTime = 0.1f;
 
-private:
+  private:
     static void RunHooks(Phase phase);
     static inline std::vector<std::function<void()>> hooks_[static_cast<int>(Phase::Count)];
 };

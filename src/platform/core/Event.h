@@ -4,11 +4,11 @@
 // (its object may be about to go away), and one added during it waits for the next one.
 // Destroying the event counts as removing every handler. Copies have their own handler lists.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <algorithm>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -17,19 +17,19 @@
 namespace engine {
 
 class EventConnection {
-public:
+  public:
     EventConnection() = default;
     explicit EventConnection(uint64_t id) : id_(id) {}
     uint64_t id() const { return id_; }
     bool IsValid() const { return id_ != 0; }
 
-private:
+  private:
     uint64_t id_ = 0;
 };
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Fn = std::function<void(Args...)>;
 
     Event() = default;
@@ -110,10 +110,10 @@ public:
         liveCount_ = 0;
     }
 
-private:
+  private:
     struct Identity {
         const void* object = nullptr;
-        unsigned char method[sizeof(void (Identity::*)())] = {};
+        unsigned char method[sizeof(void(Identity::*)())] = {};
         size_t methodSize = 0;
         bool operator==(const Identity& o) const {
             return object == o.object && methodSize == o.methodSize &&
@@ -178,8 +178,9 @@ private:
         --liveCount_;
         size_t dead = handlers_.size() - liveCount_;
         if (dead > 16 && dead > liveCount_)
-            handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [](const auto& x) { return !x->live; }),
-                            handlers_.end());
+            handlers_.erase(
+                std::remove_if(handlers_.begin(), handlers_.end(), [](const auto& x) { return !x->live; }),
+                handlers_.end());
     }
 
     std::vector<std::shared_ptr<Handler>> handlers_;

@@ -66,7 +66,8 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
     std::vector<Ref<Transform>> kids(transform_->children().begin(), transform_->children().end());
     for (const Ref<Transform>& ref : kids) {
         Transform* child = ref.Get();
-        if (child && child->parent() == transform_) child->gameObject()->RefreshActiveInHierarchy(activeInHierarchy_);
+        if (child && child->parent() == transform_)
+            child->gameObject()->RefreshActiveInHierarchy(activeInHierarchy_);
         if (!self) return;
     }
 }

@@ -10,7 +10,7 @@
 namespace engine {
 
 class GameObject final : public Object {
-public:
+  public:
     // Creates an object in the scene (or in the prototype store while a template is peeked).
     static GameObject* Create(std::string name = "GameObject", Transform* parent = nullptr);
     ~GameObject() override;
@@ -76,7 +76,7 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     bool dontDestroyOnLoad = false;
 
-private:
+  private:
     friend class World;
     friend class Transform;
     friend class Component;

@@ -12,7 +12,7 @@ namespace engine {
 
 template <class T>
 class InstanceRegistry {
-public:
+  public:
     static const std::vector<T*>& All() { return List(); }
 
     // In the order added, each instance once (when it starts to count: the engine enables a
@@ -45,7 +45,7 @@ public:
         instance->*Slot = -1;
     }
 
-private:
+  private:
     // Never destroyed: instances owned by other statics are destroyed after it at exit.
     static std::vector<T*>& List() {
         static auto* list = new std::vector<T*>();

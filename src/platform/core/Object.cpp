@@ -8,14 +8,28 @@ namespace engine {
 // Under AddressSanitizer every object keeps its own heap block, so a use after destruction is
 // still reported; the arena's bookkeeping has tests of its own.
 #if defined(__SANITIZE_ADDRESS__)
-void* Object::operator new(std::size_t size) { return ::operator new(size); }
-void* Object::operator new(std::size_t size, ObjectArena::Pool&) { return ::operator new(size); }
-void Object::operator delete(void* block, std::size_t size) noexcept { ::operator delete(block, size); }
-void Object::operator delete(void* block, ObjectArena::Pool&) noexcept { ::operator delete(block); }
+void* Object::operator new(std::size_t size) {
+    return ::operator new(size);
+}
+void* Object::operator new(std::size_t size, ObjectArena::Pool&) {
+    return ::operator new(size);
+}
+void Object::operator delete(void* block, std::size_t size) noexcept {
+    ::operator delete(block, size);
+}
+void Object::operator delete(void* block, ObjectArena::Pool&) noexcept {
+    ::operator delete(block);
+}
 #else
-void* Object::operator new(std::size_t size) { return ObjectArena::Allocate(ObjectArena::PoolForSize(size), size); }
-void* Object::operator new(std::size_t size, ObjectArena::Pool& pool) { return ObjectArena::Allocate(pool, size); }
-void Object::operator delete(void* block, std::size_t size) noexcept { ObjectArena::Free(block, size); }
+void* Object::operator new(std::size_t size) {
+    return ObjectArena::Allocate(ObjectArena::PoolForSize(size), size);
+}
+void* Object::operator new(std::size_t size, ObjectArena::Pool& pool) {
+    return ObjectArena::Allocate(pool, size);
+}
+void Object::operator delete(void* block, std::size_t size) noexcept {
+    ObjectArena::Free(block, size);
+}
 void Object::operator delete(void* block, ObjectArena::Pool& pool) noexcept {
     // Only reached when a constructor throws. A class too big for slabs got a heap block.
     if (pool.blockSize > ObjectArena::kLargest)
@@ -25,9 +39,13 @@ void Object::operator delete(void* block, ObjectArena::Pool& pool) noexcept {
 }
 #endif
 
-Object::Object() { ObjectTable::Register(this, handleIndex_, handleGeneration_); }
+Object::Object() {
+    ObjectTable::Register(this, handleIndex_, handleGeneration_);
+}
 
-Object::~Object() { ObjectTable::Unregister(handleIndex_); }
+Object::~Object() {
+    ObjectTable::Unregister(handleIndex_);
+}
 
 void ObjectTable::Register(Object* o, uint32_t& index, uint32_t& generation) {
     const uint32_t cold = ObjectArena::InColdScope() ? 1u : 0u;

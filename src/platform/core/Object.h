@@ -12,7 +12,7 @@
 namespace engine {
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -25,7 +25,9 @@ public:
     static void* operator new(std::size_t size, ObjectArena::Pool& pool);
     static void operator delete(void* block, std::size_t size) noexcept;
     static void operator delete(void* block, ObjectArena::Pool& pool) noexcept;  // a constructor threw
-    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void* operator new(std::size_t size, std::align_val_t align) {
+        return ::operator new(size, align);
+    }
     static void operator delete(void* block, std::size_t size, std::align_val_t align) noexcept {
         ::operator delete(block, size, align);
     }
@@ -33,7 +35,7 @@ public:
     uint32_t handleIndex() const { return handleIndex_; }
     uint32_t handleGeneration() const { return handleGeneration_; }
 
-private:
+  private:
     uint32_t handleIndex_ = 0;
     uint32_t handleGeneration_ = 0;
 };
@@ -42,7 +44,7 @@ private:
 // The storage is plain and never freed: objects still alive when the process exits are destroyed
 // by static destructors in an order nobody controls, and must still be able to unregister.
 class ObjectTable {
-public:
+  public:
     static Object* Lookup(uint32_t index, uint32_t generation) {
         const Range& r = ranges_[index >> kColdShift];
         const uint32_t i = index & kIndexMask;
@@ -61,7 +63,7 @@ public:
     // a new scene's handles then lie side by side as its objects do.
     static void SortFreeSlots();
 
-private:
+  private:
     friend class Object;
     struct Slot {
         Object* object;

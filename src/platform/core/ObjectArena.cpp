@@ -2,12 +2,13 @@
 // block goes back to its own class without the caller knowing which that was.
 #include "platform/core/ObjectArena.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <sys/mman.h>
 #include <vector>
 
 namespace engine {
@@ -72,7 +73,8 @@ ObjectArena::Pool& ObjectArena::PoolForSize(size_t size) {
 
 ObjectArena::Pool* ObjectArena::ClassPools(size_t blockSize) {
     // Past the table's end a class still gets pools, only ones never sorted.
-    Pool* pair = gArenaClassPoolCount < kMaxClassPools ? gArenaClassPools[gArenaClassPoolCount++] : new Pool[2];
+    Pool* pair =
+        gArenaClassPoolCount < kMaxClassPools ? gArenaClassPools[gArenaClassPoolCount++] : new Pool[2];
     for (int i = 0; i < 2; ++i) pair[i] = Pool{blockSize, nullptr, nullptr, nullptr};
     return pair;
 }

@@ -8,7 +8,7 @@
 namespace engine {
 
 class ObjectArena {
-public:
+  public:
     // Free blocks and the unused tail of the newest slab of one class. Plain data with no
     // destructor: objects still alive when the process exits may be freed after static teardown.
     struct Pool {
@@ -18,7 +18,7 @@ public:
         char* end;
     };
 
-    static constexpr size_t kGranule = 16;   // blocks keep the general heap's alignment
+    static constexpr size_t kGranule = 16;    // blocks keep the general heap's alignment
     static constexpr size_t kLargest = 2048;  // bigger objects are rare and go to the general heap
     static constexpr size_t kSlabBytes = size_t{64} << 10;
 
@@ -41,7 +41,7 @@ public:
     // class: for objects built with the rest but seldom touched (a runner's spare skins), so
     // the ones a frame reads stay packed together.
     class ColdScope {
-    public:
+      public:
         ColdScope() { ++coldDepth_; }
         ~ColdScope() { --coldDepth_; }
         ColdScope(const ColdScope&) = delete;
@@ -64,7 +64,7 @@ public:
     // Slabs are kept for reuse and never given back.
     static size_t SlabCount() { return slabCount_; }
 
-private:
+  private:
     static void Refill(Pool& pool);
     // A class's pair of pools (normal and cold), kept where SortFreeBlocks finds them.
     static Pool* ClassPools(size_t blockSize);

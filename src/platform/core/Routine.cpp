@@ -3,8 +3,8 @@
 #include "platform/core/Routine.h"
 
 #include <map>
-#include <vector>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
@@ -31,11 +31,16 @@ constexpr double kTimeSlack = 1e-7;  // float frame times must not push a wait a
 bool IsReady(Routine::promise_type& p) {
     if (Time::frameCount <= p.suspendedFrame) return false;
     switch (p.wait.kind) {
-        case WaitSpec::Kind::NextFrame: return true;
-        case WaitSpec::Kind::GameSeconds: return Time::timeExact + kTimeSlack >= p.wakeAt;
-        case WaitSpec::Kind::RealSeconds: return Time::realtimeExact + kTimeSlack >= p.wakeAt;
-        case WaitSpec::Kind::Until: return !p.wait.predicate || p.wait.predicate();
-        case WaitSpec::Kind::Routine: return running.count(p.wait.routineId) == 0;
+        case WaitSpec::Kind::NextFrame:
+            return true;
+        case WaitSpec::Kind::GameSeconds:
+            return Time::timeExact + kTimeSlack >= p.wakeAt;
+        case WaitSpec::Kind::RealSeconds:
+            return Time::realtimeExact + kTimeSlack >= p.wakeAt;
+        case WaitSpec::Kind::Until:
+            return !p.wait.predicate || p.wait.predicate();
+        case WaitSpec::Kind::Routine:
+            return running.count(p.wait.routineId) == 0;
     }
     return true;
 }
@@ -45,7 +50,9 @@ bool ObjectActive(const Component* owner) {
            !owner->gameObject()->isDestroying();
 }
 
-bool OwnerActive(Routine::promise_type& p) { return ObjectActive(p.owner.Get()); }
+bool OwnerActive(Routine::promise_type& p) {
+    return ObjectActive(p.owner.Get());
+}
 
 void Finish(uint64_t id, Entry& e, bool cancelled) {
     if (cancelled)
@@ -67,7 +74,8 @@ void ResumeWaiters(uint64_t id) {
     for (auto& [wid, w] : entries) {
         if (w.cancelled || w.finished || w.executing) continue;
         Routine::promise_type& p = w.handle.promise();
-        if (p.wait.kind == WaitSpec::Kind::Routine && p.wait.routineId == id && p.suspendedFrame < Time::frameCount)
+        if (p.wait.kind == WaitSpec::Kind::Routine && p.wait.routineId == id &&
+            p.suspendedFrame < Time::frameCount)
             waiters.push_back(wid);
     }
     for (uint64_t wid : waiters) {
@@ -172,9 +180,13 @@ void RoutineScheduler::StopInactive() {
         if (!e.cancelled && !e.finished && !OwnerActive(e.handle.promise())) Finish(id, e, true);
 }
 
-bool RoutineScheduler::IsRunning(RoutineHandle h) { return running.count(h.id) > 0; }
+bool RoutineScheduler::IsRunning(RoutineHandle h) {
+    return running.count(h.id) > 0;
+}
 
-size_t RoutineScheduler::RunningCount() { return running.size(); }
+size_t RoutineScheduler::RunningCount() {
+    return running.size();
+}
 
 void RoutineScheduler::Tick() {
     ticking = true;

@@ -29,9 +29,15 @@ struct WaitSpec {
 };
 
 namespace Wait {
-inline WaitSpec NextFrame() { return WaitSpec{}; }
-inline WaitSpec Seconds(double s) { return WaitSpec{WaitSpec::Kind::GameSeconds, s, {}, 0}; }
-inline WaitSpec SecondsRealtime(double s) { return WaitSpec{WaitSpec::Kind::RealSeconds, s, {}, 0}; }
+inline WaitSpec NextFrame() {
+    return WaitSpec{};
+}
+inline WaitSpec Seconds(double s) {
+    return WaitSpec{WaitSpec::Kind::GameSeconds, s, {}, 0};
+}
+inline WaitSpec SecondsRealtime(double s) {
+    return WaitSpec{WaitSpec::Kind::RealSeconds, s, {}, 0};
+}
 inline WaitSpec Until(std::function<bool()> pred) {
     return WaitSpec{WaitSpec::Kind::Until, 0.0, std::move(pred), 0};
 }
@@ -41,7 +47,7 @@ inline WaitSpec While(std::function<bool()> pred) {
 }  // namespace Wait
 
 class Routine {
-public:
+  public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -62,7 +68,7 @@ public:
 
     struct promise_type {
         WaitSpec wait;
-        double wakeAt = 0.0;    // absolute time for timed waits
+        double wakeAt = 0.0;     // absolute time for timed waits
         int suspendedFrame = 0;  // never resumed in the frame it suspended in
         Ref<Component> owner;
         uint64_t id = 0;  // the scheduler's id, so routines it awaits can be tied to it
@@ -96,7 +102,7 @@ public:
     Handle Release() { return std::exchange(handle_, {}); }
     bool IsValid() const { return static_cast<bool>(handle_); }
 
-private:
+  private:
     void Reset() {
         if (handle_) handle_.destroy();
         handle_ = {};
@@ -105,7 +111,7 @@ private:
 };
 
 class RoutineScheduler {
-public:
+  public:
     // Runs the routine's first step at once; it belongs to `owner` and ends with it.
     static RoutineHandle Start(Component* owner, Routine routine);
     static void Stop(RoutineHandle h);

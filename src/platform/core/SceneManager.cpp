@@ -8,11 +8,17 @@
 
 namespace engine {
 
-void SceneRegistry::Register(int buildIndex, Builder builder) { builders_[buildIndex] = std::move(builder); }
+void SceneRegistry::Register(int buildIndex, Builder builder) {
+    builders_[buildIndex] = std::move(builder);
+}
 
-bool SceneRegistry::Has(int buildIndex) { return builders_.count(buildIndex) > 0; }
+bool SceneRegistry::Has(int buildIndex) {
+    return builders_.count(buildIndex) > 0;
+}
 
-void SceneRegistry::Clear() { builders_.clear(); }
+void SceneRegistry::Clear() {
+    builders_.clear();
+}
 
 void SceneManager::LoadScene(int buildIndex) {
     if (!SceneRegistry::Has(buildIndex)) {

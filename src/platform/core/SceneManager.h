@@ -7,19 +7,19 @@
 namespace engine {
 
 class SceneRegistry {
-public:
+  public:
     using Builder = std::function<void()>;
     static void Register(int buildIndex, Builder builder);
     static bool Has(int buildIndex);
     static void Clear();
 
-private:
+  private:
     friend class SceneManager;
     static inline std::map<int, Builder> builders_;
 };
 
 class SceneManager {
-public:
+  public:
     static void LoadScene(int buildIndex);
     // Builds a scene at once; used for the first scene, before the first frame.
     static void LoadSceneNow(int buildIndex);
@@ -29,7 +29,7 @@ public:
     static void ProcessPendingLoad();
     static void Reset();
 
-private:
+  private:
     static inline int pending_ = -1;
     static inline int active_ = -1;
     static inline int loads_ = 0;

@@ -8,7 +8,9 @@
 namespace engine {
 namespace {
 
-int64_t Quantize(float v) { return std::isfinite(v) ? static_cast<int64_t>(std::llround(double(v) * 1000.0)) : 0; }
+int64_t Quantize(float v) {
+    return std::isfinite(v) ? static_cast<int64_t>(std::llround(double(v) * 1000.0)) : 0;
+}
 
 }  // namespace
 
@@ -23,7 +25,8 @@ uint64_t SceneStateHash() {
         if (!go || go->isDestroying() || !go->activeInHierarchy()) continue;
         glm::vec3 p = go->transform()->position();
         glm::quat r = go->transform()->rotation();
-        for (float v : {p.x, p.y, p.z, r.x, r.y, r.z, r.w}) h = HashMix(h, static_cast<uint64_t>(Quantize(v)));
+        for (float v : {p.x, p.y, p.z, r.x, r.y, r.z, r.w})
+            h = HashMix(h, static_cast<uint64_t>(Quantize(v)));
     }
     return h;
 }

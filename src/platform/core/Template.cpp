@@ -6,7 +6,9 @@
 
 namespace engine {
 
-GameObject* Template::Build() const { return factory_ ? factory_() : nullptr; }
+GameObject* Template::Build() const {
+    return factory_ ? factory_() : nullptr;
+}
 
 GameObject* Template::Prototype() const {
     if (GameObject* p = prototype_.Get()) return p;
@@ -36,7 +38,9 @@ std::vector<std::string> TemplateRegistry::Names() {
     return names;
 }
 
-void TemplateRegistry::Clear() { templates_.clear(); }
+void TemplateRegistry::Clear() {
+    templates_.clear();
+}
 
 GameObject* Instantiate(const Template* t, const glm::vec3& position, const glm::quat& rotation,
                         Transform* parent) {

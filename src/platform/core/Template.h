@@ -14,7 +14,7 @@
 namespace engine {
 
 class Template {
-public:
+  public:
     using Factory = std::function<GameObject*()>;
     Template(std::string name, Factory factory) : name_(std::move(name)), factory_(std::move(factory)) {}
 
@@ -26,7 +26,7 @@ public:
         return p ? p->GetComponent<T>() : nullptr;
     }
 
-private:
+  private:
     friend GameObject* Instantiate(const Template*, const glm::vec3&, const glm::quat&, Transform*);
     friend GameObject* Instantiate(const Template*, Transform*);
     GameObject* Build() const;
@@ -37,13 +37,13 @@ private:
 };
 
 class TemplateRegistry {
-public:
+  public:
     static Template* Register(const std::string& name, Template::Factory factory);
     static Template* Find(const std::string& name);
     static std::vector<std::string> Names();
     static void Clear();
 
-private:
+  private:
     static inline std::map<std::string, std::unique_ptr<Template>> templates_;
 };
 

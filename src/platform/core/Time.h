@@ -4,11 +4,11 @@
 namespace engine {
 
 class Time {
-public:
+  public:
     static inline float deltaTime = 0.f;          // scaled by timeScale
     static inline float unscaledDeltaTime = 0.f;  // capped real (or fixed) frame time
     static inline float timeScale = 1.f;
-    static inline float time = 0.f;               // game time since start, scaled
+    static inline float time = 0.f;  // game time since start, scaled
     static inline float unscaledTime = 0.f;
     static inline float realtimeSinceStartup = 0.f;
     static inline int frameCount = 0;

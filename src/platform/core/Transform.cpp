@@ -81,8 +81,12 @@ void Transform::SetSiblingIndex(int index) {
     sib.insert(sib.begin() + index, this);
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(parent_ ? parent_->childCount() : 0); }
-void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(parent_ ? parent_->childCount() : 0);
+}
+void Transform::SetAsFirstSibling() {
+    SetSiblingIndex(0);
+}
 
 void Transform::DetachChildren() {
     while (!children_.empty()) children_.back()->SetParent(nullptr, true);
@@ -153,9 +157,13 @@ glm::vec3 Transform::position() const {
     return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
 }
 
-glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+glm::quat Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
 
-glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+glm::vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
 
 void Transform::SetPosition(const glm::vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
@@ -173,10 +181,18 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& r) {
     Moved();
 }
 
-glm::vec3 Transform::eulerAngles() const { return ToEulerZXY(rotation()); }
-glm::vec3 Transform::localEulerAngles() const { return ToEulerZXY(localRotation_); }
-void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(FromEulerZXY(degrees)); }
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(FromEulerZXY(degrees)); }
+glm::vec3 Transform::eulerAngles() const {
+    return ToEulerZXY(rotation());
+}
+glm::vec3 Transform::localEulerAngles() const {
+    return ToEulerZXY(localRotation_);
+}
+void Transform::SetEulerAngles(const glm::vec3& degrees) {
+    SetRotation(FromEulerZXY(degrees));
+}
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+    SetLocalRotation(FromEulerZXY(degrees));
+}
 
 namespace {
 
@@ -250,7 +266,8 @@ void Transform::AdjustColliderCount(int delta) {
 
 void Transform::MarkColliderLayers(uint32_t bits) {
     // Every ancestor's bits hold its descendants', so the walk stops at the first that has them.
-    for (Transform* t = this; t && (t->colliderLayers_ & bits) != bits; t = t->parent_) t->colliderLayers_ |= bits;
+    for (Transform* t = this; t && (t->colliderLayers_ & bits) != bits; t = t->parent_)
+        t->colliderLayers_ |= bits;
 }
 
 void Transform::Moved() {

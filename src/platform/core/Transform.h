@@ -1,9 +1,9 @@
 // Position, rotation and scale of a scene object, and its place in the object hierarchy.
 // Children keep their order; detaching a child drops the parent's child count at once.
 #pragma once
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <cstdint>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -14,7 +14,7 @@ namespace engine {
 class Collider;
 
 class Transform final : public Component {
-public:
+  public:
     Transform* parent() const { return parent_; }
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     Transform* root();
@@ -90,7 +90,7 @@ public:
 
     const std::vector<Transform*>& children() const { return children_; }
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     friend class Physics;

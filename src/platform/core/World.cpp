@@ -20,12 +20,15 @@ template <class... Args>
 bool Overrides(Component* c, void (Component::*method)(Args...)) {
     using Fn = void (*)(Component*, Args...);
     static LifecycleDefaults defaults;
-    return reinterpret_cast<Fn>(c->*method) != reinterpret_cast<Fn>(static_cast<Component&>(defaults).*method);
+    return reinterpret_cast<Fn>(c->*method) !=
+           reinterpret_cast<Fn>(static_cast<Component&>(defaults).*method);
 }
 #pragma GCC diagnostic pop
 #else
 template <class... Args>
-bool Overrides(Component*, void (Component::*)(Args...)) { return true; }
+bool Overrides(Component*, void (Component::*)(Args...)) {
+    return true;
+}
 #endif
 
 // Drops the emptied places of a pass list and renumbers the rest, keeping their order.
@@ -196,7 +199,8 @@ void World::RunPendingStarts() {
         pendingStarts_.clear();
         // Queued in go-live order; a component created during another's Awake goes live first
         // but was created later.
-        std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(batch.begin(), batch.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [serial, ref] : batch) {
             Component* c = ref.Get();
             if (!c || c->started_) continue;
@@ -299,7 +303,8 @@ void World::RunEndOfFrame() {
     }
     for (size_t i = 0; i < destroyQueue_.size(); ++i) DestroyNow(destroyQueue_[i].Get());
     destroyQueue_.clear();
-    for (size_t i = 0; i < componentDestroyQueue_.size(); ++i) DestroyNow(componentDestroyQueue_[i].target.Get());
+    for (size_t i = 0; i < componentDestroyQueue_.size(); ++i)
+        DestroyNow(componentDestroyQueue_[i].target.Get());
     componentDestroyQueue_.clear();
     SceneManager::ProcessPendingLoad();
     if (needsCompact_ && passDepth_ == 0) Compact();
@@ -359,8 +364,7 @@ void World::DestroyTree(GameObject* root) {
     // Children before parents, so no transform outlives the one it points at.
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         GameObject* go = *it;
-        for (auto& c : go->components_)
-            ForgetInPasses(c.get());
+        for (auto& c : go->components_) ForgetInPasses(c.get());
         go->transform_->children_.clear();
         go->transform_->parent_ = nullptr;
         objects_[go->ownerIndex_].reset();
@@ -384,7 +388,8 @@ void World::DestroyNow(Component* c) {
     RoutineScheduler::StopAll(c);
     ForgetInPasses(c);
     auto& list = go->components_;
-    auto found = std::find_if(list.begin(), list.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    auto found = std::find_if(list.begin(), list.end(),
+                              [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     if (found != list.end()) list.erase(found);
     needsCompact_ = true;
 }
@@ -395,7 +400,8 @@ void World::DestroyAll(bool includePersistent) {
     for (int pass = 0; pass < 16; ++pass) {
         std::vector<Ref<GameObject>> roots;
         for (const auto& go : objects_)
-            if (go && !go->destroying_ && !go->transform_->parent_ && (includePersistent || !go->dontDestroyOnLoad))
+            if (go && !go->destroying_ && !go->transform_->parent_ &&
+                (includePersistent || !go->dontDestroyOnLoad))
                 roots.push_back(go.get());
         if (roots.empty()) break;
         for (const Ref<GameObject>& r : roots) DestroyNow(r.Get());
@@ -425,7 +431,9 @@ void World::Compact() {
     needsCompact_ = false;
 }
 
-size_t World::PendingStartCount() { return pendingStarts_.size(); }
+size_t World::PendingStartCount() {
+    return pendingStarts_.size();
+}
 
 size_t World::ObjectCount() {
     size_t n = 0;
@@ -435,8 +443,8 @@ size_t World::ObjectCount() {
 }
 
 void World::AddInvoke(Component* owner, const std::string& name, double seconds, std::function<void()> fn) {
-    invokes_.push_back({owner, name, Time::timeExact + std::max(0.0, seconds), Time::frameCount, invokeOrder_++,
-                        std::move(fn)});
+    invokes_.push_back({owner, name, Time::timeExact + std::max(0.0, seconds), Time::frameCount,
+                        invokeOrder_++, std::move(fn)});
 }
 
 void World::CancelInvokes(const Component* owner, const std::string* name) {

@@ -11,7 +11,7 @@
 namespace engine {
 
 class World {
-public:
+  public:
     // While a scope is open (scene build, Instantiate), new components wait; when the outermost
     // scope closes they all get Awake then OnEnable, in creation order.
     static void BeginConstruction() { ++constructionDepth_; }
@@ -35,7 +35,8 @@ public:
     static void DestroyNow(Component* c);
     static void DestroyAll(bool includePersistent);
 
-    static void AddInvoke(Component* owner, const std::string& name, double seconds, std::function<void()> fn);
+    static void AddInvoke(Component* owner, const std::string& name, double seconds,
+                          std::function<void()> fn);
     static void CancelInvokes(const Component* owner, const std::string* name);
     static bool HasInvoke(const Component* owner, const std::string& name);
 
@@ -53,7 +54,7 @@ public:
     static void ActivateTree(GameObject* go);
     static void DeactivateTree(GameObject* go);
 
-private:
+  private:
     static void Compact();
     static void DestroyTree(GameObject* go);
 

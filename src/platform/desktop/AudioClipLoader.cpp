@@ -23,8 +23,10 @@ std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path) {
         Log::Error("cannot read sound " + path + ": no channels or no sample rate");
         return nullptr;
     }
-    const sf_count_t maxFrames = static_cast<sf_count_t>(AudioClip::kMaxSynthSeconds * float(info.samplerate));
-    if (info.frames > maxFrames) Log::Warning("sound " + path + " is longer than ten minutes; the rest is cut");
+    const sf_count_t maxFrames =
+        static_cast<sf_count_t>(AudioClip::kMaxSynthSeconds * float(info.samplerate));
+    if (info.frames > maxFrames)
+        Log::Warning("sound " + path + " is longer than ten minutes; the rest is cut");
     // Some decoders (MP3) only estimate frames up front, so read in blocks until the end.
     std::vector<float> samples;
     std::vector<float> block(size_t(4096) * size_t(info.channels));
@@ -48,8 +50,8 @@ std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path) {
         samples = std::move(mono);
         channels = 1;
     }
-    return std::make_shared<AudioClip>(std::filesystem::path(path).stem().string(), std::move(samples), info.samplerate,
-                                       channels);
+    return std::make_shared<AudioClip>(std::filesystem::path(path).stem().string(), std::move(samples),
+                                       info.samplerate, channels);
 }
 
 }  // namespace engine

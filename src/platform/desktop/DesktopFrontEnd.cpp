@@ -66,7 +66,9 @@ void DesktopFrontEnd::Close() {
     window_.Close();
 }
 
-float DesktopFrontEnd::FrameSeconds() { return std::min(window_.FrameSeconds(), Engine::kMaxFrameTime); }
+float DesktopFrontEnd::FrameSeconds() {
+    return std::min(window_.FrameSeconds(), Engine::kMaxFrameTime);
+}
 
 bool DesktopFrontEnd::Screenshot(const std::string& file) {
     return WriteScreenshot(file, window_.drawableWidth(), window_.drawableHeight());

@@ -30,7 +30,8 @@ bool FigureRig::Build(const Mesh& mesh, FigureRigData& out) {
     const Bounds& b = mesh.bounds();
     out.height = std::max(b.size().y, 1e-4f);
     out.floor = b.min.y;
-    const float halfWidth = std::max({std::fabs(b.min.x - b.center().x), std::fabs(b.max.x - b.center().x), 1e-4f});
+    const float halfWidth =
+        std::max({std::fabs(b.min.x - b.center().x), std::fabs(b.max.x - b.center().x), 1e-4f});
 
     // Pieces: vertices joined by triangles, and by sharing a position (split-normal seams).
     FigureRigUnion sets(verts.size());

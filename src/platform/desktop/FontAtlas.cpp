@@ -25,13 +25,15 @@ std::vector<char32_t> FontAtlasCharset() {
     std::vector<char32_t> cps;
     for (char32_t c = 32; c < 127; ++c) cps.push_back(c);
     for (char32_t c = 160; c < 256; ++c) cps.push_back(c);
-    for (char32_t c : {0x2026u, 0x20ACu, 0x2022u, 0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x2605u, 0x2713u, 0x2013u,
-                       0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du})
+    for (char32_t c : {0x2026u, 0x20ACu, 0x2022u, 0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x2605u, 0x2713u,
+                       0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du})
         cps.push_back(c);
     return cps;
 }
 
-uint64_t FontAtlasPairKey(char32_t a, char32_t b) { return (uint64_t(a) << 32) | uint64_t(b); }
+uint64_t FontAtlasPairKey(char32_t a, char32_t b) {
+    return (uint64_t(a) << 32) | uint64_t(b);
+}
 
 }  // namespace
 
@@ -46,7 +48,9 @@ float TextLayout::height(float capHeight, float lineHeight) const {
     return (capHeight + float(lines.size() - 1) * lineHeight) * size;
 }
 
-const char* FontAtlas::DefaultFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
+const char* FontAtlas::DefaultFontPath() {
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+}
 
 bool FontAtlas::Load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -56,7 +60,9 @@ bool FontAtlas::Load(const std::string& path) {
     }
     fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     // stb_truetype trusts its input, so anything without a font signature is turned away first.
-    auto tagIs = [&](const char* tag) { return fontData_.size() >= 12 && std::equal(tag, tag + 4, fontData_.begin()); };
+    auto tagIs = [&](const char* tag) {
+        return fontData_.size() >= 12 && std::equal(tag, tag + 4, fontData_.begin());
+    };
     const bool signed_ = tagIs("\x00\x01\x00\x00") || tagIs("true") || tagIs("OTTO") || tagIs("ttcf");
     const int offset = signed_ ? stbtt_GetFontOffsetForIndex(fontData_.data(), 0) : -1;
     stbtt_fontinfo info;
@@ -93,7 +99,8 @@ bool FontAtlas::Load(const std::string& path) {
         g.advance = adv * emScale;
         g.glyphIndex = gi;
         Baked b{cp, nullptr, 0, 0, 0, 0, 0, 0};
-        b.bitmap = stbtt_GetGlyphSDF(&info, bakeScale, gi, kPadding, kOnEdge, kDistScale, &b.w, &b.h, &b.xoff, &b.yoff);
+        b.bitmap = stbtt_GetGlyphSDF(&info, bakeScale, gi, kPadding, kOnEdge, kDistScale, &b.w, &b.h, &b.xoff,
+                                     &b.yoff);
         if (b.bitmap) {
             if (penX + b.w + 1 > width_) {
                 penX = 1;
@@ -118,7 +125,8 @@ bool FontAtlas::Load(const std::string& path) {
         if (!b.bitmap) continue;
         // Row 0 of the atlas is the bottom of the texture, so glyph rows go in flipped.
         for (int r = 0; r < b.h; ++r)
-            std::copy_n(b.bitmap + size_t(r) * b.w, b.w, &pixels_[size_t(b.y + (b.h - 1 - r)) * width_ + b.x]);
+            std::copy_n(b.bitmap + size_t(r) * b.w, b.w,
+                        &pixels_[size_t(b.y + (b.h - 1 - r)) * width_ + b.x]);
         FontGlyph& g = glyphs_[b.cp];
         g.uv0 = {float(b.x) / width_, float(b.y) / height_};
         g.uv1 = {float(b.x + b.w) / width_, float(b.y + b.h) / height_};
@@ -175,7 +183,8 @@ TextLayout FontAtlas::Layout(std::string_view utf8, float size, float wrapWidth)
             if (wrapEm > 0.f && MeasureLine(all.substr(lineStart, end - lineStart)) > wrapEm) {
                 size_t lastFit = std::u32string_view::npos;
                 for (size_t i = lineStart; i < end; ++i)
-                    if (cps[i] == U' ' && MeasureLine(all.substr(lineStart, i - lineStart)) <= wrapEm) lastFit = i;
+                    if (cps[i] == U' ' && MeasureLine(all.substr(lineStart, i - lineStart)) <= wrapEm)
+                        lastFit = i;
                 if (lastFit == std::u32string_view::npos)  // a long first word: break after it
                     for (size_t i = lineStart; i < end; ++i)
                         if (cps[i] == U' ') {
@@ -184,7 +193,8 @@ TextLayout FontAtlas::Layout(std::string_view utf8, float size, float wrapWidth)
                         }
                 if (lastFit != std::u32string_view::npos) lineEnd = lastFit;
             }
-            out.lines.push_back(FontLine{lineStart, lineEnd, MeasureLine(all.substr(lineStart, lineEnd - lineStart))});
+            out.lines.push_back(
+                FontLine{lineStart, lineEnd, MeasureLine(all.substr(lineStart, lineEnd - lineStart))});
             if (lineEnd >= end) break;
             lineStart = lineEnd + 1;  // the space the line broke at is dropped
         }
@@ -216,7 +226,8 @@ float FontAtlas::FirstBaseline(const TextLayout& layout, glm::vec2 boxMin, glm::
     return boxMin.y + boxSize.y * 0.5f + block * 0.5f - capHeight_ * s;
 }
 
-float FontAtlas::LineStart(const FontLine& line, float size, glm::vec2 boxMin, glm::vec2 boxSize, int h) const {
+float FontAtlas::LineStart(const FontLine& line, float size, glm::vec2 boxMin, glm::vec2 boxSize,
+                           int h) const {
     const float w = line.width * size;
     if (h == 0) return boxMin.x;
     if (h == 2) return boxMin.x + boxSize.x - w;
@@ -247,7 +258,8 @@ void FontAtlas::Emit(const TextLayout& layout, glm::vec2 boxMin, glm::vec2 boxSi
     }
 }
 
-glm::vec2 FontAtlas::EndOfText(const TextLayout& layout, glm::vec2 boxMin, glm::vec2 boxSize, int h, int v) const {
+glm::vec2 FontAtlas::EndOfText(const TextLayout& layout, glm::vec2 boxMin, glm::vec2 boxSize, int h,
+                               int v) const {
     const float s = layout.size;
     const float baseline = FirstBaseline(layout, boxMin, boxSize, v);
     if (layout.lines.empty()) return {LineStart(FontLine{}, s, boxMin, boxSize, h), baseline};

@@ -28,8 +28,8 @@ struct FontLine {
 struct TextLayout {
     std::vector<char32_t> codepoints;
     std::vector<FontLine> lines;
-    float size = 0.f;  // em size the text was laid out at (pixels or world units)
-    float width() const;   // widest line, in the caller's units
+    float size = 0.f;     // em size the text was laid out at (pixels or world units)
+    float width() const;  // widest line, in the caller's units
     float height(float capHeight, float lineHeight) const;
 };
 
@@ -40,9 +40,9 @@ struct GlyphQuad {
 
 class FontAtlas {
   public:
-    static constexpr float kBakeEm = 48.f;   // glyphs are baked at this em size in pixels
-    static constexpr int kPadding = 6;       // distance field reach, bake pixels
-    static constexpr int kOnEdge = 180;      // field value on the outline
+    static constexpr float kBakeEm = 48.f;     // glyphs are baked at this em size in pixels
+    static constexpr int kPadding = 6;         // distance field reach, bake pixels
+    static constexpr int kOnEdge = 180;        // field value on the outline
     static constexpr float kDistScale = 30.f;  // field units per bake pixel
 
     static const char* DefaultFontPath();

@@ -22,8 +22,8 @@ GLuint GlProgramCompile(const char* name, GLenum stage, const std::string& sourc
         glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
         std::vector<char> log(size_t(len > 1 ? len : 1), '\0');
         glGetShaderInfoLog(s, len, nullptr, log.data());
-        Log::Error(std::string("shader '") + name + (stage == GL_VERTEX_SHADER ? "' vertex: " : "' fragment: ") +
-                   log.data());
+        Log::Error(std::string("shader '") + name +
+                   (stage == GL_VERTEX_SHADER ? "' vertex: " : "' fragment: ") + log.data());
         glDeleteShader(s);
         return 0;
     }
@@ -32,7 +32,9 @@ GLuint GlProgramCompile(const char* name, GLenum stage, const std::string& sourc
 
 }  // namespace
 
-GlProgram::~GlProgram() { Release(); }
+GlProgram::~GlProgram() {
+    Release();
+}
 
 void GlProgram::Release() {
     if (program_) glDeleteProgram(program_);
@@ -73,8 +75,12 @@ bool GlProgram::Build(const char* name, const char* vertexBody, const char* frag
     return true;
 }
 
-void GlProgram::Use() const { glUseProgram(program_); }
+void GlProgram::Use() const {
+    glUseProgram(program_);
+}
 
-int GlProgram::Uniform(const char* name) const { return glGetUniformLocation(program_, name); }
+int GlProgram::Uniform(const char* name) const {
+    return glGetUniformLocation(program_, name);
+}
 
 }  // namespace engine

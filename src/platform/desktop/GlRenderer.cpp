@@ -9,9 +9,9 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/desktop/FigureRig.h"
 #include "platform/desktop/GlShaderSource.h"
 #include "platform/desktop/RenderSort.h"
-#include "platform/desktop/FigureRig.h"
 #include "platform/input/Input.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
@@ -49,7 +49,8 @@ glm::vec3 GlRendererCameraAxis(const RenderView& view, int axis) {
 bool GlRenderer::Init(bool gles) {
     gles_ = gles;
     using namespace GlShaderSource;
-    if (!sky_.Build("sky", kSkyVertex, kSkyFragment, gles) || !mesh_.Build("mesh", kMeshVertex, kMeshFragment, gles) ||
+    if (!sky_.Build("sky", kSkyVertex, kSkyFragment, gles) ||
+        !mesh_.Build("mesh", kMeshVertex, kMeshFragment, gles) ||
         !text_.Build("text", kTextVertex, kTextFragment, gles) ||
         !particle_.Build("particle", kParticleVertex, kParticleFragment, gles) ||
         !ui_.Build("ui", kUiVertex, kUiFragment, gles))
@@ -63,8 +64,8 @@ bool GlRenderer::Init(bool gles) {
     glBindTexture(GL_TEXTURE_2D, fontTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (font_.loaded()) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.atlasWidth(), font_.atlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     font_.atlas().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.atlasWidth(), font_.atlasHeight(), 0, GL_RED,
+                     GL_UNSIGNED_BYTE, font_.atlas().data());
     } else {
         const unsigned char zero = 0;
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &zero);
@@ -231,7 +232,8 @@ void GlRenderer::DrawBatch(const RenderBatch& batch, uint32_t firstInstance, con
     glUniform4f(mesh_.Uniform("uRig"), g.rigHeight, g.rigFloor, 0.f, g.rig ? 1.f : 0.f);
     const bool unlit = batch.material && batch.material->shader() == "unlit";
     glUniform2f(mesh_.Uniform("uMode"), unlit ? 1.f : 0.f, batch.transparent ? 1.f : 0.f);
-    glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(batch.instanceCount));
+    glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(batch.instanceCount));
     ++stats_.drawCalls;
     ++stats_.meshDraws;
     stats_.instances += static_cast<int>(batch.instanceCount);
@@ -248,9 +250,11 @@ void GlRenderer::DrawView(const RenderFrame& frame, const RenderView& view) {
     // Transparent ranges are re-sorted for this eye; everything else goes up as collected.
     sortedInstances_.assign(frame.instances.begin(), frame.instances.end());
     for (const RenderBatch& b : frame.batches)
-        if (b.transparent && b.instanceCount > 1 && size_t(b.firstInstance) + b.instanceCount <= sortedInstances_.size())
+        if (b.transparent && b.instanceCount > 1 &&
+            size_t(b.firstInstance) + b.instanceCount <= sortedInstances_.size())
             RenderSort::SortBackToFront(
-                std::span<RenderInstance>(sortedInstances_.data() + b.firstInstance, b.instanceCount), view.position);
+                std::span<RenderInstance>(sortedInstances_.data() + b.firstInstance, b.instanceCount),
+                view.position);
     if (!sortedInstances_.empty())
         GlRendererStream(GL_ARRAY_BUFFER, instanceVbo_, sortedInstances_.size() * sizeof(RenderInstance),
                          sortedInstances_.data());
@@ -291,7 +295,9 @@ void GlRenderer::DrawTexts(const RenderFrame& frame, const RenderView& view) {
         const float em = t.fontSize / std::max(font_.capHeight(), 1e-3f);
         const TextLayout layout = font_.Layout(t.text, em);
         glyphs_.clear();
-        const int h = t.alignment == Text3DAlignment::Left ? 0 : t.alignment == Text3DAlignment::Right ? 2 : 1;
+        const int h = t.alignment == Text3DAlignment::Left    ? 0
+                      : t.alignment == Text3DAlignment::Right ? 2
+                                                              : 1;
         font_.Emit(layout, glm::vec2(0.f), glm::vec2(0.f), h, 1, glyphs_);
         const glm::vec3 right = t.faceCamera ? camRight : t.rotation * glm::vec3(1.f, 0.f, 0.f);
         const glm::vec3 up = t.faceCamera ? camUp : t.rotation * glm::vec3(0.f, 1.f, 0.f);
@@ -329,8 +335,8 @@ void GlRenderer::DrawParticles(const RenderFrame& frame, const RenderView& view)
         if (rp.screenSpace) continue;
         const float scale = glm::length(glm::vec3(rp.toWorld[0]));
         for (const Particle& p : rp.particles)
-            particleData_.push_back(
-                ParticleInstance{glm::vec4(glm::vec3(rp.toWorld * glm::vec4(p.position, 1.f)), p.size * scale), p.color});
+            particleData_.push_back(ParticleInstance{
+                glm::vec4(glm::vec3(rp.toWorld * glm::vec4(p.position, 1.f)), p.size * scale), p.color});
     }
     if (particleData_.empty()) return;
     particle_.Use();
@@ -338,7 +344,8 @@ void GlRenderer::DrawParticles(const RenderFrame& frame, const RenderView& view)
     glUniform3fv(particle_.Uniform("uRight"), 1, glm::value_ptr(GlRendererCameraAxis(view, 0)));
     glUniform3fv(particle_.Uniform("uUp"), 1, glm::value_ptr(GlRendererCameraAxis(view, 1)));
     glBindVertexArray(particleVao_);
-    GlRendererStream(GL_ARRAY_BUFFER, particleVbo_, particleData_.size() * sizeof(ParticleInstance), particleData_.data());
+    GlRendererStream(GL_ARRAY_BUFFER, particleVbo_, particleData_.size() * sizeof(ParticleInstance),
+                     particleData_.data());
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(particleData_.size()));
     ++stats_.drawCalls;
     stats_.particles += static_cast<int>(particleData_.size());
@@ -365,7 +372,8 @@ void GlRenderer::DrawUi(const RenderFrame& frame) {
                      uiGeometry_.vertices().data());
     GlRendererStream(GL_ELEMENT_ARRAY_BUFFER, uiIbo_, uiGeometry_.indices().size() * sizeof(uint32_t),
                      uiGeometry_.indices().data());
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(uiGeometry_.indices().size()), GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(uiGeometry_.indices().size()), GL_UNSIGNED_INT,
+                   nullptr);
     ++stats_.drawCalls;
     glDepthMask(GL_TRUE);
 }

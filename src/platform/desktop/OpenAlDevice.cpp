@@ -59,7 +59,8 @@ bool OpenAlDevice::Open() {
     device_ = dev;
     context_ = ctx;
     alDistanceModel(AL_NONE);  // the game's sounds are not placed in space
-    Log::Info(std::string("sound: ") + (nullOutput_ ? "no sound output here, using the null output" : "OpenAL ") +
+    Log::Info(std::string("sound: ") +
+              (nullOutput_ ? "no sound output here, using the null output" : "OpenAL ") +
               (nullOutput_ ? "" : alcGetString(dev, ALC_DEVICE_SPECIFIER)));
     return true;
 }
@@ -88,7 +89,8 @@ unsigned OpenAlDevice::BufferFor(const AudioClip& clip) {
     if (auto it = buffers_.find(clip.id()); it != buffers_.end()) return it->second;
     const int ch = clip.channels();
     if (ch != 1 && ch != 2) {
-        Log::Warning("sound: clip '" + clip.name + "' has " + std::to_string(ch) + " channels; only mono and stereo play");
+        Log::Warning("sound: clip '" + clip.name + "' has " + std::to_string(ch) +
+                     " channels; only mono and stereo play");
         buffers_[clip.id()] = 0;
         return 0;
     }
@@ -147,7 +149,8 @@ void OpenAlDevice::Apply(Voice& v, const AudioVoiceParams& p) {
     v.paused = pause;
 }
 
-void OpenAlDevice::StartVoice(Voice& v, const AudioClip& clip, float startTime, const AudioVoiceParams& params) {
+void OpenAlDevice::StartVoice(Voice& v, const AudioClip& clip, float startTime,
+                              const AudioVoiceParams& params) {
     v.length = clip.length();
     v.time = std::clamp(std::isfinite(startTime) ? startTime : 0.f, 0.f, v.length);
     v.loop = !v.oneShot && params.loop;
@@ -186,8 +189,9 @@ void OpenAlDevice::Stop(const AudioSource& source) {
     const uint64_t id = source.voiceId();
     for (Voice& v : voices_)
         if (v.source == id) ReleaseVoice(v);
-    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [id](const Voice& v) { return v.source == id; }),
-                  voices_.end());
+    voices_.erase(
+        std::remove_if(voices_.begin(), voices_.end(), [id](const Voice& v) { return v.source == id; }),
+        voices_.end());
 }
 
 void OpenAlDevice::Seek(const AudioSource& source, float time) {
@@ -198,8 +202,8 @@ void OpenAlDevice::Seek(const AudioSource& source, float time) {
     }
 }
 
-void OpenAlDevice::PlayOneShot(const AudioSource& source, const AudioClip& clip, const AudioVoiceParams& params,
-                               float volumeScale) {
+void OpenAlDevice::PlayOneShot(const AudioSource& source, const AudioClip& clip,
+                               const AudioVoiceParams& params, float volumeScale) {
     if (!context_) return;
     Voice v;
     v.source = source.voiceId();
@@ -211,7 +215,8 @@ void OpenAlDevice::PlayOneShot(const AudioSource& source, const AudioClip& clip,
     if (v.al || clip.samples().empty()) voices_.push_back(v);
 }
 
-AudioVoiceProgress OpenAlDevice::Update(const AudioSource& source, const AudioVoiceParams& params, float realDt) {
+AudioVoiceProgress OpenAlDevice::Update(const AudioSource& source, const AudioVoiceParams& params,
+                                        float realDt) {
     AudioVoiceProgress main;
     const uint64_t id = source.voiceId();
     for (size_t i = 0; i < voices_.size();) {

@@ -25,12 +25,14 @@ class OpenAlDevice final : public IAudioDevice {
     bool isNullOutput() const { return nullOutput_; }
 
     const char* name() const override { return "openal"; }
-    void Start(const AudioSource& source, const AudioClip& clip, float startTime, const AudioVoiceParams& params) override;
+    void Start(const AudioSource& source, const AudioClip& clip, float startTime,
+               const AudioVoiceParams& params) override;
     void Stop(const AudioSource& source) override;
     void Seek(const AudioSource& source, float time) override;
     void PlayOneShot(const AudioSource& source, const AudioClip& clip, const AudioVoiceParams& params,
                      float volumeScale) override;
-    AudioVoiceProgress Update(const AudioSource& source, const AudioVoiceParams& params, float realDt) override;
+    AudioVoiceProgress Update(const AudioSource& source, const AudioVoiceParams& params,
+                              float realDt) override;
     void ResetForTests() override;
 
     int activeVoices() const { return static_cast<int>(voices_.size()); }
@@ -53,10 +55,10 @@ class OpenAlDevice final : public IAudioDevice {
   private:
     struct Voice {
         uint64_t source = 0;
-        unsigned al = 0;       // 0 for a clip without samples, which only keeps time
-        float scale = 1.f;     // one-shot volume scale
+        unsigned al = 0;    // 0 for a clip without samples, which only keeps time
+        float scale = 1.f;  // one-shot volume scale
         float length = 0.f;
-        float time = 0.f;      // kept for sample-less clips
+        float time = 0.f;  // kept for sample-less clips
         bool oneShot = false;
         bool loop = false;
         bool paused = false;

@@ -11,8 +11,9 @@ float RenderSort::DepthOf(const RenderInstance& instance, const glm::vec3& eye) 
     return glm::dot(d, d);
 }
 
-void RenderSort::TransparentOrder(std::span<const RenderBatch> batches, std::span<const RenderInstance> instances,
-                                  const glm::vec3& eye, std::vector<uint32_t>& out) {
+void RenderSort::TransparentOrder(std::span<const RenderBatch> batches,
+                                  std::span<const RenderInstance> instances, const glm::vec3& eye,
+                                  std::vector<uint32_t>& out) {
     out.clear();
     std::vector<std::pair<float, uint32_t>> keyed;
     for (uint32_t i = 0; i < batches.size(); ++i) {
@@ -25,14 +26,15 @@ void RenderSort::TransparentOrder(std::span<const RenderBatch> batches, std::spa
         const size_t n = end > b.firstInstance ? end - b.firstInstance : 0;
         keyed.emplace_back(n ? float(sum / double(n)) : 0.f, i);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& k : keyed) out.push_back(k.second);
 }
 
 void RenderSort::SortBackToFront(std::span<RenderInstance> instances, const glm::vec3& eye) {
-    std::stable_sort(instances.begin(), instances.end(), [&](const RenderInstance& a, const RenderInstance& b) {
-        return DepthOf(a, eye) > DepthOf(b, eye);
-    });
+    std::stable_sort(
+        instances.begin(), instances.end(),
+        [&](const RenderInstance& a, const RenderInstance& b) { return DepthOf(a, eye) > DepthOf(b, eye); });
 }
 
 }  // namespace engine

@@ -17,8 +17,9 @@ class RenderSort {
     // Indices into batches of the transparent ones, farthest first (ties keep frame order);
     // batches whose instances interleave in depth cannot be ordered exactly and sort by mean;
     // opaque batches are left out.
-    static void TransparentOrder(std::span<const RenderBatch> batches, std::span<const RenderInstance> instances,
-                                 const glm::vec3& eye, std::vector<uint32_t>& out);
+    static void TransparentOrder(std::span<const RenderBatch> batches,
+                                 std::span<const RenderInstance> instances, const glm::vec3& eye,
+                                 std::vector<uint32_t>& out);
     // Reorders the instances of one batch far to near; stable for equal depths.
     static void SortBackToFront(std::span<RenderInstance> instances, const glm::vec3& eye);
 };

@@ -15,30 +15,48 @@ KeyCode TranslateKey(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>('A' + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>('0' + (k - SDLK_0));
     switch (k) {
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_ESCAPE: return KeyCode::Escape;
-        case SDLK_RETURN: return KeyCode::Return;
-        case SDLK_BACKSPACE: return KeyCode::Backspace;
-        case SDLK_TAB: return KeyCode::Tab;
-        case SDLK_LEFT: return KeyCode::Left;
-        case SDLK_RIGHT: return KeyCode::Right;
-        case SDLK_UP: return KeyCode::Up;
-        case SDLK_DOWN: return KeyCode::Down;
-        case SDLK_F1: return KeyCode::F1;
-        case SDLK_F11: return KeyCode::F11;
-        case SDLK_F12: return KeyCode::F12;
-        case SDLK_VOLUMEUP: return KeyCode::VolumeUp;
-        case SDLK_VOLUMEDOWN: return KeyCode::VolumeDown;
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_ESCAPE:
+            return KeyCode::Escape;
+        case SDLK_RETURN:
+            return KeyCode::Return;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_LEFT:
+            return KeyCode::Left;
+        case SDLK_RIGHT:
+            return KeyCode::Right;
+        case SDLK_UP:
+            return KeyCode::Up;
+        case SDLK_DOWN:
+            return KeyCode::Down;
+        case SDLK_F1:
+            return KeyCode::F1;
+        case SDLK_F11:
+            return KeyCode::F11;
+        case SDLK_F12:
+            return KeyCode::F12;
+        case SDLK_VOLUMEUP:
+            return KeyCode::VolumeUp;
+        case SDLK_VOLUMEDOWN:
+            return KeyCode::VolumeDown;
         case SDLK_PLUS:
-        case SDLK_KP_PLUS: return KeyCode::VolumeUp;
+        case SDLK_KP_PLUS:
+            return KeyCode::VolumeUp;
         case SDLK_MINUS:
-        case SDLK_KP_MINUS: return KeyCode::VolumeDown;
-        default: return KeyCode::None;
+        case SDLK_KP_MINUS:
+            return KeyCode::VolumeDown;
+        default:
+            return KeyCode::None;
     }
 }
 
 bool TryContext(SDL_Window* w, void*& ctx, bool gles) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
     ctx = SDL_GL_CreateContext(w);
@@ -57,7 +75,8 @@ bool SdlWindow::Open(const Options& o) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
-    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                               o.height, flags);
     if (!window_) {
         Log::Error(std::string("cannot open a window: ") + SDL_GetError());
         SDL_Quit();
@@ -72,7 +91,8 @@ bool SdlWindow::Open(const Options& o) {
         }
     }
     SDL_GL_MakeCurrent(window_, context_);
-    if (o.vsync && SDL_GL_SetSwapInterval(1) != 0) Log::Info("vsync unavailable; frames are paced by the clock");
+    if (o.vsync && SDL_GL_SetSwapInterval(1) != 0)
+        Log::Info("vsync unavailable; frames are paced by the clock");
     Log::Info(std::string("window open, GL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     RefreshSize();
     lastCounter_ = SDL_GetPerformanceCounter();
@@ -118,7 +138,9 @@ bool SdlWindow::PumpEvents() {
     bool open = true;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: open = false; break;
+            case SDL_QUIT:
+                open = false;
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Application::SetPaused(true);
@@ -133,21 +155,25 @@ bool SdlWindow::PumpEvents() {
                     Input::InjectPointerUp(toPixels(float(e.button.x), float(e.button.y)));
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID) Input::InjectPointerMove(toPixels(float(e.motion.x), float(e.motion.y)));
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    Input::InjectPointerMove(toPixels(float(e.motion.x), float(e.motion.y)));
                 break;
             case SDL_FINGERDOWN:
                 if (activeFinger_ < 0) {
                     activeFinger_ = static_cast<long long>(e.tfinger.fingerId);
-                    Input::InjectPointerDown({e.tfinger.x * drawableWidth_, (1.f - e.tfinger.y) * drawableHeight_});
+                    Input::InjectPointerDown(
+                        {e.tfinger.x * drawableWidth_, (1.f - e.tfinger.y) * drawableHeight_});
                 }
                 break;
             case SDL_FINGERMOTION:
                 if (static_cast<long long>(e.tfinger.fingerId) == activeFinger_)
-                    Input::InjectPointerMove({e.tfinger.x * drawableWidth_, (1.f - e.tfinger.y) * drawableHeight_});
+                    Input::InjectPointerMove(
+                        {e.tfinger.x * drawableWidth_, (1.f - e.tfinger.y) * drawableHeight_});
                 break;
             case SDL_FINGERUP:
                 if (static_cast<long long>(e.tfinger.fingerId) == activeFinger_) {
-                    Input::InjectPointerUp({e.tfinger.x * drawableWidth_, (1.f - e.tfinger.y) * drawableHeight_});
+                    Input::InjectPointerUp(
+                        {e.tfinger.x * drawableWidth_, (1.f - e.tfinger.y) * drawableHeight_});
                     activeFinger_ = -1;
                 }
                 break;
@@ -159,8 +185,11 @@ bool SdlWindow::PumpEvents() {
             case SDL_KEYUP:
                 if (KeyCode k = TranslateKey(e.key.keysym.sym); k != KeyCode::None) Input::InjectKeyUp(k);
                 break;
-            case SDL_TEXTINPUT: Input::InjectText(e.text.text); break;
-            default: break;
+            case SDL_TEXTINPUT:
+                Input::InjectText(e.text.text);
+                break;
+            default:
+                break;
         }
     }
     return open;
@@ -171,6 +200,8 @@ std::string SdlWindow::videoDriver() const {
     return d ? d : "";
 }
 
-void SdlWindow::Present() { SDL_GL_SwapWindow(window_); }
+void SdlWindow::Present() {
+    SDL_GL_SwapWindow(window_);
+}
 
 }  // namespace engine

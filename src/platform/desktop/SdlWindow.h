@@ -8,7 +8,7 @@ struct SDL_Window;
 namespace engine {
 
 class SdlWindow {
-public:
+  public:
     struct Options {
         int width = 720;
         int height = 1280;
@@ -34,7 +34,7 @@ public:
     // Seconds since the previous call, from the real clock.
     float FrameSeconds();
 
-private:
+  private:
     void RefreshSize();
 
     SDL_Window* window_ = nullptr;

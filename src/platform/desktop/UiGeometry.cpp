@@ -6,9 +6,9 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/desktop/FontAtlas.h"
-#include "platform/ui/UiSprite.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/UiDrawList.h"
+#include "platform/ui/UiSprite.h"
 
 namespace engine {
 namespace {
@@ -87,18 +87,30 @@ void UiGeometry::AddImage(const UiDrawItem& item, const glm::vec4& clip) {
     }
     float mode = 0.f, shape = 0.f;
     switch (kind) {
-        case UiSpriteKind::Rect: mode = float(UiQuadMode::Solid); break;
+        case UiSpriteKind::Rect:
+            mode = float(UiQuadMode::Solid);
+            break;
         case UiSpriteKind::Rounded:
         case UiSpriteKind::Circle:
         case UiSpriteKind::Pill:
             mode = float(UiQuadMode::Rounded);
             shape = UiSprite::CornerRadius(kind, max.x - min.x, max.y - min.y);
             break;
-        case UiSpriteKind::Coin: mode = float(UiQuadMode::Coin); break;
-        case UiSpriteKind::Star: mode = float(UiQuadMode::Star); break;
-        case UiSpriteKind::Gear: mode = float(UiQuadMode::Gear); break;
-        case UiSpriteKind::Bag: mode = float(UiQuadMode::Bag); break;
-        case UiSpriteKind::Arrow: mode = float(UiQuadMode::Arrow); break;
+        case UiSpriteKind::Coin:
+            mode = float(UiQuadMode::Coin);
+            break;
+        case UiSpriteKind::Star:
+            mode = float(UiQuadMode::Star);
+            break;
+        case UiSpriteKind::Gear:
+            mode = float(UiQuadMode::Gear);
+            break;
+        case UiSpriteKind::Bag:
+            mode = float(UiQuadMode::Bag);
+            break;
+        case UiSpriteKind::Arrow:
+            mode = float(UiQuadMode::Arrow);
+            break;
     }
     float method = 0.f;
     if (item.fillMethod == FillMethod::Horizontal) method = 1.f;
@@ -117,27 +129,30 @@ void UiGeometry::AddText(const UiDrawItem& item, const FontAtlas& font, const gl
         const glm::vec2 off = item.effectDistance;
         const float soft = UiGeometry::OutlineField(std::max(1.5f, glm::length(off) * 0.6f), size);
         for (const GlyphQuad& g : glyphs_)
-            AddQuad(g.min + off, g.max + off, item.effectColor, {float(UiQuadMode::TextShadow), soft, 1.f, 0.f},
-                    clip, g.uv0, g.uv1);
+            AddQuad(g.min + off, g.max + off, item.effectColor,
+                    {float(UiQuadMode::TextShadow), soft, 1.f, 0.f}, clip, g.uv0, g.uv1);
     }
     float outline = 0.f;
     glm::vec4 outlineColor(0.f);
     if (item.effect == TextEffect::Outline && item.effectColor.w > 0.f) {
-        outline = OutlineField(std::max(std::fabs(item.effectDistance.x), std::fabs(item.effectDistance.y)), size);
+        outline =
+            OutlineField(std::max(std::fabs(item.effectDistance.x), std::fabs(item.effectDistance.y)), size);
         outlineColor = item.effectColor;
     }
     for (const GlyphQuad& g : glyphs_)
-        AddQuad(g.min, g.max, item.color, {float(UiQuadMode::Text), outline, 1.f, 0.f}, clip, g.uv0, g.uv1, outlineColor);
+        AddQuad(g.min, g.max, item.color, {float(UiQuadMode::Text), outline, 1.f, 0.f}, clip, g.uv0, g.uv1,
+                outlineColor);
 
     if (const int role = UiGeometryCaretRole(item); role != 0 && std::fmod(std::max(time, 0.f), 1.f) < 0.6f) {
         glm::vec2 at = font.EndOfText(layout, item.rect.min, item.rect.size, h, v);
-        if (role == 2) at.x = item.rect.min.x + (h == 0 ? 0.f : h == 1 ? item.rect.size.x * 0.5f : item.rect.size.x);
+        if (role == 2)
+            at.x = item.rect.min.x + (h == 0 ? 0.f : h == 1 ? item.rect.size.x * 0.5f : item.rect.size.x);
         const float w = std::max(2.f, size * 0.06f);
         glm::vec4 c = item.color;
         if (role == 2) c.w = std::min(1.f, c.w * 2.f);
         AddQuad({at.x + w * 0.5f, at.y + font.descent() * size * 0.6f},
-                {at.x + w * 1.5f, at.y + font.capHeight() * size * 1.15f}, c, {float(UiQuadMode::Solid), 0.f, 1.f, 0.f},
-                clip);
+                {at.x + w * 1.5f, at.y + font.capHeight() * size * 1.15f}, c,
+                {float(UiQuadMode::Solid), 0.f, 1.f, 0.f}, clip);
     }
 }
 

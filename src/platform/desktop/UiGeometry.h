@@ -16,15 +16,26 @@ namespace engine {
 // Only the .cpp sees the UI's headers: the UI's and the 3D text's alignment enums share a name.
 struct UiDrawItem;
 
-enum class UiQuadMode { Solid = 0, Rounded = 1, Coin = 3, Star = 4, Gear = 5, Bag = 6, Arrow = 7, Text = 8, TextShadow = 9, Disc = 10 };
+enum class UiQuadMode {
+    Solid = 0,
+    Rounded = 1,
+    Coin = 3,
+    Star = 4,
+    Gear = 5,
+    Bag = 6,
+    Arrow = 7,
+    Text = 8,
+    TextShadow = 9,
+    Disc = 10
+};
 
 struct UiVertex {
     glm::vec2 position{0.f};  // pixels, bottom-left origin
     glm::vec2 local{0.f};     // from the shape's centre, pixels
     glm::vec2 half{0.f};      // the shape's half size, pixels
     glm::vec4 color{1.f};
-    glm::vec4 color2{0.f};    // text outline
-    glm::vec4 params{0.f};    // mode, shape parameter, fill amount, fill method
+    glm::vec4 color2{0.f};  // text outline
+    glm::vec4 params{0.f};  // mode, shape parameter, fill amount, fill method
     glm::vec4 clip{-1e9f, -1e9f, 1e9f, 1e9f};
     glm::vec2 uv{0.f};
 };
@@ -51,8 +62,9 @@ class UiGeometry {
     static float OutlineField(float pixels, float size);
 
   private:
-    void AddQuad(glm::vec2 min, glm::vec2 max, const glm::vec4& color, const glm::vec4& params, const glm::vec4& clip,
-                 glm::vec2 uv0 = glm::vec2(0.f), glm::vec2 uv1 = glm::vec2(0.f), const glm::vec4& color2 = glm::vec4(0.f));
+    void AddQuad(glm::vec2 min, glm::vec2 max, const glm::vec4& color, const glm::vec4& params,
+                 const glm::vec4& clip, glm::vec2 uv0 = glm::vec2(0.f), glm::vec2 uv1 = glm::vec2(0.f),
+                 const glm::vec4& color2 = glm::vec4(0.f));
     void AddImage(const UiDrawItem& item, const glm::vec4& clip);
     void AddText(const UiDrawItem& item, const FontAtlas& font, const glm::vec4& clip, float time);
 

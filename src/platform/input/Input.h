@@ -9,13 +9,60 @@ namespace engine {
 
 enum class KeyCode {
     None = 0,
-    A = 'A', B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0 = '0', Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    Space = 256, Escape, Return, Backspace, Tab, Left, Right, Up, Down, F1, F11, F12, VolumeUp, VolumeDown,
+    A = 'A',
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Alpha0 = '0',
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    Space = 256,
+    Escape,
+    Return,
+    Backspace,
+    Tab,
+    Left,
+    Right,
+    Up,
+    Down,
+    F1,
+    F11,
+    F12,
+    VolumeUp,
+    VolumeDown,
 };
 
 class Input {
-public:
+  public:
     static bool GetMouseButtonDown(int button = 0) { return button == 0 && down_; }
     static bool GetMouseButton(int button = 0) { return button == 0 && held_; }
     static bool GetMouseButtonUp(int button = 0) { return button == 0 && up_; }
@@ -36,7 +83,7 @@ public:
     static void BeginFrame();  // frame step 2
     static void Reset();
 
-private:
+  private:
     enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Text };
     struct Pending {
         Kind kind;
@@ -53,7 +100,7 @@ private:
 };
 
 class Screen {
-public:
+  public:
     static int width() { return width_; }
     static int height() { return height_; }
     static void SetSize(int w, int h) {
@@ -61,7 +108,7 @@ public:
         height_ = h > 0 ? h : 1;
     }
 
-private:
+  private:
     static inline int width_ = 1080;
     static inline int height_ = 1920;
 };

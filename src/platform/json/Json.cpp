@@ -141,7 +141,8 @@ JsonParseResult ParseJson(std::string_view text, std::string_view sourceName) {
     return JsonParseResult{std::move(root), {}};
 }
 
-std::optional<std::string> ReadTextFile(const std::filesystem::path& file, std::string* error, size_t maxBytes) {
+std::optional<std::string> ReadTextFile(const std::filesystem::path& file, std::string* error,
+                                        size_t maxBytes) {
     auto fail = [&](const std::string& reason) -> std::optional<std::string> {
         if (error) *error = file.string() + ": " + reason;
         return std::nullopt;

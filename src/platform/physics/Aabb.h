@@ -18,9 +18,7 @@ struct Aabb {
     }
 
     // False for NaN corners and for inverted boxes; such a box stands for "nothing" and overlaps nothing.
-    bool IsValid() const {
-        return min.x <= max.x && min.y <= max.y && min.z <= max.z;
-    }
+    bool IsValid() const { return min.x <= max.x && min.y <= max.y && min.z <= max.z; }
     // Callers pass valid boxes: an inverted box would pass this test against a larger one.
     bool Overlaps(const Aabb& o) const {
         return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&

@@ -10,7 +10,9 @@ void BoxCollider::SetSize(const glm::vec3& s) {
     ShapeChanged();
 }
 
-glm::vec3 BoxCollider::HalfExtentsAt(const glm::vec3& worldScale) const { return glm::abs(worldScale) * size_ * 0.5f; }
+glm::vec3 BoxCollider::HalfExtentsAt(const glm::vec3& worldScale) const {
+    return glm::abs(worldScale) * size_ * 0.5f;
+}
 
 Aabb BoxCollider::BoundsAt(const ShapePose& pose) const {
     return BoxAabb(pose.center, HalfExtentsAt(pose.scale), pose.rotation);

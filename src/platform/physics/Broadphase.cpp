@@ -59,7 +59,8 @@ void RankSortSmall(const uint32_t* ids, size_t n, uint32_t* out) {
             const __m128i v = _mm_set1_epi32(keys[i]);
             __m128i acc = _mm_setzero_si128();
             for (size_t j = 0; j < padded; j += 4) {
-                acc = _mm_sub_epi32(acc, _mm_cmpgt_epi32(v, _mm_load_si128(reinterpret_cast<const __m128i*>(keys + j))));
+                acc = _mm_sub_epi32(
+                    acc, _mm_cmpgt_epi32(v, _mm_load_si128(reinterpret_cast<const __m128i*>(keys + j))));
             }
             acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
             acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -76,8 +77,9 @@ void RankSortSmall(const uint32_t* ids, size_t n, uint32_t* out) {
             __m128i acc = _mm_setzero_si128();
             for (size_t j = 0; j < padded; j += 4) {
                 const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + j));
-                const __m128i before = _mm_or_si128(
-                    _mm_cmpgt_epi32(v, k), _mm_and_si128(_mm_cmpeq_epi32(v, k), _mm_cmpgt_epi32(index, lane)));
+                const __m128i before =
+                    _mm_or_si128(_mm_cmpgt_epi32(v, k),
+                                 _mm_and_si128(_mm_cmpeq_epi32(v, k), _mm_cmpgt_epi32(index, lane)));
                 acc = _mm_sub_epi32(acc, before);
                 lane = _mm_add_epi32(lane, _mm_set1_epi32(4));
             }
@@ -397,7 +399,8 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
     // nothing, which pays where hits are rare enough for that branch to predict well.
     const auto filter = [&]<bool kSkipEmpty>(const Block* b) {
 #if defined(__SSE2__)
-        __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minZ), qMaxZ), _mm_cmpge_ps(_mm_load_ps(b->maxZ), qMinZ));
+        __m128 m =
+            _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minZ), qMaxZ), _mm_cmpge_ps(_mm_load_ps(b->maxZ), qMinZ));
         m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minX), qMaxX),
                                      _mm_cmpge_ps(_mm_load_ps(b->maxX), qMinX)));
         m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minY), qMaxY),
@@ -442,7 +445,8 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
             const int level = std::countr_zero(levels);
             const Level& lv = layer.levels[static_cast<size_t>(level)];
             // A proxy overlapping the query sits at most `lookback` buckets before the query's first one.
-            const int64_t first = std::max<int64_t>(int64_t{CellIndex(box.min.z, level)} - lv.lookback, lv.base);
+            const int64_t first =
+                std::max<int64_t>(int64_t{CellIndex(box.min.z, level)} - lv.lookback, lv.base);
             const int64_t end = lv.base + lv.windowSize();
             const int64_t last = std::min<int64_t>(CellIndex(box.max.z, level), end - 1);
             if (first > last) continue;

@@ -25,7 +25,7 @@ namespace engine {
 // bucket window of its level (far-away or huge coordinates), goes to a per-layer overflow list that every
 // query of that layer tests.
 class Broadphase {
-public:
+  public:
     using ProxyId = int32_t;
     static constexpr ProxyId kNullProxy = -1;
     static constexpr int kLayerCount = 32;
@@ -57,12 +57,13 @@ public:
     Aabb GetAabb(ProxyId id) const;
     // A hint that `id` is about to be moved: its record is fetched into the caches.
     void Prefetch(ProxyId id) const {
-        if (id >= 0 && static_cast<size_t>(id) < proxies_.size()) __builtin_prefetch(&proxies_[static_cast<size_t>(id)]);
+        if (id >= 0 && static_cast<size_t>(id) < proxies_.size())
+            __builtin_prefetch(&proxies_[static_cast<size_t>(id)]);
     }
     int GetLayer(ProxyId id) const { return proxies_[static_cast<size_t>(id)].layer; }
     uint32_t GetUserId(ProxyId id) const { return proxies_[static_cast<size_t>(id)].userId; }
 
-private:
+  private:
     static constexpr int kMaxSpan = 3;
     // Four proxies side by side so one SIMD compare per axis tests them all; z first, as along the road
     // it rejects most. Unused lanes hold NaN, which fails every comparison, so they never match.
@@ -74,10 +75,14 @@ private:
     };
     static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     // Every lane unused.
-    static constexpr Block kEmptyBlock{
-        {kNaN, kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN, kNaN},
-        {kNaN, kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN, kNaN},
-        {0, 0, 0, 0},             {kNullProxy, kNullProxy, kNullProxy, kNullProxy}};
+    static constexpr Block kEmptyBlock{{kNaN, kNaN, kNaN, kNaN},
+                                       {kNaN, kNaN, kNaN, kNaN},
+                                       {kNaN, kNaN, kNaN, kNaN},
+                                       {kNaN, kNaN, kNaN, kNaN},
+                                       {kNaN, kNaN, kNaN, kNaN},
+                                       {kNaN, kNaN, kNaN, kNaN},
+                                       {0, 0, 0, 0},
+                                       {kNullProxy, kNullProxy, kNullProxy, kNullProxy}};
     // Proxies packed four to a block in lanes 0..count-1; the rest of the last block is empty (NaN).
     struct Lanes {
         std::vector<Block> blocks;  // capacity kept when it shrinks

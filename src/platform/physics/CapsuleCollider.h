@@ -5,7 +5,7 @@
 namespace engine {
 
 class CapsuleCollider final : public Collider {
-public:
+  public:
     float radius() const { return radius_; }
     float height() const { return height_; }
     int direction() const { return direction_; }
@@ -14,9 +14,11 @@ public:
     void SetDirection(int axis);
 
     // The segment the capsule sweeps, in world space, and its world radius.
-    void WorldSegment(glm::vec3& p0, glm::vec3& p1, float& radius) const { SegmentAt(Pose(), p0, p1, radius); }
+    void WorldSegment(glm::vec3& p0, glm::vec3& p1, float& radius) const {
+        SegmentAt(Pose(), p0, p1, radius);
+    }
 
-private:
+  private:
     void SegmentAt(const ShapePose& pose, glm::vec3& p0, glm::vec3& p1, float& radius) const;
     Aabb BoundsAt(const ShapePose& pose) const override;
     bool OverlapsSphereAt(const ShapePose& pose, const glm::vec3& worldCenter, float radius) const override;

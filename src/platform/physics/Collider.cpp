@@ -11,24 +11,36 @@ namespace {
 uint32_t nextColliderId = 1;  // creation order, which is the order queries report
 }
 
-Collider::Collider() : physicsId_(nextColliderId++) { MarkAsCollider(); }
+Collider::Collider() : physicsId_(nextColliderId++) {
+    MarkAsCollider();
+}
 
 void Collider::SetCenter(const glm::vec3& c) {
     center_ = c;
     ShapeChanged();
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return gameObject()->GetComponentInParent<Rigidbody>(); }
+Rigidbody* Collider::attachedRigidbody() const {
+    return gameObject()->GetComponentInParent<Rigidbody>();
+}
 
-void Collider::OnEnable() { Physics::Register(this); }
-void Collider::OnDisable() { Physics::Unregister(this); }
-void Collider::OnDestroy() { Physics::Unregister(this); }
+void Collider::OnEnable() {
+    Physics::Register(this);
+}
+void Collider::OnDisable() {
+    Physics::Unregister(this);
+}
+void Collider::OnDestroy() {
+    Physics::Unregister(this);
+}
 
 void Collider::ShapeChanged() {
     if (isRegistered()) Physics::RefreshBounds(this);
 }
 
-ShapePose Collider::Pose() const { return PoseUnder(transform()->parentFrame()); }
+ShapePose Collider::Pose() const {
+    return PoseUnder(transform()->parentFrame());
+}
 
 ShapePose Collider::PoseUnder(const WorldFrame& parentFrame) const {
     const Transform* t = transform();

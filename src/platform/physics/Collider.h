@@ -21,7 +21,7 @@ struct ShapePose {
 };
 
 class Collider : public Component {
-public:
+  public:
     Collider();
     ~Collider() override { ++destroyedCount_; }
     // Colliders destroyed so far, all of them: while it stays the same, a pointer to a collider
@@ -52,15 +52,16 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-protected:
+  protected:
     // Shapes call this after a size change.
     void ShapeChanged();
     ShapePose Pose() const;
     ShapePose PoseUnder(const WorldFrame& parentFrame) const;
     virtual Aabb BoundsAt(const ShapePose& pose) const = 0;
-    virtual bool OverlapsSphereAt(const ShapePose& pose, const glm::vec3& worldCenter, float radius) const = 0;
+    virtual bool OverlapsSphereAt(const ShapePose& pose, const glm::vec3& worldCenter,
+                                  float radius) const = 0;
 
-private:
+  private:
     friend class Physics;
     static inline uint64_t destroyedCount_ = 0;
     glm::vec3 center_{0.f};

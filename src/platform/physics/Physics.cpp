@@ -129,7 +129,9 @@ Aabb HeldBounds(PhysicsState& s, const Collider* c, const Transform* t) {
     return s.broadphase.GetAabb(c->proxyId());
 }
 
-Aabb HeldBounds(PhysicsState& s, const Collider* c) { return HeldBounds(s, c, c->transform()); }
+Aabb HeldBounds(PhysicsState& s, const Collider* c) {
+    return HeldBounds(s, c, c->transform());
+}
 
 // How far a falling body must rise to stand on the top of a static collider it has just
 // reached; false when it does not land there. Only surfaces it was standing on or above count:
@@ -283,7 +285,8 @@ void Physics::Sync() {
     s.pendingLayers = 0;
 }
 
-const std::vector<Collider*>& Physics::OverlapSphere(const glm::vec3& center, float radius, uint32_t layerMask) {
+const std::vector<Collider*>& Physics::OverlapSphere(const glm::vec3& center, float radius,
+                                                     uint32_t layerMask) {
     PhysicsState& s = State();
     if (s.pendingLayers & layerMask) Sync();
     s.results.clear();
@@ -337,7 +340,8 @@ void Physics::Step(float dt) {
             }
         }
         if (i + 2 < n) {
-            if (const Collider* c = s.bodies[i + 2].transform->ownColliders()) s.broadphase.Prefetch(c->proxyId());
+            if (const Collider* c = s.bodies[i + 2].transform->ownColliders())
+                s.broadphase.Prefetch(c->proxyId());
         }
         Rigidbody* b = s.bodies[i].body;
         Transform* t = s.bodies[i].transform;
@@ -363,7 +367,9 @@ void Physics::Step(float dt) {
     }
 }
 
-size_t Physics::ColliderCount() { return State().broadphase.Count(); }
+size_t Physics::ColliderCount() {
+    return State().broadphase.Count();
+}
 
 void Physics::Reset() {
     PhysicsState& s = State();

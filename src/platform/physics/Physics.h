@@ -13,7 +13,7 @@ class Transform;
 class GameObject;
 
 class Physics {
-public:
+  public:
     static constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
     static inline glm::vec3 gravity{0.f, -9.81f, 0.f};
     // Layers whose static colliders hold bodies up.
@@ -43,6 +43,8 @@ public:
     static void Install();
 };
 
-inline uint32_t LayerBit(int layer) { return layer >= 0 && layer < 32 ? (1u << layer) : 0u; }
+inline uint32_t LayerBit(int layer) {
+    return layer >= 0 && layer < 32 ? (1u << layer) : 0u;
+}
 
 }  // namespace engine

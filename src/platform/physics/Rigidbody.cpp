@@ -10,7 +10,11 @@ void Rigidbody::SetKinematic(bool on) {
     if (on) velocity = glm::vec3(0.f);
 }
 
-void Rigidbody::OnEnable() { Physics::AddBody(this); }
-void Rigidbody::OnDisable() { Physics::RemoveBody(this); }
+void Rigidbody::OnEnable() {
+    Physics::AddBody(this);
+}
+void Rigidbody::OnDisable() {
+    Physics::RemoveBody(this);
+}
 
 }  // namespace engine

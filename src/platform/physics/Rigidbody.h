@@ -10,7 +10,7 @@
 namespace engine {
 
 class Rigidbody final : public Component {
-public:
+  public:
     glm::vec3 velocity{0.f};
     bool useGravity = true;
     bool isKinematic() const { return kinematic_; }
@@ -25,7 +25,7 @@ public:
     // found still points at that body, and a crowd's walk need not look each handle up again.
     static uint64_t destroyedCount() { return destroyedCount_; }
 
-private:
+  private:
     static inline uint64_t destroyedCount_ = 0;
     friend class Physics;
     bool kinematic_ = false;

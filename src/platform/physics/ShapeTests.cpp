@@ -2,7 +2,6 @@
 #include "platform/physics/ShapeTests.h"
 
 #include <cmath>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -72,8 +71,8 @@ Aabb BoxAabb(const glm::vec3& boxCenter, const glm::vec3& halfExtents, const glm
     const glm::vec3 half = glm::abs(halfExtents);
     glm::vec3 world;
     for (int axis = 0; axis < 3; ++axis) {
-        world[axis] = std::fabs(r[0][axis]) * half.x + std::fabs(r[1][axis]) * half.y +
-                      std::fabs(r[2][axis]) * half.z;
+        world[axis] =
+            std::fabs(r[0][axis]) * half.x + std::fabs(r[1][axis]) * half.y + std::fabs(r[2][axis]) * half.z;
     }
     return Padded(boxCenter, world);
 }
@@ -122,7 +121,8 @@ RoundedBox RoundedBox::Capsule(const glm::vec3& p0, const glm::vec3& p1, float c
     const float a = -1.0f / (sign + z.z);
     const float b = z.x * z.y * a;
     s.Set(center, glm::vec3(0.0f, 0.0f, len * 0.5f), capsuleRadius,
-          glm::vec3(1.0f + sign * z.x * z.x * a, sign * b, -sign * z.x), glm::vec3(b, sign + z.y * z.y * a, -z.y), z);
+          glm::vec3(1.0f + sign * z.x * z.x * a, sign * b, -sign * z.x),
+          glm::vec3(b, sign + z.y * z.y * a, -z.y), z);
     return s;
 }
 

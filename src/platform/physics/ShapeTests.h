@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -54,7 +53,7 @@ struct alignas(64) RoundedBox {
     float Radius() const { return extent[3]; }
     glm::vec3 Axis(int i) const { return {x[i], y[i], z[i]}; }
 
-private:
+  private:
     void Set(const glm::vec3& center, const glm::vec3& half, float radius, const glm::vec3& axisX,
              const glm::vec3& axisY, const glm::vec3& axisZ);
 };

@@ -18,7 +18,9 @@ float SphereCollider::RadiusAt(const glm::vec3& worldScale) const {
     return radius_ * std::max({s.x, s.y, s.z});
 }
 
-Aabb SphereCollider::BoundsAt(const ShapePose& pose) const { return SphereAabb(pose.center, RadiusAt(pose.scale)); }
+Aabb SphereCollider::BoundsAt(const ShapePose& pose) const {
+    return SphereAabb(pose.center, RadiusAt(pose.scale));
+}
 
 bool SphereCollider::OverlapsSphereAt(const ShapePose& pose, const glm::vec3& c, float r) const {
     return SphereOverlapsSphere(c, r, pose.center, RadiusAt(pose.scale));

@@ -5,12 +5,12 @@
 namespace engine {
 
 class SphereCollider final : public Collider {
-public:
+  public:
     float radius() const { return radius_; }
     void SetRadius(float r);
     float worldRadius() const { return RadiusAt(Pose().scale); }
 
-private:
+  private:
     float RadiusAt(const glm::vec3& worldScale) const;
     Aabb BoundsAt(const ShapePose& pose) const override;
     bool OverlapsSphereAt(const ShapePose& pose, const glm::vec3& worldCenter, float radius) const override;

@@ -5,10 +5,9 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/InstanceRegistry.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
-
-#include "platform/core/InstanceRegistry.h"
 
 namespace engine {
 

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/core/Transform.h"
-
 #include "platform/core/InstanceRegistry.h"
+#include "platform/core/Transform.h"
 
 namespace engine {
 

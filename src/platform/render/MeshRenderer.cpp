@@ -2,7 +2,6 @@
 #include "platform/render/MeshRenderer.h"
 
 #include "platform/core/GameObject.h"
-
 #include "platform/core/InstanceRegistry.h"
 
 namespace engine {
@@ -34,6 +33,8 @@ void MeshRenderer::OnDisable() {
     Unlist();
 }
 
-void MeshRenderer::Unlist() { InstanceRegistry<MeshRenderer>::RemoveIndexed<&MeshRenderer::liveIndex_>(this); }
+void MeshRenderer::Unlist() {
+    InstanceRegistry<MeshRenderer>::RemoveIndexed<&MeshRenderer::liveIndex_>(this);
+}
 
 }  // namespace engine

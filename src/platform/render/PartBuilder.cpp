@@ -11,11 +11,17 @@
 
 namespace engine {
 
-float PartBuilder::Size(float v) { return std::isfinite(v) ? std::max(std::fabs(v), kMinSize) : kMinSize; }
+float PartBuilder::Size(float v) {
+    return std::isfinite(v) ? std::max(std::fabs(v), kMinSize) : kMinSize;
+}
 
-float PartBuilder::Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float PartBuilder::Finite(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
-int PartBuilder::Layer(int layer) { return std::clamp(layer, 0, 31); }
+int PartBuilder::Layer(int layer) {
+    return std::clamp(layer, 0, 31);
+}
 
 std::shared_ptr<Material> PartBuilder::MaterialOr(const std::shared_ptr<Material>& given, const char* shader,
                                                   const char* name, const glm::vec4& color) {
@@ -37,8 +43,9 @@ MeshRenderer* PartBuilder::Part(const char* name, std::shared_ptr<Mesh> mesh, Tr
     return r;
 }
 
-MeshRenderer* PartBuilder::Part(const char* name, const char* meshName, Transform* parent, const glm::vec3& center,
-                                const glm::vec3& size, const std::shared_ptr<Material>& material) {
+MeshRenderer* PartBuilder::Part(const char* name, const char* meshName, Transform* parent,
+                                const glm::vec3& center, const glm::vec3& size,
+                                const std::shared_ptr<Material>& material) {
     return Part(name, MeshLibrary::Find(meshName), parent, center, size, material);
 }
 

@@ -27,7 +27,7 @@ struct BurstSettings {
 };
 
 class PartBuilder {
-public:
+  public:
     static constexpr float kMinSize = 0.01f;
     static constexpr int kMaxBurstParticles = 5000;
 
@@ -39,11 +39,13 @@ public:
     static std::shared_ptr<Material> MaterialOr(const std::shared_ptr<Material>& given, const char* shader,
                                                 const char* name, const glm::vec4& color);
     // A unit mesh scaled to `size` on its own child, so colliders on the parent stay unscaled.
-    static MeshRenderer* Part(const char* name, std::shared_ptr<Mesh> mesh, Transform* parent, const glm::vec3& center,
-                              const glm::vec3& size, const std::shared_ptr<Material>& material);
+    static MeshRenderer* Part(const char* name, std::shared_ptr<Mesh> mesh, Transform* parent,
+                              const glm::vec3& center, const glm::vec3& size,
+                              const std::shared_ptr<Material>& material);
     // The same with a mesh of the mesh library.
-    static MeshRenderer* Part(const char* name, const char* meshName, Transform* parent, const glm::vec3& center,
-                              const glm::vec3& size, const std::shared_ptr<Material>& material);
+    static MeshRenderer* Part(const char* name, const char* meshName, Transform* parent,
+                              const glm::vec3& center, const glm::vec3& size,
+                              const std::shared_ptr<Material>& material);
     // A burst that waits to be played (not on awake, not looping), in world space, at most
     // kMaxBurstParticles strong.
     static ParticleSystem* Burst(GameObject* go, const BurstSettings& settings);

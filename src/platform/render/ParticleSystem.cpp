@@ -5,12 +5,11 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
+#include "platform/core/InstanceRegistry.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Physics.h"
-
-#include "platform/core/InstanceRegistry.h"
 
 namespace engine {
 
@@ -215,7 +214,9 @@ void ParticleSystem::OnDisable() {
     Unlist();
 }
 
-ParticleSystem::~ParticleSystem() { Unlist(); }
+ParticleSystem::~ParticleSystem() {
+    Unlist();
+}
 
 void ParticleSystem::Unlist() {
     if (!listed_) return;

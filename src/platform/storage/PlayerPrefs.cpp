@@ -174,17 +174,20 @@ std::optional<Value> ValueFromJson(const Json& value, const std::optional<PrefRu
 
 const char* TypeName(PrefType type) {
     switch (type) {
-        case PrefType::Int: return "an int";
-        case PrefType::Float: return "a float";
-        case PrefType::String: return "a string";
+        case PrefType::Int:
+            return "an int";
+        case PrefType::Float:
+            return "a float";
+        case PrefType::String:
+            return "a string";
     }
     return "a value";
 }
 
 std::string Describe(const Json& value, const std::optional<PrefRule>& rule) {
     const std::string found = value.is_number() && !ValueFromJson(value) ? "a number out of range"
-                              : value.is_number()                         ? "the number " + value.dump()
-                                                                           : std::string("a ") + value.type_name();
+                              : value.is_number()                        ? "the number " + value.dump()
+                                                  : std::string("a ") + value.type_name();
     if (rule) return "expected " + std::string(TypeName(rule->type)) + ", found " + found;
     return "unsupported " + found;
 }
@@ -268,10 +271,11 @@ void KeepAside(const std::filesystem::path& file) {
 // kept aside, so whatever the damaged values were can still be looked at.
 void KeepCopy(const std::filesystem::path& file) {
     std::error_code ec;
-    std::filesystem::copy_file(file, CorruptPath(file), std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file(file, CorruptPath(file), std::filesystem::copy_options::overwrite_existing,
+                               ec);
     if (ec) {
-        Log::Error("PlayerPrefs: could not copy damaged " + file.string() + " to " + CorruptPath(file).string() +
-                   ": " + ec.message());
+        Log::Error("PlayerPrefs: could not copy damaged " + file.string() + " to " +
+                   CorruptPath(file).string() + ": " + ec.message());
     } else {
         Log::Warning("PlayerPrefs: kept damaged file as " + CorruptPath(file).string());
     }
@@ -289,8 +293,8 @@ void RepairFromBackup(PrefsState& state, const LoadResult& main) {
             state.values[key] = it->second;
             Log::Warning("PlayerPrefs: recovered key " + Quoted(key) + " from " + backupPath.string());
         } else {
-            Log::Warning("PlayerPrefs: no readable value for key " + Quoted(key) + " in " + backupPath.string() +
-                         "; it reads as its default");
+            Log::Warning("PlayerPrefs: no readable value for key " + Quoted(key) + " in " +
+                         backupPath.string() + "; it reads as its default");
         }
     }
     KeepCopy(state.file);

@@ -8,7 +8,8 @@ namespace engine {
 namespace {
 
 bool IsDecimalIndex(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
@@ -31,7 +32,8 @@ PrefsSchema& PrefsSchema::NumberedInt(std::string prefix, int min, int max) {
 std::optional<PrefRule> PrefsSchema::Find(std::string_view key) const {
     if (const auto it = keys_.find(key); it != keys_.end()) return it->second;
     for (const auto& [prefix, rule] : numbered_) {
-        if (key.size() > prefix.size() && key.substr(0, prefix.size()) == prefix && IsDecimalIndex(key.substr(prefix.size())))
+        if (key.size() > prefix.size() && key.substr(0, prefix.size()) == prefix &&
+            IsDecimalIndex(key.substr(prefix.size())))
             return rule;
     }
     return std::nullopt;

@@ -1,9 +1,10 @@
 // Tween bookkeeping. Easing maths comes from tweeny; the overshoot curve is its back-out.
 #include "platform/tween/Tween.h"
 
+#include <tweeny/easing.h>
+
 #include <algorithm>
 #include <memory>
-#include <tweeny/easing.h>
 #include <vector>
 
 #include "platform/core/Ref.h"
@@ -49,7 +50,8 @@ V Lerp(const V& from, const V& to, float k) {
     return from + (to - from) * k;
 }
 
-TweenHandle AddTween(Object* target, float duration, std::function<void()> begin, std::function<void(float)> apply) {
+TweenHandle AddTween(Object* target, float duration, std::function<void()> begin,
+                     std::function<void(float)> apply) {
     auto a = std::make_unique<Active>();
     a->id = nextTweenId++;
     a->target = target;
@@ -70,14 +72,22 @@ float Evaluate(Ease ease, float t) {
     using E = tweeny::easing;
     t = std::clamp(t, 0.f, 1.f);
     switch (ease) {
-        case Ease::Linear: return E::linearEasing::run(t, 0.f, 1.f);
-        case Ease::QuadOut: return E::quadraticOutEasing::run(t, 0.f, 1.f);
-        case Ease::CubicIn: return E::cubicInEasing::run(t, 0.f, 1.f);
-        case Ease::CubicOut: return E::cubicOutEasing::run(t, 0.f, 1.f);
-        case Ease::CubicInOut: return E::cubicInOutEasing::run(t, 0.f, 1.f);
-        case Ease::BackOut: return E::backOutEasing::run(t, 0.f, 1.f);
-        case Ease::ElasticOut: return E::elasticOutEasing::run(t, 0.f, 1.f);
-        case Ease::SineInOut: return E::sinusoidalInOutEasing::run(t, 0.f, 1.f);
+        case Ease::Linear:
+            return E::linearEasing::run(t, 0.f, 1.f);
+        case Ease::QuadOut:
+            return E::quadraticOutEasing::run(t, 0.f, 1.f);
+        case Ease::CubicIn:
+            return E::cubicInEasing::run(t, 0.f, 1.f);
+        case Ease::CubicOut:
+            return E::cubicOutEasing::run(t, 0.f, 1.f);
+        case Ease::CubicInOut:
+            return E::cubicInOutEasing::run(t, 0.f, 1.f);
+        case Ease::BackOut:
+            return E::backOutEasing::run(t, 0.f, 1.f);
+        case Ease::ElasticOut:
+            return E::elasticOutEasing::run(t, 0.f, 1.f);
+        case Ease::SineInOut:
+            return E::sinusoidalInOutEasing::run(t, 0.f, 1.f);
     }
     return t;
 }
@@ -109,7 +119,9 @@ void TweenHandle::Cancel() {
     if (Active* a = FindTween(id_)) a->dead = true;
 }
 
-bool TweenHandle::IsActive() const { return FindTween(id_) != nullptr; }
+bool TweenHandle::IsActive() const {
+    return FindTween(id_) != nullptr;
+}
 
 TweenHandle Tween::Move(Transform* t, glm::vec3 to, float duration) {
     auto from = std::make_shared<glm::vec3>();
@@ -154,9 +166,11 @@ TweenHandle Tween::MoveAnchored(RectTransform* rt, glm::vec2 to, float duration)
         [ref, from, to](float k) { ref->anchoredPosition = Lerp(*from, to, k); });
 }
 
-TweenHandle Tween::Value(Object* owner, float from, float to, float duration, std::function<void(float)> setter) {
+TweenHandle Tween::Value(Object* owner, float from, float to, float duration,
+                         std::function<void(float)> setter) {
     return AddTween(
-        owner, duration, [] {}, [from, to, setter = std::move(setter)](float k) { setter(Lerp(from, to, k)); });
+        owner, duration, [] {},
+        [from, to, setter = std::move(setter)](float k) { setter(Lerp(from, to, k)); });
 }
 
 void Tween::CancelAll(const Object* target) {
@@ -207,7 +221,8 @@ void Tween::Tick() {
             if (auto fn = std::move(a.complete); fn && a.target) fn();
         }
     }
-    tweens.erase(std::remove_if(tweens.begin(), tweens.end(), [](const auto& a) { return a->dead; }), tweens.end());
+    tweens.erase(std::remove_if(tweens.begin(), tweens.end(), [](const auto& a) { return a->dead; }),
+                 tweens.end());
 }
 
 void Tween::Reset() {

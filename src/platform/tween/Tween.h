@@ -18,7 +18,7 @@ enum class Ease { Linear, QuadOut, CubicIn, CubicOut, CubicInOut, BackOut, Elast
 float Evaluate(Ease ease, float t);
 
 class TweenHandle {
-public:
+  public:
     TweenHandle() = default;
     explicit TweenHandle(uint64_t id) : id_(id) {}
     TweenHandle& SetEase(Ease ease);
@@ -29,12 +29,12 @@ public:
     bool IsActive() const;
     uint64_t id() const { return id_; }
 
-private:
+  private:
     uint64_t id_ = 0;
 };
 
 class Tween {
-public:
+  public:
     static TweenHandle Move(Transform* t, glm::vec3 worldTo, float duration);
     static TweenHandle MoveLocal(Transform* t, glm::vec3 localTo, float duration);
     // Rotates by `degrees` in total about `localAxis`, starting from the current rotation.
@@ -42,7 +42,8 @@ public:
     static TweenHandle Scale(Transform* t, glm::vec3 to, float duration);
     static TweenHandle MoveAnchored(RectTransform* rt, glm::vec2 to, float duration);
     // A value carried from `from` to `to`; lives as long as `owner`.
-    static TweenHandle Value(Object* owner, float from, float to, float duration, std::function<void(float)> setter);
+    static TweenHandle Value(Object* owner, float from, float to, float duration,
+                             std::function<void(float)> setter);
 
     static void CancelAll(const Object* target);
     static bool IsTweening(const Object* target);

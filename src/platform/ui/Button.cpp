@@ -15,7 +15,9 @@ void Button::Start() {
     if (!targetGraphic) targetGraphic = gameObject()->GetComponent<Graphic>();
 }
 
-void Button::Update() { ApplyTint(); }
+void Button::Update() {
+    ApplyTint();
+}
 
 void Button::Click() {
     if (IsInteractable()) onClick.Invoke();

@@ -12,7 +12,7 @@ namespace engine {
 class Graphic;
 
 class Button : public Selectable {
-public:
+  public:
     Event<> onClick;
     Ref<Graphic> targetGraphic;  // defaults to the graphic on the button's own object
     glm::vec4 normalColor{1.f, 1.f, 1.f, 1.f};
@@ -33,10 +33,10 @@ public:
     void OnPointerUp(glm::vec2 position, bool over) override;
     void OnPointerCancel() override;
 
-protected:
+  protected:
     void OnDisable() override;
 
-private:
+  private:
     void ApplyTint();
     bool pressed_ = false;
 };

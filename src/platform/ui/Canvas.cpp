@@ -10,10 +10,16 @@
 
 namespace engine {
 
-Canvas::Canvas() { InstanceRegistry<Canvas>::Add(this); }
-Canvas::~Canvas() { InstanceRegistry<Canvas>::Remove(this); }
+Canvas::Canvas() {
+    InstanceRegistry<Canvas>::Add(this);
+}
+Canvas::~Canvas() {
+    InstanceRegistry<Canvas>::Remove(this);
+}
 
-const std::vector<Canvas*>& Canvas::All() { return InstanceRegistry<Canvas>::All(); }
+const std::vector<Canvas*>& Canvas::All() {
+    return InstanceRegistry<Canvas>::All();
+}
 
 float Canvas::scaleFactor() const {
     const float w = static_cast<float>(Screen::width());
@@ -25,15 +31,19 @@ float Canvas::scaleFactor() const {
     const float sx = w / referenceResolution.x;
     const float sy = h / referenceResolution.y;
     switch (match) {
-        case ScaleMatch::Width: return sx;
-        case ScaleMatch::Height: return sy;
-        case ScaleMatch::Expand: return std::min(sx, sy);
+        case ScaleMatch::Width:
+            return sx;
+        case ScaleMatch::Height:
+            return sy;
+        case ScaleMatch::Expand:
+            return std::min(sx, sy);
     }
     return sy;
 }
 
 glm::vec2 Canvas::sizeInUnits() const {
-    return glm::vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) / scaleFactor();
+    return glm::vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) /
+           scaleFactor();
 }
 
 Canvas* Canvas::RootOf(const Transform* t) {

@@ -11,7 +11,7 @@ namespace engine {
 class Transform;
 
 class Canvas : public Component {
-public:
+  public:
     enum class RenderMode { ScreenSpace };
     // How reference units map to pixels.
     //   Width:  scale = screenWidth / referenceWidth.

@@ -50,9 +50,13 @@ PointerHit EventSystem::HitTest(glm::vec2 screenPos) {
     return PointerHit{};
 }
 
-bool EventSystem::IsPointerOverUI() { return static_cast<bool>(HitTest(Input::mousePosition())); }
+bool EventSystem::IsPointerOverUI() {
+    return static_cast<bool>(HitTest(Input::mousePosition()));
+}
 
-bool EventSystem::IsOver(const Selectable* s, glm::vec2 p) { return s && HitTest(p).handler == s; }
+bool EventSystem::IsOver(const Selectable* s, glm::vec2 p) {
+    return s && HitTest(p).handler == s;
+}
 
 void EventSystem::SetFocus(TextInput* field) {
     TextInput* old = focused_.Get();

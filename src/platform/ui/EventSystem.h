@@ -14,14 +14,14 @@ class Canvas;
 class Graphic;
 
 struct PointerHit {
-    Graphic* graphic = nullptr;   // the topmost raycast target under the point
+    Graphic* graphic = nullptr;     // the topmost raycast target under the point
     Selectable* handler = nullptr;  // the nearest enabled selectable on it or above it, if any
     Canvas* canvas = nullptr;
     explicit operator bool() const { return graphic != nullptr; }
 };
 
 class EventSystem {
-public:
+  public:
     // When false the pointer reaches no UI element (hit testing still answers).
     static inline bool enabled = true;
 
@@ -41,7 +41,7 @@ public:
     static void Forget(const Selectable* s);
     static void Reset();
 
-private:
+  private:
     static void Press(glm::vec2 p);
     static void Drag(glm::vec2 p);
     static void Release(glm::vec2 p);

@@ -8,16 +8,16 @@
 namespace engine {
 
 class Graphic : public Component {
-public:
+  public:
     glm::vec4 color{1.f, 1.f, 1.f, 1.f};  // RGBA 0..1
-    bool raycastTarget = true;             // takes (and so blocks) the pointer when hit
+    bool raycastTarget = true;            // takes (and so blocks) the pointer when hit
 
     // Set by a button whose target this is; multiplies `color` when drawn.
     const glm::vec4& tint() const { return tint_; }
     void SetTint(const glm::vec4& t) { tint_ = t; }
     glm::vec4 tintedColor() const { return color * tint_; }
 
-private:
+  private:
     glm::vec4 tint_{1.f, 1.f, 1.f, 1.f};
 };
 

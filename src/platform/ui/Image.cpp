@@ -6,6 +6,8 @@
 
 namespace engine {
 
-float Image::clampedFill() const { return std::isnan(fillAmount) ? 0.f : std::clamp(fillAmount, 0.f, 1.f); }
+float Image::clampedFill() const {
+    return std::isnan(fillAmount) ? 0.f : std::clamp(fillAmount, 0.f, 1.f);
+}
 
 }  // namespace engine

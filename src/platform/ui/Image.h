@@ -14,7 +14,7 @@ enum class FillMethod {
 };
 
 class Image : public Graphic {
-public:
+  public:
     std::string sprite;
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1.f;  // 0..1

@@ -10,12 +10,20 @@
 
 namespace engine {
 
-float PanelGroup::clampedAlpha() const { return std::isnan(alpha) ? 0.f : std::clamp(alpha, 0.f, 1.f); }
+float PanelGroup::clampedAlpha() const {
+    return std::isnan(alpha) ? 0.f : std::clamp(alpha, 0.f, 1.f);
+}
 
-PanelGroup::PanelGroup() { InstanceRegistry<PanelGroup>::Add(this); }
-PanelGroup::~PanelGroup() { InstanceRegistry<PanelGroup>::Remove(this); }
+PanelGroup::PanelGroup() {
+    InstanceRegistry<PanelGroup>::Add(this);
+}
+PanelGroup::~PanelGroup() {
+    InstanceRegistry<PanelGroup>::Remove(this);
+}
 
-const std::vector<PanelGroup*>& PanelGroup::All() { return InstanceRegistry<PanelGroup>::All(); }
+const std::vector<PanelGroup*>& PanelGroup::All() {
+    return InstanceRegistry<PanelGroup>::All();
+}
 
 PanelGroup::Effect PanelGroup::Apply(const Effect& inherited, const GameObject* go) {
     Effect e = inherited;

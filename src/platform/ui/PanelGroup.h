@@ -11,7 +11,7 @@ namespace engine {
 class Transform;
 
 class PanelGroup : public Component {
-public:
+  public:
     PanelGroup();
     ~PanelGroup() override;
 

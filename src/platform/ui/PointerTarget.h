@@ -9,7 +9,7 @@
 namespace engine {
 
 class PointerTarget : public Selectable {
-public:
+  public:
     Event<glm::vec2> onPointerDown;
     Event<glm::vec2> onDrag;       // each frame the pointer moved while held
     Event<glm::vec2> onPointerUp;  // wherever the release happens

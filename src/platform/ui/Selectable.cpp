@@ -10,6 +10,8 @@ bool Selectable::IsInteractable() const {
     return interactable && isActiveAndEnabled() && PanelGroup::EffectOn(transform()).interactable;
 }
 
-void Selectable::OnDisable() { EventSystem::Forget(this); }
+void Selectable::OnDisable() {
+    EventSystem::Forget(this);
+}
 
 }  // namespace engine

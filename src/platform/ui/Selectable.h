@@ -8,7 +8,7 @@
 namespace engine {
 
 class Selectable : public Component {
-public:
+  public:
     bool interactable = true;
 
     // Its own flag, enabled on an active object, and every panel group above allowing it.
@@ -23,7 +23,7 @@ public:
     // system was reset).
     virtual void OnPointerCancel() {}
 
-protected:
+  protected:
     void OnDisable() override;
 };
 

@@ -42,13 +42,23 @@ bool Slider::Set(float v, bool notify) {
     return changed;
 }
 
-void Slider::SetValue(float v) { Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::SetValue(float v) {
+    Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
 
-void Slider::Awake() { Set(value_, false); }
+void Slider::Awake() {
+    Set(value_, false);
+}
 
-void Slider::OnPointerDown(glm::vec2 position) { SetFromPointer(position); }
-void Slider::OnDrag(glm::vec2 position, bool) { SetFromPointer(position); }
+void Slider::OnPointerDown(glm::vec2 position) {
+    SetFromPointer(position);
+}
+void Slider::OnDrag(glm::vec2 position, bool) {
+    SetFromPointer(position);
+}
 
 void Slider::SetFromPointer(glm::vec2 position) {
     const RectTransform* rt = gameObject()->GetComponent<RectTransform>();

@@ -12,7 +12,7 @@ namespace engine {
 class RectTransform;
 
 class Slider : public Selectable {
-public:
+  public:
     float minValue = 0.f;
     float maxValue = 1.f;
     bool wholeNumbers = false;
@@ -32,7 +32,7 @@ public:
     void OnPointerDown(glm::vec2 position) override;
     void OnDrag(glm::vec2 position, bool over) override;
 
-private:
+  private:
     float ValueAt(float t) const;
     float Constrain(float v) const;
     bool Set(float v, bool notify);

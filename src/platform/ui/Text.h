@@ -8,16 +8,22 @@
 namespace engine {
 
 enum class TextAlignment {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 // Text keeps readable on any background with a dark outline or a drop shadow.
 enum class TextEffect { None, Outline, Shadow };
 
 class Text : public Graphic {
-public:
+  public:
     std::string text;
     float fontSize = 48.f;  // reference units
     TextAlignment alignment = TextAlignment::MiddleCenter;

@@ -10,9 +10,13 @@
 
 namespace engine {
 
-void TextInput::Awake() { UpdateLabel(); }
+void TextInput::Awake() {
+    UpdateLabel();
+}
 
-int TextInput::characterCount() const { return Utf8::Count(text_); }
+int TextInput::characterCount() const {
+    return Utf8::Count(text_);
+}
 
 bool TextInput::Assign(const std::string& text, bool notify) {
     std::string next = Utf8::Sanitize(text);
@@ -24,8 +28,12 @@ bool TextInput::Assign(const std::string& text, bool notify) {
     return changed;
 }
 
-void TextInput::SetText(const std::string& text) { Assign(text, true); }
-void TextInput::SetTextWithoutNotify(const std::string& text) { Assign(text, false); }
+void TextInput::SetText(const std::string& text) {
+    Assign(text, true);
+}
+void TextInput::SetTextWithoutNotify(const std::string& text) {
+    Assign(text, false);
+}
 
 void TextInput::ActivateInputField() {
     if (IsInteractable()) EventSystem::SetFocus(this);

@@ -15,15 +15,15 @@ class Graphic;
 class Text;
 
 class TextInput : public Selectable {
-public:
+  public:
     int characterLimit = 0;  // 0: no limit
     // Called per typed character with the current text and the insertion index (in code
     // points); returns the character to insert, possibly changed, or 0 to reject it.
     std::function<char32_t(const std::string& text, int charIndex, char32_t addedChar)> onValidateInput;
     Event<const std::string&> onValueChanged;  // at most once a frame, after that frame's typing
     Event<const std::string&> onEndEdit;       // Return, a press elsewhere, or DeactivateInputField
-    Ref<Text> textComponent;  // shows the text
-    Ref<Graphic> placeholder;  // shown only while the text is empty
+    Ref<Text> textComponent;                   // shows the text
+    Ref<Graphic> placeholder;                  // shown only while the text is empty
 
     const std::string& text() const { return text_; }
     // Malformed UTF-8 is dropped and the limit applied; notifies when the text changed.
@@ -41,10 +41,10 @@ public:
     // Called by the event system once a frame while focused.
     void ProcessKeyboard();
 
-protected:
+  protected:
     void OnDisable() override;
 
-private:
+  private:
     friend class EventSystem;
     void SetFocusedFlag(bool on) { focused_ = on; }
     bool Assign(const std::string& text, bool notify);

@@ -18,11 +18,11 @@ class Graphic;
 struct UiDrawItem {
     enum class Kind { Image, Text };
     Kind kind = Kind::Image;
-    Rect rect;  // pixels, origin bottom-left, y up
+    Rect rect;             // pixels, origin bottom-left, y up
     glm::vec4 color{1.f};  // tint and the groups' alpha applied
     bool clipped = false;
-    Rect clip;  // pixels; only when clipped
-    int sortingOrder = 0;  // of the canvas
+    Rect clip;                        // pixels; only when clipped
+    int sortingOrder = 0;             // of the canvas
     const Graphic* source = nullptr;  // valid while the frame's scene is unchanged
 
     // Image
@@ -46,7 +46,7 @@ struct UiDrawItem {
 };
 
 class UiDrawList {
-public:
+  public:
     // Replaces `out` with this frame's items. Fully transparent items, empty texts and
     // zero-sized rectangles are left out.
     static void Build(std::vector<UiDrawItem>& out);

@@ -32,7 +32,8 @@ std::vector<Canvas*> UiLayout::CanvasesInDrawOrder() {
     std::vector<Canvas*> out;
     for (Canvas* c : Canvas::All())
         if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return out;
 }
 
@@ -106,7 +107,8 @@ bool UiLayout::Resolve(const Transform* t, UiNode& out) {
     Canvas* root = Canvas::RootOf(t);
     if (!root) return false;
     std::vector<GameObject*> chain;
-    for (const Transform* at = t; at && at != root->transform(); at = at->parent()) chain.push_back(at->gameObject());
+    for (const Transform* at = t; at && at != root->transform(); at = at->parent())
+        chain.push_back(at->gameObject());
     UiNode n = Root(root);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) n = Step(n, *it);
     out = n;
@@ -114,4 +116,3 @@ bool UiLayout::Resolve(const Transform* t, UiNode& out) {
 }
 
 }  // namespace engine
-

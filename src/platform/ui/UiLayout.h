@@ -30,7 +30,7 @@ struct UiNode {
 };
 
 class UiLayout {
-public:
+  public:
     // Enabled root canvases on active objects, ascending sortingOrder, ties in creation order.
     static std::vector<Canvas*> CanvasesInDrawOrder();
     // Every active element of `canvas` in draw order: an object before its children, siblings in
@@ -46,7 +46,7 @@ public:
     // `point` is inside the node's rectangle and its clip.
     static bool Contains(const UiNode& node, glm::vec2 point);
 
-private:
+  private:
     static void CollectBelow(const UiNode& parent, std::vector<UiNode>& out);
 };
 

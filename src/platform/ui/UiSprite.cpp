@@ -10,7 +10,8 @@ namespace {
 
 std::string Lower(std::string_view name) {
     std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return lower;
 }
 
@@ -28,7 +29,9 @@ std::map<std::string, UiSpriteKind, std::less<>>& Names() {
 
 }  // namespace
 
-void UiSprite::Register(std::string_view name, UiSpriteKind kind) { Names()[Lower(name)] = kind; }
+void UiSprite::Register(std::string_view name, UiSpriteKind kind) {
+    Names()[Lower(name)] = kind;
+}
 
 UiSpriteKind UiSprite::Resolve(std::string_view name) {
     const auto& names = Names();
@@ -36,7 +39,9 @@ UiSpriteKind UiSprite::Resolve(std::string_view name) {
     return it == names.end() ? UiSpriteKind::Rect : it->second;
 }
 
-void UiSprite::ResetForTests() { Names() = PlainShapes(); }
+void UiSprite::ResetForTests() {
+    Names() = PlainShapes();
+}
 
 bool UiSprite::IsIcon(UiSpriteKind kind) {
     switch (kind) {
@@ -44,18 +49,23 @@ bool UiSprite::IsIcon(UiSpriteKind kind) {
         case UiSpriteKind::Star:
         case UiSpriteKind::Gear:
         case UiSpriteKind::Bag:
-        case UiSpriteKind::Arrow: return true;
-        default: return false;
+        case UiSpriteKind::Arrow:
+            return true;
+        default:
+            return false;
     }
 }
 
 float UiSprite::CornerRadius(UiSpriteKind kind, float width, float height) {
     const float shortSide = std::max(0.f, std::min(width, height));
     switch (kind) {
-        case UiSpriteKind::Rounded: return std::min(shortSide * 0.25f, 48.f);
+        case UiSpriteKind::Rounded:
+            return std::min(shortSide * 0.25f, 48.f);
         case UiSpriteKind::Circle:
-        case UiSpriteKind::Pill: return shortSide * 0.5f;
-        default: return 0.f;
+        case UiSpriteKind::Pill:
+            return shortSide * 0.5f;
+        default:
+            return 0.f;
     }
 }
 

@@ -95,9 +95,11 @@ bool Utf8::PopBack(std::string& text) {
     if (text.empty()) return false;
     // Step back over continuation bytes to the lead byte (at most three of them).
     size_t start = text.size() - 1;
-    for (int k = 0; k < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80; ++k) --start;
+    for (int k = 0; k < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80; ++k)
+        --start;
     char32_t cp = 0;
-    if (Utf8SeqAt(text, start, cp) != text.size() - start) start = text.size() - 1;  // malformed tail: one byte
+    if (Utf8SeqAt(text, start, cp) != text.size() - start)
+        start = text.size() - 1;  // malformed tail: one byte
     text.erase(start);
     return true;
 }
@@ -119,6 +121,8 @@ std::string Utf8::Truncate(std::string_view text, int count) {
     return out;
 }
 
-std::string Utf8::Sanitize(std::string_view text) { return Truncate(text, static_cast<int>(text.size())); }
+std::string Utf8::Sanitize(std::string_view text) {
+    return Truncate(text, static_cast<int>(text.size()));
+}
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 namespace engine {
 
 class Utf8 {
-public:
+  public:
     // Code points of `text`; malformed sequences (stray continuation bytes, overlong forms,
     // surrogates, values past U+10FFFF, truncated tails) are skipped byte by byte.
     static std::vector<char32_t> Decode(std::string_view text);

@@ -18,8 +18,12 @@ void OrvAdBridge::Awake() {
     Quillo::ServiceRequests::normalAdRequested.Add(this, &OrvAdBridge::LoadAdNormal);
 }
 
-void OrvAdBridge::OnDestroy() { Quillo::ServiceRequests::normalAdRequested.Remove(this, &OrvAdBridge::LoadAdNormal); }
+void OrvAdBridge::OnDestroy() {
+    Quillo::ServiceRequests::normalAdRequested.Remove(this, &OrvAdBridge::LoadAdNormal);
+}
 
-void OrvAdBridge::LoadAdNormal() { ++normalRequests; }
+void OrvAdBridge::LoadAdNormal() {
+    ++normalRequests;
+}
 
 }  // namespace Nembra::OrvDigital

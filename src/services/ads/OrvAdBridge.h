@@ -7,7 +7,7 @@
 namespace Nembra::OrvDigital {
 
 class OrvAdBridge : public engine::Component {
-public:
+  public:
     static inline engine::Ref<OrvAdBridge> instance;
 
     void Awake() override;

@@ -10,7 +10,7 @@
 namespace Nembra::OrvDigital {
 
 class CheckScoreEligibility : public engine::Component {
-public:
+  public:
     static inline engine::Ref<CheckScoreEligibility> instance;
     static inline const std::string KEY_MAX_SCORE = "maxscore";
 
