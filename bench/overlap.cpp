@@ -185,9 +185,11 @@ struct HitSink {
     std::vector<uint32_t> ids;
     std::vector<uint64_t> hashes;
 
-    void Hit(size_t id) {
-        ++count;
-        if (record) ids.push_back(static_cast<uint32_t>(id));
+    // Counted without a branch while timed, as a hit is hard to predict: that cost, which both
+    // sides would pay alike, stays out of what is compared.
+    void Test(bool hit, size_t id) {
+        count += hit;
+        if (record && hit) ids.push_back(static_cast<uint32_t>(id));
     }
     void EndQuery() {
         if (!record) return;
@@ -265,7 +267,7 @@ void StaticCase(int n) {
         for (const QuerySphere& q : queries) {
             ours.Query(Aabb::FromSphere(q.p, q.r), mask, found);
             for (uint32_t id : found) {
-                if (Hits(colliders, id, q.p, q.r)) sink.Hit(id);
+                sink.Test(Hits(colliders, id, q.p, q.r), id);
             }
             sink.EndQuery();
         }
@@ -274,16 +276,14 @@ void StaticCase(int n) {
     auto runOursUnordered = [&](HitSink& sink) {
         for (const QuerySphere& q : queries) {
             for (uint32_t id : ours.QueryUnordered(Aabb::FromSphere(q.p, q.r), mask)) {
-                if (Hits(colliders, id, q.p, q.r)) sink.Hit(id);
+                sink.Test(Hits(colliders, id, q.p, q.r), id);
             }
             sink.EndQuery();
         }
     };
     auto runBullet = [&](BulletWorld& bullet, HitSink& sink) {
         const QuerySphere* current = nullptr;
-        BulletVisitor visitor([&](size_t id) {
-            if (Hits(colliders, id, current->p, current->r)) sink.Hit(id);
-        });
+        BulletVisitor visitor([&](size_t id) { sink.Test(Hits(colliders, id, current->p, current->r), id); });
         for (const QuerySphere& q : queries) {
             current = &q;
             bullet.broadphase->aabbTest(Bt(q.p - q.r), Bt(q.p + q.r), visitor);
@@ -308,7 +308,7 @@ void StaticCase(int n) {
     for (size_t i = 0; i < bruteCount; ++i) {
         const QuerySphere& q = queries[i];
         for (size_t id = 0; id < colliders.size(); ++id) {
-            if (Hits(colliders, id, q.p, q.r)) brute.Hit(id);
+            brute.Test(Hits(colliders, id, q.p, q.r), id);
         }
         brute.EndQuery();
     }
@@ -437,14 +437,13 @@ struct OursCrowd {
     void Probe(const Crowd& crowd, HitSink& sink) {
         for (const glm::vec3& p : crowd.runners) {
             for (uint32_t id : Find(Aabb::FromSphere(p, kRunnerProbe), 1u << kObstacleLayer)) {
-                if (Hits(crowd.obstacles, id, p, kRunnerProbe)) sink.Hit(id);
+                sink.Test(Hits(crowd.obstacles, id, p, kRunnerProbe), id);
             }
             sink.EndQuery();
         }
         for (const glm::vec3& e : crowd.enemies) {
             for (uint32_t id : Find(Aabb::FromSphere(e, kEnemyProbe), 1u << kRunnerLayer)) {
-                if (engine::SphereOverlapsSphere(e, kEnemyProbe, crowd.runners[id], kRunnerRadius))
-                    sink.Hit(id);
+                sink.Test(engine::SphereOverlapsSphere(e, kEnemyProbe, crowd.runners[id], kRunnerRadius), id);
             }
             sink.EndQuery();
         }
@@ -472,12 +471,11 @@ struct BulletCrowd {
     }
     void Probe(const Crowd& crowd, HitSink& sink) {
         const glm::vec3* probe = nullptr;
-        BulletVisitor obstacleVisitor([&](size_t id) {
-            if (Hits(crowd.obstacles, id, *probe, kRunnerProbe)) sink.Hit(id);
-        });
+        BulletVisitor obstacleVisitor(
+            [&](size_t id) { sink.Test(Hits(crowd.obstacles, id, *probe, kRunnerProbe), id); });
         BulletVisitor runnerVisitor([&](size_t id) {
-            if (engine::SphereOverlapsSphere(*probe, kEnemyProbe, crowd.runners[id], kRunnerRadius))
-                sink.Hit(id);
+            sink.Test(engine::SphereOverlapsSphere(*probe, kEnemyProbe, crowd.runners[id], kRunnerRadius),
+                      id);
         });
         for (const glm::vec3& p : crowd.runners) {
             probe = &p;
@@ -513,14 +511,13 @@ struct BruteCrowd {
     void Probe(const Crowd& crowd, HitSink& sink) {
         for (const glm::vec3& p : crowd.runners) {
             for (size_t id = 0; id < crowd.obstacles.size(); ++id) {
-                if (Hits(crowd.obstacles, id, p, kRunnerProbe)) sink.Hit(id);
+                sink.Test(Hits(crowd.obstacles, id, p, kRunnerProbe), id);
             }
             sink.EndQuery();
         }
         for (const glm::vec3& e : crowd.enemies) {
             for (size_t id = 0; id < crowd.runners.size(); ++id) {
-                if (engine::SphereOverlapsSphere(e, kEnemyProbe, crowd.runners[id], kRunnerRadius))
-                    sink.Hit(id);
+                sink.Test(engine::SphereOverlapsSphere(e, kEnemyProbe, crowd.runners[id], kRunnerRadius), id);
             }
             sink.EndQuery();
         }
