@@ -30,31 +30,22 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Sorts small result sets by rank counting: every element's final index is the number of elements that
 // must precede it. Branch-free, where a comparison sort would mispredict on almost every step for the
-// random id order a bucket scan produces. n is at most 128; each id goes straight to its place in `out`,
-// which must not overlap `ids`. `ids` must be readable up to n rounded up to a multiple of four.
-void RankSortSmall(const uint32_t* ids, size_t n, uint32_t* out) {
-    if (n < 2) {
-        std::copy(ids, ids + n, out);
-        return;
-    }
+// random id order a bucket scan produces. n is at most 128.
+void RankSortSmall(uint32_t* ids, size_t n) {
+    if (n < 2) return;
 #if defined(__SSE2__)
     alignas(16) int32_t keys[128 + 3];
-    uint32_t* const ranked = out;
+    uint32_t ranked[128];
     const size_t padded = (n + 3) & ~size_t{3};
     uint32_t all = 0;
     for (size_t i = 0; i < n; ++i) all |= ids[i];
+    // Pad to whole vectors with the maximum, which never ranks below a real key.
+    for (size_t i = n; i < padded; ++i) keys[i] = std::numeric_limits<int32_t>::max();
     if (all < (1u << 24)) {
         // Small ids (the usual case): append the index so every key is distinct and one compare per
-        // lane decides the order, ties included. Built a vector at a time, so that the loads below are
-        // not held up waiting on scalar stores.
-        __m128i index = _mm_setr_epi32(0, 1, 2, 3);
-        for (size_t i = 0; i < padded; i += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + i));
-            _mm_store_si128(reinterpret_cast<__m128i*>(keys + i), _mm_or_si128(_mm_slli_epi32(v, 7), index));
-            index = _mm_add_epi32(index, _mm_set1_epi32(4));
-        }
-        // Pad to whole vectors with the maximum, which never ranks below a real key.
-        for (size_t i = n; i < padded; ++i) keys[i] = std::numeric_limits<int32_t>::max();
+        // lane decides the order, ties included.
+        for (size_t i = 0; i < n; ++i)
+            keys[i] = static_cast<int32_t>((ids[i] << 7) | static_cast<uint32_t>(i));
         for (size_t i = 0; i < n; ++i) {
             const __m128i v = _mm_set1_epi32(keys[i]);
             __m128i acc = _mm_setzero_si128();
@@ -69,7 +60,6 @@ void RankSortSmall(const uint32_t* ids, size_t n, uint32_t* out) {
     } else {
         // Bias to signed so SSE2's signed compare orders unsigned ids; equal ids rank by input index.
         for (size_t i = 0; i < n; ++i) keys[i] = static_cast<int32_t>(ids[i] ^ 0x80000000u);
-        for (size_t i = n; i < padded; ++i) keys[i] = std::numeric_limits<int32_t>::max();
         for (size_t i = 0; i < n; ++i) {
             const __m128i v = _mm_set1_epi32(keys[i]);
             const __m128i index = _mm_set1_epi32(static_cast<int32_t>(i));
@@ -88,9 +78,9 @@ void RankSortSmall(const uint32_t* ids, size_t n, uint32_t* out) {
             ranked[_mm_cvtsi128_si32(acc)] = ids[i];
         }
     }
+    std::copy(ranked, ranked + n, ids);
 #else
-    std::copy(ids, ids + n, out);
-    std::sort(out, out + n);
+    std::sort(ids, ids + n);
 #endif
 }
 
@@ -192,11 +182,10 @@ Broadphase::ProxyId Broadphase::Insert(uint32_t userId, int layer, const Aabb& b
     } else {
         id = static_cast<ProxyId>(proxies_.size());
         proxies_.emplace_back();
-        boxes_.emplace_back();
     }
     Proxy& p = proxies_[static_cast<size_t>(id)];
     p = Proxy{};
-    boxes_[static_cast<size_t>(id)] = box;
+    p.box = box;
     p.userId = userId;
     p.layer = static_cast<uint8_t>(layer);
     p.live = true;
@@ -209,7 +198,7 @@ void Broadphase::MoveSlow(ProxyId id, const Aabb& box) {
     if (static_cast<uint32_t>(id) >= proxies_.size()) return;  // negative ids wrap to huge
     Proxy& p = proxies_[static_cast<size_t>(id)];
     if (!p.live) return;
-    boxes_[static_cast<size_t>(id)] = box;
+    p.box = box;
     if (p.level == 0 && box.IsValid()) {
         // A proxy moving on the finest level takes the widest span allowed, its bucket placed to leave the
         // most room in the direction it went, so a runner keeps its bucket for several cells instead of
@@ -244,25 +233,13 @@ void Broadphase::SetLayer(ProxyId id, int layer) {
     if (layer < 0 || layer >= kLayerCount) throw std::out_of_range("Broadphase: layer must be 0..31");
     Proxy& p = proxies_[static_cast<size_t>(id)];
     if (p.layer == layer) return;
-    const Aabb box = GetAabb(id);
-    boxes_[static_cast<size_t>(id)] = box;
     Detach(id);
     p.layer = static_cast<uint8_t>(layer);
-    Attach(id, box.IsValid() ? Place(layer, box) : Placement{kNoLevel, 0, 0});
-}
-
-Aabb Broadphase::GetAabb(ProxyId id) const {
-    const Proxy& p = proxies_[static_cast<size_t>(id)];
-    if (p.level < kLevelCount) {
-        const auto slot = static_cast<uint32_t>(p.slot);
-        return ReadLane(layers_[p.layer].levels[p.level].lanes.blocks[slot >> 2], slot & 3u);
-    }
-    return boxes_[static_cast<size_t>(id)];
+    Attach(id, p.box.IsValid() ? Place(layer, p.box) : Placement{kNoLevel, 0, 0});
 }
 
 void Broadphase::Remove(ProxyId id) {
     if (!Contains(id)) return;
-    boxes_[static_cast<size_t>(id)] = GetAabb(id);  // GetAabb keeps answering for a removed id
     Detach(id);
     Proxy& p = proxies_[static_cast<size_t>(id)];
     p.live = false;
@@ -279,7 +256,7 @@ uint32_t Broadphase::AppendLane(Lanes& lanes, ProxyId id) {
         ++blockCount_;
     }
     Block& b = lanes.blocks[slot >> 2];
-    WriteLane(b, slot & 3u, boxes_[static_cast<size_t>(id)]);
+    WriteLane(b, slot & 3u, p.box);
     b.userId[slot & 3u] = p.userId;
     b.proxy[slot & 3u] = id;
     return slot;
@@ -397,46 +374,44 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
 #endif
     // Writes every candidate and advances only on a hit. With kSkipEmpty a block without hits writes
     // nothing, which pays where hits are rare enough for that branch to predict well.
-    const auto filter = [&]<bool kSkipEmpty>(const Block* b) {
+    const auto filter = [&]<bool kSkipEmpty>(const Block* b, const Block* const end) {
+        for (; b < end; ++b) {
 #if defined(__SSE2__)
-        __m128 m =
-            _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minZ), qMaxZ), _mm_cmpge_ps(_mm_load_ps(b->maxZ), qMinZ));
-        m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minX), qMaxX),
-                                     _mm_cmpge_ps(_mm_load_ps(b->maxX), qMinX)));
-        m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minY), qMaxY),
-                                     _mm_cmpge_ps(_mm_load_ps(b->maxY), qMinY)));
-        const auto bits = static_cast<unsigned>(_mm_movemask_ps(m));
+            __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minZ), qMaxZ),
+                                  _mm_cmpge_ps(_mm_load_ps(b->maxZ), qMinZ));
+            m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minX), qMaxX),
+                                         _mm_cmpge_ps(_mm_load_ps(b->maxX), qMinX)));
+            m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minY), qMaxY),
+                                         _mm_cmpge_ps(_mm_load_ps(b->maxY), qMinY)));
+            const auto bits = static_cast<unsigned>(_mm_movemask_ps(m));
 #else
-        unsigned bits = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-            const bool hit = (b->minZ[lane] <= box.max.z) & (b->maxZ[lane] >= box.min.z) &
-                             (b->minX[lane] <= box.max.x) & (b->maxX[lane] >= box.min.x) &
-                             (b->minY[lane] <= box.max.y) & (b->maxY[lane] >= box.min.y);
-            bits |= static_cast<unsigned>(hit) << lane;
-        }
+            unsigned bits = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+                const bool hit = (b->minZ[lane] <= box.max.z) & (b->maxZ[lane] >= box.min.z) &
+                                 (b->minX[lane] <= box.max.x) & (b->maxX[lane] >= box.min.x) &
+                                 (b->minY[lane] <= box.max.y) & (b->maxY[lane] >= box.min.y);
+                bits |= static_cast<unsigned>(hit) << lane;
+            }
 #endif
-        if (kSkipEmpty && bits == 0) return;
-        out[count] = b->userId[0];
-        count += bits & 1u;
-        out[count] = b->userId[1];
-        count += (bits >> 1) & 1u;
-        out[count] = b->userId[2];
-        count += (bits >> 2) & 1u;
-        out[count] = b->userId[3];
-        count += bits >> 3;
-    };
-    // Tests blocks [from, to) of a list of `size` blocks. A run of up to two blocks comes from a small
-    // query in a sparse stretch, where most blocks miss: exactly two blocks are tested then, so no branch
-    // depends on the run's length. A block past the run belongs to later buckets of the same list, whose z
-    // test drops it; past the list's end an empty block stands in. Longer runs have hits too often for a
-    // skip to predict.
-    const auto testBlocks = [&](const Block* const blocks, size_t from, size_t to, size_t size) {
-        if (to - from <= 2) {
-            filter.template operator()<true>(from < size ? blocks + from : &kEmptyBlock);
-            filter.template operator()<true>(from + 1 < size ? blocks + from + 1 : &kEmptyBlock);
-            return;
+            if (kSkipEmpty && bits == 0) continue;
+            out[count] = b->userId[0];
+            count += bits & 1u;
+            out[count] = b->userId[1];
+            count += (bits >> 1) & 1u;
+            out[count] = b->userId[2];
+            count += (bits >> 2) & 1u;
+            out[count] = b->userId[3];
+            count += bits >> 3;
         }
-        for (size_t i = from; i < to; ++i) filter.template operator()<false>(blocks + i);
+    };
+    // A run of a block or two comes from a small query in a sparse stretch, where most blocks miss; longer
+    // runs have hits too often for a skip to predict.
+    const auto testBlocks = [&](const Block* b, const Block* const end) {
+        if (end - b <= 2) {
+            filter.template operator()<true>(b, end);
+        } else {
+            filter.template operator()<false>(b, end);
+        }
     };
     for (uint32_t mask = layerMask; mask != 0; mask &= mask - 1) {
         const Layer& layer = layers_[static_cast<size_t>(std::countr_zero(mask))];
@@ -453,12 +428,13 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
             // Whole blocks from the one holding the first bucket's first lane: lanes before it belong to
             // buckets too far back to reach the query, lanes after the last bucket start past it, so the
             // z test drops both and each proxy is still seen once.
-            testBlocks(lv.lanes.blocks.data(), lv.start[static_cast<size_t>(first - lv.base)] >> 2,
-                       (lv.start[static_cast<size_t>(last + 1 - lv.base)] + 3) >> 2, lv.lanes.blocks.size());
+            const Block* const blocks = lv.lanes.blocks.data();
+            testBlocks(blocks + (lv.start[static_cast<size_t>(first - lv.base)] >> 2),
+                       blocks + ((lv.start[static_cast<size_t>(last + 1 - lv.base)] + 3) >> 2));
         }
         if (layer.overflow.count != 0) {
-            const size_t size = layer.overflow.blocks.size();
-            testBlocks(layer.overflow.blocks.data(), 0, size, size);
+            const Block* const blocks = layer.overflow.blocks.data();
+            testBlocks(blocks, blocks + ((layer.overflow.count + 3) >> 2));
         }
     }
     hitCount_ = count;
@@ -528,9 +504,7 @@ void Broadphase::SortAndCopyHits(std::vector<uint32_t>& outUserIds) {
         if (BitmapSort(lo, hi, outUserIds)) return;
     }
     if (hitCount_ <= kRankSortLimit) {
-        outUserIds.resize(hitCount_);
-        RankSortSmall(hits_.data(), hitCount_, outUserIds.data());
-        return;
+        RankSortSmall(hits_.data(), hitCount_);
     } else {
         std::sort(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(hitCount_));
     }

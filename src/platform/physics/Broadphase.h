@@ -53,8 +53,7 @@ class Broadphase {
 
     size_t Count() const { return liveCount_; }
     bool Contains(ProxyId id) const;
-    // The box last given to Insert or Move.
-    Aabb GetAabb(ProxyId id) const;
+    const Aabb& GetAabb(ProxyId id) const { return proxies_[static_cast<size_t>(id)].box; }
     // A hint that `id` is about to be moved: its record is fetched into the caches.
     void Prefetch(ProxyId id) const {
         if (id >= 0 && static_cast<size_t>(id) < proxies_.size())
@@ -117,6 +116,7 @@ class Broadphase {
         bool live = false;
         int32_t cell = 0;  // bucket index on its level
         uint32_t userId = 0;
+        Aabb box;
         Proxy();
     };
     struct Placement {
@@ -125,9 +125,6 @@ class Broadphase {
         int32_t cell;
     };
 
-    static Aabb ReadLane(const Block& b, uint32_t lane) {
-        return {{b.minX[lane], b.minY[lane], b.minZ[lane]}, {b.maxX[lane], b.maxY[lane], b.maxZ[lane]}};
-    }
     static void WriteLane(Block& b, uint32_t lane, const Aabb& box) {
         b.minZ[lane] = box.min.z;
         b.maxZ[lane] = box.max.z;
@@ -153,9 +150,6 @@ class Broadphase {
 
     float invCell_[kLevelCount];
     std::vector<Proxy> proxies_;
-    // Per proxy, the box as of its last Insert, SetLayer or full-path Move: Move's fast path writes only
-    // the lane, so the records it reads stay small. Current for proxies without a lane.
-    std::vector<Aabb> boxes_;
     ProxyId freeProxy_ = kNullProxy;
     size_t liveCount_ = 0;
     size_t blockCount_ = 0;  // blocks in every lane list: four times this bounds the hits of any query
@@ -166,13 +160,14 @@ class Broadphase {
 };
 
 inline void Broadphase::Move(ProxyId id, const Aabb& box) {
-    // A valid box still within reach of its bucket: only the lane's bounds change. The compares fail for
+    // A valid box still within reach of its bucket: only the stored bounds change. The compares fail for
     // NaN, and the range is empty for proxies that are not live or not in a bucket.
     if (static_cast<uint32_t>(id) < proxies_.size()) {
         Proxy& p = proxies_[static_cast<size_t>(id)];
         const float inv = invCell_[p.level & (kLevelCount - 1)];
         if ((box.min.z * inv >= p.stayMin) & (box.max.z * inv < p.reachMax) & (box.min.z <= box.max.z) &
             (box.min.x <= box.max.x) & (box.min.y <= box.max.y)) {
+            p.box = box;
             const auto slot = static_cast<uint32_t>(p.slot);
             WriteLane(layers_[p.layer].levels[p.level].lanes.blocks[slot >> 2], slot & 3u, box);
             return;
