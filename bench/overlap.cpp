@@ -176,6 +176,15 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Times per side, ours and ours unordered first: the index of the Bullet setup with the lowest median.
+size_t FastestBullet(const std::vector<std::vector<double>>& times) {
+    size_t best = 0;
+    for (size_t c = 1; c + 2 < times.size(); ++c) {
+        if (Median(times[c + 2]) < Median(times[best + 2])) best = c;
+    }
+    return best;
+}
+
 // Per-query record of the exact hits, to compare sides query by query: either a count (while timed) or a
 // hash of the sorted id set (while checked).
 struct HitSink {
@@ -340,10 +349,7 @@ void StaticCase(int n) {
         }
     }
     const double oursNs = Median(ns[0]), unorderedNs = Median(ns[1]);
-    size_t best = 0;
-    for (size_t c = 1; c < configs.size(); ++c) {
-        if (Median(ns[c + 2]) < Median(ns[best + 2])) best = c;
-    }
+    const size_t best = FastestBullet(ns);
     const double bulletNs = Median(ns[best + 2]);
     std::printf(
         "overlap colliders=%d ours_ns=%.1f bullet_ns=%.1f brute_ns=%.1f ratio_vs_bullet=%.2f "
@@ -567,10 +573,7 @@ void MovingCase(int n) {
         }
     }
     const double oursUs = Median(us[0]), unorderedUs = Median(us[1]);
-    size_t best = 0;
-    for (size_t c = 1; c < configs.size(); ++c) {
-        if (Median(us[c + 2]) < Median(us[best + 2])) best = c;
-    }
+    const size_t best = FastestBullet(us);
     const double bulletUs = Median(us[best + 2]);
     std::printf(
         "overlap-moving runners=%d ours_us=%.1f bullet_us=%.1f ratio_vs_bullet=%.2f allocs_per_frame=%g "

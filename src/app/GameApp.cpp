@@ -94,9 +94,8 @@ bool AfterFirstFrame(const Options& options, int frame) {
 bool EndSession() {
     engine::Application::SetPaused(true);
     engine::RoutineScheduler::Reset();
-    const bool saved = !engine::PlayerPrefs::IsDirty() || engine::PlayerPrefs::Save();
-    const std::string failure = engine::PlayerPrefs::SaveFailure();
-    if (engine::PlayerPrefs::Close() && saved) return true;
+    std::string failure;
+    if (engine::PlayerPrefs::Close(&failure)) return true;
     std::fprintf(stderr, "tumbleguard: progress could not be saved: %s\n", failure.c_str());
     return false;
 }

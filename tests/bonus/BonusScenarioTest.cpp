@@ -21,19 +21,7 @@
 namespace scenetest {
 namespace {
 
-class BonusScenarioTest : public GameSceneTest {
-  protected:
-    void SetUp() override {
-        dir = std::make_unique<engine::test::ScopedTempDir>("bonus_scenario");
-        GameSceneTest::SetUp();
-        engine::PlayerPrefs::Open(dir->Path() / "prefs.json");
-    }
-    void TearDown() override {
-        GameSceneTest::TearDown();
-        dir.reset();
-    }
-    std::unique_ptr<engine::test::ScopedTempDir> dir;
-};
+using BonusScenarioTest = SavedGameSceneTest;
 
 TEST_F(BonusScenarioTest, FirstLevelPlayedToTheRewardPaysTheStairsMultiplier) {
     Build();

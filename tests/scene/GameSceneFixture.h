@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 
 #include "EngineFixture.h"
@@ -16,11 +17,13 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "platform/storage/PlayerPrefs.h"
 #include "platform/ui/UiLayout.h"
 #include "scene/GameData.h"
 #include "scene/GameScenes.h"
 #include "scene/LevelData.h"
 #include "squad/SquadController.h"
+#include "support/ScopedTempDir.h"
 
 namespace scenetest {
 
@@ -70,6 +73,22 @@ class GameSceneTest : public EngineTest {
     }
 
     static Quillo::GameState State() { return Quillo::UIManager::gameState; }
+};
+
+// The same with the game's saves in a fresh folder of its own, as a scenario that plays levels
+// writes progress.
+class SavedGameSceneTest : public GameSceneTest {
+  protected:
+    void SetUp() override {
+        dir = std::make_unique<engine::test::ScopedTempDir>("game_scene_saves");
+        GameSceneTest::SetUp();
+        engine::PlayerPrefs::Open(dir->Path() / "prefs.json");
+    }
+    void TearDown() override {
+        GameSceneTest::TearDown();
+        dir.reset();
+    }
+    std::unique_ptr<engine::test::ScopedTempDir> dir;
 };
 
 // A player's choice at a designed gate: the runners after the door that yields more.

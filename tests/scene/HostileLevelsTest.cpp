@@ -168,18 +168,12 @@ const HostileCase kCases[] = {
      "2000"},
 };
 
-class HostileLevelsTest : public GameSceneTest {
+class HostileLevelsTest : public SavedGameSceneTest {
   protected:
-    void SetUp() override {
-        dir = std::make_unique<engine::test::ScopedTempDir>("hostile_levels");
-        GameSceneTest::SetUp();
-        engine::PlayerPrefs::Open(dir->Path() / "prefs.json");
-    }
     void TearDown() override {
-        GameSceneTest::TearDown();
         std::string error;
         EXPECT_TRUE(tumbleguard::LoadGameData(&error)) << "the shipped data again: " << error;
-        dir.reset();
+        SavedGameSceneTest::TearDown();
     }
 
     tumbleguard::LevelDataResult WriteAndLoad(const std::string& text) {
@@ -224,8 +218,6 @@ class HostileLevelsTest : public GameSceneTest {
         if (fingerDown) engine::Input::InjectPointerUp(press);
         return played;
     }
-
-    std::unique_ptr<engine::test::ScopedTempDir> dir;
 };
 
 // The road to the finish and the climb of the longest flight at the squad's speed, with a few

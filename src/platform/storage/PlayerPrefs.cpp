@@ -404,10 +404,11 @@ void PlayerPrefs::Open(const std::filesystem::path& file) {
     LoadWithRecovery(state);
 }
 
-bool PlayerPrefs::Close() {
+bool PlayerPrefs::Close(std::string* failure) {
     PrefsState& state = State();
     const bool lost = state.dirty && !state.file.empty() && !SaveNow(false);
     if (lost) Log::Error("PlayerPrefs: unsaved changes to " + state.file.string() + " are lost");
+    if (lost && failure) *failure = state.lastFailure;
     PrefsSchema schema = std::move(state.schema);
     state = PrefsState{};
     state.schema = std::move(schema);

@@ -20,8 +20,8 @@ class PlayerPrefs {
     // backup's readable values, and the next save leaves the good backup in place.
     static void Open(const std::filesystem::path& file);
     // Saves if dirty, then forgets every value and the path. False when that save failed, so
-    // changes were lost (logged with the file name and the reason).
-    static bool Close();
+    // changes were lost (logged, and told in `failure` if given, with the file name and reason).
+    static bool Close(std::string* failure = nullptr);
     static void ResetForTests();
 
     // A key holding another type reads as the default.
