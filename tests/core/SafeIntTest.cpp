@@ -1,4 +1,4 @@
-// SaturatingAdd and SaturatingMul at and around the int32 limits, where wrapping would be UB.
+// The saturating helpers at and around the int32 limits, where wrapping or a cast would be UB.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -80,6 +80,39 @@ TEST(SafeInt, SaturatingTruncTable) {
         {NAN, 0},
     };
     for (const auto& [v, expected] : cases) EXPECT_EQ(SaturatingTrunc(v), expected) << v;
+}
+
+TEST(SafeInt, SaturatingTruncDoubleTable) {
+    const std::pair<double, int32_t> cases[] = {
+        {12.9, 12},
+        {-12.9, -12},
+        {2147483647.0, INT32_MAX},
+        {2147483647.9, INT32_MAX},
+        {2147483648.0, INT32_MAX},
+        {1e30, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
+        {-2147483648.9, INT32_MIN},
+        {-2147483649.0, INT32_MIN},
+        {-1e30, INT32_MIN},
+        {INFINITY, INT32_MAX},
+        {-INFINITY, INT32_MIN},
+        {NAN, 0},
+    };
+    for (const auto& [v, expected] : cases) EXPECT_EQ(SaturatingTrunc(v), expected) << v;
+}
+
+TEST(SafeInt, SaturatingNarrowTable) {
+    const std::pair<int64_t, int32_t> cases[] = {
+        {0, 0},
+        {-5, -5},
+        {INT32_MAX, INT32_MAX},
+        {int64_t{INT32_MAX} + 1, INT32_MAX},
+        {INT64_MAX, INT32_MAX},
+        {INT32_MIN, INT32_MIN},
+        {int64_t{INT32_MIN} - 1, INT32_MIN},
+        {INT64_MIN, INT32_MIN},
+    };
+    for (const auto& [v, expected] : cases) EXPECT_EQ(SaturatingNarrow(v), expected) << v;
 }
 
 TEST(SafeInt, UsableInConstantExpressions) {

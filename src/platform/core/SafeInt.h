@@ -32,4 +32,20 @@ constexpr int32_t SaturatingTrunc(float v) {
     return static_cast<int32_t>(v);
 }
 
+// The same for a double, whose finer grid reaches every int32: a value truncates to the limit
+// it passes, -2147483648.9 still to INT32_MIN itself.
+constexpr int32_t SaturatingTrunc(double v) {
+    if (v != v) return 0;
+    if (v >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483649.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// Narrows a 64-bit integer, sticking at the int32 limits.
+constexpr int32_t SaturatingNarrow(int64_t v) {
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
 }  // namespace engine
