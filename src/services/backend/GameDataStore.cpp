@@ -1,0 +1,11 @@
+#include "services/backend/GameDataStore.h"
+
+namespace Nembra::OrvDigital {
+
+std::shared_ptr<const GlobalGameData> GameDataStore::current;
+
+void GameDataStore::Reset() {
+    current.reset();
+}
+
+}  // namespace Nembra::OrvDigital
