@@ -1,12 +1,110 @@
-// Scripted device facts, the haptic counter and the media volume.
+// Device facts (scripted, or this machine's), the haptic counter and the media volume.
 #include "platform/device/Device.h"
 
+#include <sys/utsname.h>
+
 #include <algorithm>
+#include <system_error>
 
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
+#include "platform/device/Uuid.h"
+#include "platform/json/Json.h"
+#include "platform/storage/AtomicFile.h"
+
+#ifndef TG_VERSION
+#define TG_VERSION "0.0.0"
+#endif
 
 namespace engine {
+namespace {
+
+// os-release files are a few hundred bytes; anything near this is not one.
+constexpr size_t kMaxOsReleaseBytes = 64 * 1024;
+// A release longer than this is not a version number; the next source is asked instead.
+constexpr size_t kMaxReleaseLength = 64;
+// The id file holds one UUID and a newline; a larger file is damaged and is not read whole.
+constexpr size_t kMaxIdFileBytes = 256;
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string_view StripQuotes(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+std::string KernelRelease() {
+    utsname names{};
+    if (uname(&names) != 0) return {};
+    return std::string(Trim(names.release).substr(0, kMaxReleaseLength));
+}
+
+}  // namespace
+
+std::string Device::BuildVersion() {
+    return TG_VERSION;
+}
+
+void Device::UseDesktopIdentity(const std::filesystem::path& dataDir) {
+    appVersionName = BuildVersion();
+    osRelease = DesktopOsRelease({"/etc/os-release", "/usr/lib/os-release"});
+    advertisingIdFile_ = dataDir / "advertising_id";
+}
+
+std::string Device::ReadAdvertisingId(std::string* error) {
+    if (advertisingIdFile_.empty()) return advertisingId;
+    advertisingId = LoadOrCreateAdvertisingId(advertisingIdFile_, error);
+    return advertisingId;
+}
+
+std::string Device::OsReleaseVersionId(std::string_view osReleaseText) {
+    constexpr std::string_view kKey = "VERSION_ID=";
+    while (!osReleaseText.empty()) {
+        const size_t end = osReleaseText.find('\n');
+        const std::string_view line = Trim(osReleaseText.substr(0, end));
+        osReleaseText = end == std::string_view::npos ? std::string_view{} : osReleaseText.substr(end + 1);
+        if (line.substr(0, kKey.size()) != kKey) continue;
+        const std::string_view value = Trim(StripQuotes(Trim(line.substr(kKey.size()))));
+        if (value.size() > kMaxReleaseLength) return {};
+        return std::string(value);
+    }
+    return {};
+}
+
+std::string Device::DesktopOsRelease(const std::vector<std::filesystem::path>& osReleaseFiles) {
+    for (const auto& file : osReleaseFiles) {
+        const auto text = ReadTextFile(file, nullptr, kMaxOsReleaseBytes);
+        if (!text) continue;
+        std::string release = OsReleaseVersionId(*text);
+        if (!release.empty()) return release;
+    }
+    return KernelRelease();
+}
+
+std::string Device::LoadOrCreateAdvertisingId(const std::filesystem::path& file, std::string* error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec) && !ec) {
+        std::string id = Uuid::NewV4();
+        if (!AtomicFile::Write(file, id + "\n", false, error)) return {};
+        return id;
+    }
+    const auto text = ReadTextFile(file, error, kMaxIdFileBytes);
+    if (!text) return {};
+    const std::string_view id = Trim(*text);
+    if (!Uuid::IsV4(id)) {
+        if (error)
+            *error = file.string() + ": damaged: expected one UUID, found " + std::to_string(text->size()) +
+                     " bytes of something else";
+        return {};
+    }
+    return std::string(id);
+}
 
 void Device::HapticLight() {
     ++hapticCount_;
@@ -28,6 +126,7 @@ void Device::Reset() {
     osRelease = "14";
     appVersionName = "1.0.0";
     advertisingId = "00000000-0000-0000-0000-000000000000";
+    advertisingIdFile_.clear();
     hapticCount_ = 0;
     mediaVolume_ = 10;
     onMediaVolumeChanged.Clear();
