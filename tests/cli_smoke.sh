@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The executable's contract: a headless run exits 0, --help exits 0, bad arguments give one
-# line and exit 2, a run whose progress could not be saved exits 3.
+# line and exit 2, a bad data or settings file one line and exit 1, a run whose progress could
+# not be saved exits 3.
 set -u
 bin="$1"
 tmp=$(mktemp -d)
@@ -21,7 +22,8 @@ for panel in shop settings; do
   grep -q -- "--open-panel: the $panel" "$tmp/panel-$panel/tumbleguard.log" || fail "--open-panel $panel: the panel did not open"
 done
 for bad in "--frames -3" "--fixed-dt 0" "--no-such-flag" "--seed banana" "--open-panel leaderboard" \
-           "--open-panel shop --autoplay"; do
+           "--open-panel shop --autoplay" "--backend ftp://127.0.0.1" "--backend https://" \
+           "--ca-file $tmp/no-such-ca.pem" "--settings $tmp/no-such-settings.json"; do
   # shellcheck disable=SC2086
   "$bin" --headless $bad --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err"
   rc=$?
@@ -35,6 +37,33 @@ TG_ASSETS="$tmp/assets" "$bin" --headless --frames 10 --data-dir "$tmp/data" >"$
 rc=$?
 [ "$rc" -eq 1 ] || fail "broken levels.json exited $rc, expected 1"
 grep -q "levels.json" "$tmp/err" || fail "broken levels.json: the error does not name the file: $(cat "$tmp/err")"
+# The service settings: --backend points both hosts at one server, --ca-file replaces the file's
+# CA; the log says what the game uses.
+printf 'pem' >"$tmp/ca.pem"
+"$bin" --headless --frames 5 --backend http://127.0.0.1:9/ --ca-file "$tmp/ca.pem" --data-dir "$tmp/svc" ||
+  fail "--backend run exited $?"
+grep -q "service settings from .*settings.json: backend http://127.0.0.1:9, device http://127.0.0.1:9, CA $tmp/ca.pem" \
+  "$tmp/svc/tumbleguard.log" || fail "--backend/--ca-file not applied: $(grep 'service settings' "$tmp/svc/tumbleguard.log")"
+# A bad settings file stops the game with one line naming the file and the key, exit 1: a typo,
+# a missing key, a bad value, broken JSON.
+hosts='"backend_url": "https://127.0.0.1:1", "device_url": "https://127.0.0.1:2", "probe_url": "http://127.0.0.1:3"'
+units='"ad_units": {"banner": "b", "interstitial": "i", "rewarded": "r", "app_open": "o"}'
+printf '{%s, %s, "game_id": "5"}' "$hosts" "$units" >"$tmp/good.json"
+"$bin" --headless --frames 5 --settings "$tmp/good.json" --data-dir "$tmp/data" || fail "good settings file: exited $?"
+printf '{%s, %s, "game_id": "5", "backend_host": "x"}' "$hosts" "$units" >"$tmp/typo.json"
+printf '{%s, "game_id": "5"}' "$hosts" >"$tmp/missing.json"
+printf '{%s, %s, "game_id": "5", "request_timeout_ms": 0}' "$hosts" "$units" >"$tmp/timeout.json"
+printf '{%s, %s, "game_id": "five"}' "$hosts" "$units" >"$tmp/gameid.json"
+printf '{ "backend_url": ' >"$tmp/broken.json"
+for case in typo:backend_host missing:ad_units timeout:request_timeout_ms gameid:game_id broken:1:; do
+  name="${case%%:*}"
+  "$bin" --headless --frames 5 --settings "$tmp/$name.json" --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "settings $name exited $rc, expected 1"
+  [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "settings $name printed $(wc -l <"$tmp/err") lines: $(cat "$tmp/err")"
+  grep -qF "$name.json: ${case#*:}" "$tmp/err" || grep -qF "$name.json:${case#*:}" "$tmp/err" ||
+    fail "settings $name: the error names neither file nor key: $(cat "$tmp/err")"
+done
 # Saved progress, played one level through: a wrong-typed level is recovered from the good
 # backup, which the level's saves do not destroy; the damaged file is kept aside.
 mkdir -p "$tmp/typed"

@@ -4,6 +4,9 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+
+#include "services/backend/ServiceSettings.h"
 
 namespace tumbleguard {
 
@@ -14,10 +17,19 @@ std::string DefaultDataDir() {
     return ".tumbleguard";
 }
 
+namespace {
+
+const std::string kVersionText = std::string("tumbleguard ") + TG_VERSION;
+
+const CLI::Validator kHttpUrl(
+    [](std::string& url) { return Nembra::OrvDigital::ServiceSettings::UrlProblem(url); }, "URL");
+
+}  // namespace
+
 ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     Options o;
     CLI::App app{"Tumbleguard: steer a squad of runners down a road of gates and dangers."};
-    app.set_version_flag("--version", "tumbleguard 0.1");
+    app.set_version_flag("--version", kVersionText);
     app.add_flag("--headless", o.headless, "Run without a window or sound device");
     app.add_option("--frames", o.frames, "Stop after N frames (0: run until the game quits)")
         ->check(CLI::Range(0, 1000000000));
@@ -43,6 +55,13 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--open-panel", o.openPanel,
                    "Open the shop or settings panel over the menu (for screenshots)")
         ->check(CLI::IsMember({"shop", "settings"}));
+    app.add_option("--settings", o.settingsFile,
+                   "Service settings file (default: settings.json of the assets)")
+        ->check(CLI::ExistingFile);
+    app.add_option("--backend", o.backendUrl, "Send every backend request to this http(s) URL")
+        ->check(kHttpUrl);
+    app.add_option("--ca-file", o.caFile, "Certificate authorities to trust (PEM), instead of the settings'")
+        ->check(CLI::ExistingFile);
 
     ParseOutcome out;
     try {
@@ -51,7 +70,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         out.message = app.help();
         return out;
     } catch (const CLI::CallForVersion&) {
-        out.message = "tumbleguard 0.1\n";
+        out.message = kVersionText + "\n";
         return out;
     } catch (const CLI::ParseError& e) {
         out.exitCode = 2;
@@ -92,6 +111,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
             "--test-scene nor --preview-level (see --help)\n";
         return out;
     }
+    // The game may change folder later; what the user named stays the same file.
+    if (!o.caFile.empty()) o.caFile = std::filesystem::absolute(o.caFile).string();
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 30;
     if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
     out.options = o;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -21,6 +22,8 @@
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
 #include "platform/desktop/DesktopFrontEnd.h"
+#include "platform/device/Device.h"
+#include "platform/net/Http.h"
 #include "platform/render/NullRenderBackend.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/storage/PlayerPrefs.h"
@@ -28,6 +31,7 @@
 #include "scene/GameScenes.h"
 #include "scene/LevelPreview.h"
 #include "scene/TestScene.h"
+#include "services/backend/ServiceSettings.h"
 
 namespace tumbleguard {
 namespace {
@@ -129,6 +133,37 @@ int RunFrames(const Options& options, engine::DesktopFrontEnd* window) {
     return 0;
 }
 
+// The one place the engine's HTTP client is to learn the settings: engine::Http::Configure(http)
+// belongs here as soon as the client's implementation is in the build. Until then no request is
+// made, and the settings wait in ServiceSettings::current.
+void ConfigureHttp(const engine::HttpSettings& http) {
+    static_cast<void>(http);
+}
+
+// The service settings file, with the command line's overrides over it. False, after one line
+// on the terminal, when the file is bad: the game must not start talking to the wrong hosts.
+bool LoadServiceSettings(const Options& options) {
+    using Nembra::OrvDigital::ServiceSettings;
+    const std::filesystem::path file = options.settingsFile.empty()
+                                           ? AssetsDir() / "settings.json"
+                                           : std::filesystem::path(options.settingsFile);
+    std::string error;
+    std::optional<ServiceSettings> settings = ServiceSettings::Load(file, &error);
+    if (!settings) {
+        std::fprintf(stderr, "tumbleguard: %s\n", error.c_str());
+        return false;
+    }
+    if (!options.backendUrl.empty()) settings->PointAt(options.backendUrl);
+    if (!options.caFile.empty()) settings->caFile = options.caFile;
+    ServiceSettings::current = std::move(*settings);
+    const ServiceSettings& used = ServiceSettings::current;
+    engine::Log::Info("service settings from " + file.string() + ": backend " + used.backendUrl +
+                      ", device " + used.deviceUrl + ", CA " +
+                      (used.caFile.empty() ? "the system's" : used.caFile));
+    ConfigureHttp(ServiceSettings::current.Http());
+    return true;
+}
+
 // The store and the log stay open for the whole run and are closed on every way out of it.
 struct SessionFiles {
     explicit SessionFiles(const std::filesystem::path& dataDir) {
@@ -170,6 +205,8 @@ int RunGame(const Options& options) {
             return 1;
         }
     }
+    engine::Device::UseDesktopIdentity(dataDir);
+    if (!LoadServiceSettings(options)) return 1;
     RegisterTestScene();
     if (options.previewLevel > 0) {
         std::string error;

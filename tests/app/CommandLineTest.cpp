@@ -1,0 +1,72 @@
+// The service options of the command line: each value is checked before the game starts, and a
+// bad one is one line and exit code 2.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "support/ScopedTempDir.h"
+
+namespace {
+
+tumbleguard::ParseOutcome Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "tumbleguard");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return tumbleguard::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CommandLineServices, OptionsAreTakenAsGiven) {
+    engine::test::ScopedTempDir dir("cli");
+    const std::string settings = (dir.Path() / "settings.json").string();
+    const std::string ca = (dir.Path() / "ca.pem").string();
+    std::ofstream(settings) << "{}";
+    std::ofstream(ca) << "pem";
+    auto out = Parse({"--settings", settings, "--backend", "https://127.0.0.1:8443", "--ca-file", ca});
+    ASSERT_TRUE(out.options) << out.message;
+    EXPECT_EQ(out.options->settingsFile, settings);
+    EXPECT_EQ(out.options->backendUrl, "https://127.0.0.1:8443");
+    EXPECT_EQ(out.options->caFile, ca);
+
+    auto none = Parse({});
+    ASSERT_TRUE(none.options);
+    EXPECT_EQ(none.options->settingsFile, "");
+    EXPECT_EQ(none.options->backendUrl, "");
+    EXPECT_EQ(none.options->caFile, "");
+}
+
+TEST(CommandLineServices, RelativeCaFileIsMadeAbsolute) {
+    engine::test::ScopedTempDir dir("cli_ca");
+    std::ofstream(dir.Path() / "ca.pem") << "pem";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    auto out = Parse({"--ca-file", "ca.pem"});
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(out.options) << out.message;
+    EXPECT_EQ(out.options->caFile, (std::filesystem::canonical(dir.Path()) / "ca.pem").string());
+}
+
+TEST(CommandLineServices, BadValuesGiveOneLineAndExitTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--backend", "ftp://127.0.0.1"},
+        {"--backend", "127.0.0.1:8443"},
+        {"--backend", "https://"},
+        {"--backend", "https://host name"},
+        {"--backend", ""},
+        {"--settings", "/no/such/settings.json"},
+        {"--ca-file", "/no/such/ca.pem"},
+        {"--ca-file", "/"},
+        {"--backend"},
+    };
+    for (const auto& args : cases) {
+        auto out = Parse(args);
+        EXPECT_FALSE(out.options) << args[0];
+        EXPECT_EQ(out.exitCode, 2) << args[0];
+        EXPECT_NE(out.message.find(args[0]), std::string::npos) << out.message;
+        EXPECT_EQ(out.message.find('\n'), out.message.size() - 1) << out.message;
+    }
+}
+
+}  // namespace
