@@ -1,0 +1,91 @@
+// tumbleguard-backend: the local stand-in for the game's backend, on 127.0.0.1 only.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "dev_backend/BackendServer.h"
+#include "dev_backend/ScoreStore.h"
+
+namespace {
+
+constexpr std::size_t kMaxFaultArguments = 64;
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "tumbleguard-backend";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / ".local/share/tumbleguard-backend";
+}
+
+int Fail(const std::string& line, int code) {
+    std::fprintf(stderr, "tumbleguard-backend: %s\n", line.c_str());
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    dev_backend::BackendSettings settings;
+    std::string dataDir, assetsDir = TG_BACKEND_ASSETS_DIR;
+    std::vector<std::string> faultArgs;
+    CLI::App app{"Local development backend of Tumbleguard: configuration, scores, device ids, fault modes."};
+    app.add_option("--port", settings.port, "Port of 127.0.0.1 to listen on (0: any free port)")
+        ->check(CLI::Range(0, 65535));
+    app.add_flag("--http", settings.http, "Plain HTTP instead of HTTPS");
+    app.add_option("--data-dir", dataDir, "Database and certificates (default: XDG data home)");
+    app.add_option("--assets", assetsDir, "Folder of the configuration documents (games/<id>.json)");
+    app.add_option("--fault", faultArgs,
+                   "PATH=MODE, repeatable: none, down, status=NNN, garbage, truncated, "
+                   "slow=MS, hang");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::printf("%s", app.help().c_str());
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        return Fail(std::string(e.what()) + " (see --help)", 2);
+    }
+    if (faultArgs.size() > kMaxFaultArguments)
+        return Fail("--fault: at most " + std::to_string(kMaxFaultArguments) + " of them", 2);
+    for (const auto& arg : faultArgs) {
+        auto fault = dev_backend::ParseFaultArgument(arg);
+        if (!fault) return Fail("--fault " + arg + ": not PATH=MODE with a known mode", 2);
+        settings.faults.push_back(*fault);
+    }
+    settings.dataDir = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
+    settings.assetsDir = assetsDir;
+
+    std::error_code ec;
+    std::filesystem::create_directories(settings.dataDir, ec);
+    if (ec) return Fail(settings.dataDir.string() + ": " + ec.message(), 1);
+
+    // Handled by a thread of our own; blocked before any other thread starts so all inherit it.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A client gone mid-answer must not kill the server.
+    signal(SIGPIPE, SIG_IGN);
+
+    std::string error;
+    auto store = dev_backend::ScoreStore::Open(settings.dataDir / "backend.db", error);
+    if (!store) return Fail(error, 1);
+    dev_backend::BackendServer server(settings, *store);
+    if (!server.Start(error)) return Fail(error, 1);
+
+    std::thread([&server, stopSignals] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.RequestStop();
+    }).detach();
+
+    std::printf("backend url=%s probe=%s\n", server.BaseUrl().c_str(), server.ProbeUrl().c_str());
+    std::fflush(stdout);
+    server.Run();
+    return 0;
+}
