@@ -385,24 +385,27 @@ std::unique_ptr<httplib::Server> BackendServer::MakeServer(bool tls, bool probeO
             auto id = ParseInt32(req.matches[1].str());
             if (!id)
                 return AnswerError(res, 400, "game id: not a whole number within the 32-bit signed range");
-            auto rows = store_.TopScores(*id, static_cast<int>(kTopScoreCount));
-            if (!rows) return AnswerError(res, 500, "the scores could not be read");
-            auto list = nlohmann::json::array();
-            for (const auto& row : *rows) list.push_back({{"player", row.player}, {"score", row.score}});
-            AnswerJson(res, 200, list);
+            auto text = top_lists_.Get(*id, [&]() -> std::optional<std::string> {
+                auto rows = store_.TopScores(*id, static_cast<int>(kTopScoreCount));
+                if (!rows) return std::nullopt;
+                auto list = nlohmann::json::array();
+                for (const auto& row : *rows) list.push_back({{"player", row.player}, {"score", row.score}});
+                return JsonText(list);
+            });
+            if (!text) return AnswerError(res, 500, "the scores could not be read");
+            res.set_content(*text, kJson);
         });
 
     server->Post("/video_games/score/save", [this](const httplib::Request& req, httplib::Response& res) {
         Form form(req);
-        ScoreUpload upload;
         auto gameId = form.Int32("video_game_id");
         auto player = form.Name("player", kMaxPlayerCodePoints);
         auto score = form.Int32("score");
         auto ip = form.Text("ip", kMaxIpBytes);
         auto ua = form.Text("ua", kMaxUaBytes);
         if (!form.ok()) return AnswerError(res, 400, form.error());
-        upload = {*gameId, *player, *score, *ip, *ua};
-        auto id = store_.SaveScore(upload);
+        auto id = store_.SaveScore({*gameId, *player, *score, *ip, *ua});
+        top_lists_.Invalidate();
         if (!id) return AnswerError(res, 500, "the score could not be stored");
         AnswerJson(res, 200, {{"status", "saved"}, {"id", *id}});
     });

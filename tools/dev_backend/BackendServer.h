@@ -11,6 +11,7 @@
 #include "dev_backend/CertificateAuthority.h"
 #include "dev_backend/FaultTable.h"
 #include "dev_backend/ScoreStore.h"
+#include "dev_backend/TopListCache.h"
 
 namespace httplib {
 class Server;
@@ -56,6 +57,7 @@ class BackendServer {
     BackendSettings settings_;
     ScoreStore& store_;
     FaultTable faults_;
+    TopListCache top_lists_;
     std::optional<ServerCertificate> certificate_;
     std::unique_ptr<Listener> main_;
     std::unique_ptr<Listener> probe_;  // HTTPS mode only: plain HTTP for "/" and the admin request
