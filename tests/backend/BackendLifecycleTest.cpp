@@ -99,3 +99,40 @@ TEST(BackendLifecycle, CleanStopAndKillBothKeepAcknowledgedUploads) {
     EXPECT_EQ(TopScores(backend), nlohmann::json::parse(R"([{"player":"before-kill","score":20},
                                                             {"player":"before-stop","score":10}])"));
 }
+
+TEST(BackendLifecycle, DesignerDocumentsAreReadOnEachRequestAndABrokenOneIsA500) {
+    ScopedTempDir assets("backend_assets");
+    std::filesystem::create_directories(assets.Path() / "games");
+    const auto write = [&](int id, const std::string& text) {
+        std::ofstream(assets.Path() / "games" / (std::to_string(id) + ".json"), std::ios::trunc) << text;
+    };
+    write(1, R"({"game":[{"id":1,"link":"{BACKEND_URL}/a","tag":"{BACKEND_URL}/b?cb={CB}"}]})");
+    write(2, R"({"game":[{"id":2)");
+    write(3, R"([{"game":[]}])");
+    write(4, R"({"score":[]})");
+    auto options = BackendOptions(true);
+    options.assetsDir = assets.Path();
+    BackendProcess backend(options);
+    ASSERT_TRUE(backend.started());
+    auto client = ClientFor(backend);
+
+    auto good = client->Get("/video_games/production/1");
+    ASSERT_TRUE(good);
+    ASSERT_EQ(good->status, 200);
+    const auto game = nlohmann::json::parse(good->body)["game"][0];
+    EXPECT_EQ(game["link"], backend.url() + "/a");
+    EXPECT_EQ(game["tag"], backend.url() + "/b?cb={CB}");
+
+    for (const char* path :
+         {"/video_games/production/2", "/video_games/production/3", "/video_games/production/4"}) {
+        auto res = client->Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 500) << path;
+        EXPECT_TRUE(nlohmann::json::parse(res->body).contains("error")) << path;
+    }
+    // An edit shows at once, without a restart.
+    write(2, R"({"game":[{"id":2}]})");
+    auto fixed = client->Get("/video_games/production/2");
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->status, 200);
+}
