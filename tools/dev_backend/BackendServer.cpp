@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -164,9 +165,18 @@ class BackendServer::Listener {
         ::listen(ListeningSocket::Of(*server), kListenBacklog);
         port_ = port;
         httplib::Server* raw = server.get();
-        thread_ = std::thread([raw] { raw->listen_after_bind(); });
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([raw, ended] {
+            raw->listen_after_bind();
+            *ended = true;
+        });
         // stop() before the loop runs would be lost, so wait until it runs (it starts at once).
-        while (!raw->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!raw->is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (*ended) {
+            thread.join();
+            return false;
+        }
+        thread_ = std::move(thread);
         server_ = std::move(server);
         return true;
     }
