@@ -39,8 +39,21 @@ double Percentile(const std::vector<double>& sorted, double p) {
 
 int main(int argc, char** argv) {
     // --http: the same burst without TLS, to tell the handshakes' share from the server's own.
+    // --warm: each client connects (and shakes hands) before the release, so only the requests
+    // themselves are timed.
     engine::test::BackendProcess::Options options;
-    options.http = argc > 1 && std::string(argv[1]) == "--http";
+    bool warm = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--http") {
+            options.http = true;
+        } else if (arg == "--warm") {
+            warm = true;
+        } else {
+            std::fprintf(stderr, "bench_backend: unknown argument %s (--http, --warm)\n", argv[i]);
+            return 2;
+        }
+    }
     engine::test::BackendProcess backend(options);
     if (!backend.started()) {
         std::fprintf(stderr, "bench_backend: the backend did not start\n");
@@ -68,6 +81,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kClients; ++i) {
         threads.emplace_back([&, i] {
             auto client = ClientFor(backend);
+            if (warm) {
+                client->set_keep_alive(true);
+                client->Get("/ipAddress");
+            }
             ready.arrive_and_wait();
             const auto start = std::chrono::steady_clock::now();
             auto res = client->Get("/video_games/topscore/5");
