@@ -1,5 +1,7 @@
 // The local backend as a child process for one test: started on a free port with its own data
 // folder, stopped (or killed) by the destructor, and never outliving the test process.
+// Construct it on a thread that lives as long as it does: the child is killed when the thread
+// that started it ends (PR_SET_PDEATHSIG follows the thread, not the process).
 #pragma once
 
 #include <sys/types.h>
