@@ -407,10 +407,11 @@ TEST(Broadphase, CrowdStreamingPastTheBucketWindowStaysExact) {
 
 TEST(Broadphase, ManyHitsAndLargeOrRepeatedIdsComeBackSorted) {
     // Result sizes around the small-sort limits, ids past the range that fits the packed sort keys,
-    // and repeated ids (two colliders of one entity) must all come back sorted and complete.
+    // and repeated ids (two colliders of one entity) must all come back sorted and complete; the small
+    // sizes straddle the four-key groups of the rank sort.
     const uint32_t bases[] = {0u, (1u << 24) - 70u, 0xFFFFFF00u, 0x80000000u};
     for (uint32_t base : bases) {
-        for (int n : {1, 2, 63, 64, 65, 127, 128, 129, 300}) {
+        for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 63, 64, 65, 127, 128, 129, 300}) {
             Broadphase bp;
             std::vector<RefProxy> ref;
             std::mt19937 rng(static_cast<uint32_t>(n));

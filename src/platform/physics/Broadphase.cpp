@@ -28,59 +28,73 @@ constexpr int64_t kMaxWindow = int64_t{1} << 16;
 constexpr int32_t kInitialWindow = 64;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// Sorts small result sets by rank counting: every element's final index is the number of elements that
-// must precede it. Branch-free, where a comparison sort would mispredict on almost every step for the
-// random id order a bucket scan produces. n is at most 128.
-void RankSortSmall(uint32_t* ids, size_t n) {
-    if (n < 2) return;
+// Sorts small result sets by rank counting into `out`: every element's final index is the number of
+// elements that must precede it. Branch-free, where a comparison sort would mispredict on almost every
+// step for the random id order a bucket scan produces. n is at most 128.
+void RankSortSmall(const uint32_t* ids, size_t n, std::vector<uint32_t>& out) {
+    out.resize(n);
+    uint32_t* const sorted = out.data();
 #if defined(__SSE2__)
     alignas(16) int32_t keys[128 + 3];
-    uint32_t ranked[128];
     const size_t padded = (n + 3) & ~size_t{3};
+    // Small ids (the usual case): append the index so every key is distinct and one compare per lane
+    // decides the order, ties included. Loops whose length varies per query mispredict at their exit, so
+    // the keys are built in the same pass that checks the ids fit, and the padding is written whole.
     uint32_t all = 0;
-    for (size_t i = 0; i < n; ++i) all |= ids[i];
+    for (size_t i = 0; i < n; ++i) {
+        all |= ids[i];
+        keys[i] = static_cast<int32_t>((ids[i] << 7) | static_cast<uint32_t>(i));
+    }
     // Pad to whole vectors with the maximum, which never ranks below a real key.
-    for (size_t i = n; i < padded; ++i) keys[i] = std::numeric_limits<int32_t>::max();
+    for (size_t i = 0; i < 3; ++i) keys[n + i] = std::numeric_limits<int32_t>::max();
     if (all < (1u << 24)) {
-        // Small ids (the usual case): append the index so every key is distinct and one compare per
-        // lane decides the order, ties included.
-        for (size_t i = 0; i < n; ++i)
-            keys[i] = static_cast<int32_t>((ids[i] << 7) | static_cast<uint32_t>(i));
-        for (size_t i = 0; i < n; ++i) {
-            const __m128i v = _mm_set1_epi32(keys[i]);
-            __m128i acc = _mm_setzero_si128();
-            for (size_t j = 0; j < padded; j += 4) {
-                acc = _mm_sub_epi32(
-                    acc, _mm_cmpgt_epi32(v, _mm_load_si128(reinterpret_cast<const __m128i*>(keys + j))));
-            }
-            acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
-            acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
-            ranked[_mm_cvtsi128_si32(acc)] = ids[i];
-        }
-    } else {
-        // Bias to signed so SSE2's signed compare orders unsigned ids; equal ids rank by input index.
-        for (size_t i = 0; i < n; ++i) keys[i] = static_cast<int32_t>(ids[i] ^ 0x80000000u);
-        for (size_t i = 0; i < n; ++i) {
-            const __m128i v = _mm_set1_epi32(keys[i]);
-            const __m128i index = _mm_set1_epi32(static_cast<int32_t>(i));
-            __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-            __m128i acc = _mm_setzero_si128();
+        // Four keys are ranked per pass over the keys: each loaded vector serves four compares and one
+        // transpose sums four ranks. Padding lanes write to a sink instead of past the result.
+        uint32_t sink = 0;
+        for (size_t i = 0; i < padded; i += 4) {
+            const __m128i v0 = _mm_set1_epi32(keys[i]), v1 = _mm_set1_epi32(keys[i + 1]);
+            const __m128i v2 = _mm_set1_epi32(keys[i + 2]), v3 = _mm_set1_epi32(keys[i + 3]);
+            __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
             for (size_t j = 0; j < padded; j += 4) {
                 const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + j));
-                const __m128i before =
-                    _mm_or_si128(_mm_cmpgt_epi32(v, k),
-                                 _mm_and_si128(_mm_cmpeq_epi32(v, k), _mm_cmpgt_epi32(index, lane)));
-                acc = _mm_sub_epi32(acc, before);
-                lane = _mm_add_epi32(lane, _mm_set1_epi32(4));
+                a0 = _mm_sub_epi32(a0, _mm_cmpgt_epi32(v0, k));
+                a1 = _mm_sub_epi32(a1, _mm_cmpgt_epi32(v1, k));
+                a2 = _mm_sub_epi32(a2, _mm_cmpgt_epi32(v2, k));
+                a3 = _mm_sub_epi32(a3, _mm_cmpgt_epi32(v3, k));
             }
-            acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
-            acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
-            ranked[_mm_cvtsi128_si32(acc)] = ids[i];
+            const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(a0, a1), _mm_unpackhi_epi32(a0, a1));
+            const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(a2, a3), _mm_unpackhi_epi32(a2, a3));
+            alignas(16) uint32_t rank[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(rank),
+                            _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)));
+            *(i + 0 < n ? sorted + rank[0] : &sink) = static_cast<uint32_t>(keys[i + 0]) >> 7;
+            *(i + 1 < n ? sorted + rank[1] : &sink) = static_cast<uint32_t>(keys[i + 1]) >> 7;
+            *(i + 2 < n ? sorted + rank[2] : &sink) = static_cast<uint32_t>(keys[i + 2]) >> 7;
+            *(i + 3 < n ? sorted + rank[3] : &sink) = static_cast<uint32_t>(keys[i + 3]) >> 7;
         }
+        return;
     }
-    std::copy(ranked, ranked + n, ids);
+    // Bias to signed so SSE2's signed compare orders unsigned ids; equal ids rank by input index.
+    for (size_t i = 0; i < n; ++i) keys[i] = static_cast<int32_t>(ids[i] ^ 0x80000000u);
+    for (size_t i = 0; i < n; ++i) {
+        const __m128i v = _mm_set1_epi32(keys[i]);
+        const __m128i index = _mm_set1_epi32(static_cast<int32_t>(i));
+        __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+        __m128i acc = _mm_setzero_si128();
+        for (size_t j = 0; j < padded; j += 4) {
+            const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + j));
+            const __m128i before = _mm_or_si128(
+                _mm_cmpgt_epi32(v, k), _mm_and_si128(_mm_cmpeq_epi32(v, k), _mm_cmpgt_epi32(index, lane)));
+            acc = _mm_sub_epi32(acc, before);
+            lane = _mm_add_epi32(lane, _mm_set1_epi32(4));
+        }
+        acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+        acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+        sorted[_mm_cvtsi128_si32(acc)] = ids[i];
+    }
 #else
-    std::sort(ids, ids + n);
+    std::copy(ids, ids + n, sorted);
+    std::sort(sorted, sorted + n);
 #endif
 }
 
@@ -504,10 +518,10 @@ void Broadphase::SortAndCopyHits(std::vector<uint32_t>& outUserIds) {
         if (BitmapSort(lo, hi, outUserIds)) return;
     }
     if (hitCount_ <= kRankSortLimit) {
-        RankSortSmall(hits_.data(), hitCount_);
-    } else {
-        std::sort(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(hitCount_));
+        RankSortSmall(hits_.data(), hitCount_, outUserIds);
+        return;
     }
+    std::sort(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(hitCount_));
     outUserIds.assign(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(hitCount_));
 }
 
