@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
+#include "platform/net/Http.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/ParticleSystem.h"
@@ -24,6 +25,8 @@ void InstallPlatform() {
 
     Engine::AddHook(Engine::Phase::Input, [] { Input::BeginFrame(); });
     Engine::AddHook(Engine::Phase::Input, [] { EventSystem::Process(); });
+    // Answers arrive with the input: never blocking, callbacks on the main thread.
+    Engine::AddHook(Engine::Phase::Input, [] { Http::Poll(0); });
     Physics::Install();
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { Tween::Tick(); });
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { ParticleSystem::TickAll(); });
@@ -42,6 +45,7 @@ void InstallPlatform() {
         AudioSystem::Reset();
         Device::Reset();
         EventSystem::Reset();
+        Http::Reset();
     });
 }
 
