@@ -1,5 +1,3 @@
-#include "platform/net/Http.h"
-
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,6 +15,7 @@
 
 #include "EngineFixture.h"
 #include "net/LocalHttpServer.h"
+#include "platform/net/Http.h"
 #include "support/ScopedTempDir.h"
 
 using engine::Http;
@@ -211,8 +210,8 @@ TEST_F(HttpTest, RedirectsAreFollowedUpToTheLimitAndOnlyToHttp) {
 
 TEST_F(HttpTest, PostFormFieldsArriveIntactInOrder) {
     const HttpFormFields fields = {
-        {"a&b=c+d", "x=y&z+w"}, {"space name", "two  spaces "}, {"percent", "%41%"},
-        {"utf8", "Grüße ✓ 日本"},  {"empty", ""},
+        {"a&b=c+d", "x=y&z+w"}, {"space name", "two  spaces "}, {"percent", "%41%"}, {"utf8", "Grüße ✓ 日本"},
+        {"empty", ""},
     };
     std::optional<HttpResult> got;
     Http::PostForm(server.Url("/form"), fields, [&](const HttpResult& r) { got = r; });
@@ -225,6 +224,24 @@ TEST_F(HttpTest, PostFormFieldsArriveIntactInOrder) {
     std::sort(sorted.begin(), sorted.end());
     std::sort(postedParams.begin(), postedParams.end());
     EXPECT_EQ(postedParams, sorted);
+}
+
+TEST_F(HttpTest, FinishedRequestsLeaveNothingToTheNext) {
+    // Finished handles are reused: a POST's method and body or a limit's abort must not carry over.
+    std::optional<HttpResult> posted;
+    Http::PostForm(server.Url("/form"), {{"k", "v"}}, [&](const HttpResult& r) { posted = r; });
+    ASSERT_TRUE(PollUntil([&] { return posted.has_value(); }));
+    EXPECT_TRUE(posted->ok()) << posted->error;
+    const HttpResult afterPost = Fetch(server.Url("/hello"));
+    EXPECT_TRUE(afterPost.ok()) << afterPost.error;
+    EXPECT_EQ(afterPost.body, "hello body");
+
+    HttpSettings small;
+    small.maxBodyBytes = 5;
+    Http::Configure(small);
+    EXPECT_TRUE(Fetch(server.Url("/big-chunked")).networkError);
+    Http::Configure(HttpSettings{});
+    EXPECT_EQ(Fetch(server.Url("/big-chunked")).body, std::string(5000, 'y'));
 }
 
 TEST(HttpEncoding, FormBodyEncodesEveryNameAndValue) {
@@ -283,7 +300,8 @@ TEST_F(HttpTest, CallbacksRunOnlyFromPollEvenForRequestsThatFailAtOnce) {
 TEST_F(HttpTest, EachCallbackRunsExactlyOnce) {
     std::vector<int> calls(8, 0);
     for (size_t i = 0; i < calls.size(); ++i)
-        Http::Get(server.Url(i % 2 ? "/hello" : "/status/404"), [&calls, i](const HttpResult&) { ++calls[i]; });
+        Http::Get(server.Url(i % 2 ? "/hello" : "/status/404"),
+                  [&calls, i](const HttpResult&) { ++calls[i]; });
     ASSERT_TRUE(PollUntil([&] { return Http::InFlight() == 0; }));
     for (int i = 0; i < 20; ++i) Http::Poll(0);
     EXPECT_EQ(calls, std::vector<int>(8, 1));
@@ -395,12 +413,15 @@ TEST_F(HttpEngineTest, FramesDeliverAnswersAndResetDropsTheRest) {
 // A throwaway certificate authority and a server certificate for 127.0.0.1, made by openssl.
 class HttpsTest : public ::testing::Test {
   protected:
-    static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+    static bool Run(const std::string& command) {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
     static bool MakeCa(const std::string& base) {
-        return Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "
-                   "'/CN=Throwaway CA' -addext 'basicConstraints=critical,CA:TRUE' -addext "
-                   "'keyUsage=critical,keyCertSign,cRLSign' -keyout '" +
-                   base + ".key' -out '" + base + ".pem'");
+        return Run(
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "
+            "'/CN=Throwaway CA' -addext 'basicConstraints=critical,CA:TRUE' -addext "
+            "'keyUsage=critical,keyCertSign,cRLSign' -keyout '" +
+            base + ".key' -out '" + base + ".pem'");
     }
     void SetUp() override {
         Http::Reset();
@@ -412,7 +433,8 @@ class HttpsTest : public ::testing::Test {
         const bool made =
             MakeCa(d + "ca") && MakeCa(d + "other") &&
             Run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=127.0.0.1' "
-                "-keyout '" + d + "server.key' -out '" + d + "server.csr'") &&
+                "-keyout '" +
+                d + "server.key' -out '" + d + "server.csr'") &&
             Run("openssl x509 -req -days 2 -in '" + d + "server.csr' -CA '" + d + "ca.pem' -CAkey '" + d +
                 "ca.key' -CAcreateserial -extfile '" + d + "ext.cnf' -out '" + d + "server.pem'");
         if (!made) GTEST_SKIP() << "openssl could not make test certificates";

@@ -38,7 +38,8 @@ class LocalHttpServer {
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!server_->is_running()) {
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("local server: no start");
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("local server: no start");
             std::this_thread::yield();
         }
     }

@@ -22,8 +22,27 @@ struct HttpState {
         live.clear();
         rejected.clear();
         for (auto& t : delivering) t->DropCallback();
+        for (CURL* h : idle) curl_easy_cleanup(h);
+        idle.clear();
         if (multi) curl_multi_cleanup(multi);
         multi = nullptr;
+    }
+
+    // A handle set up anew costs more than one reset, so a few finished ones wait for reuse.
+    CURL* TakeHandle() {
+        if (idle.empty()) return curl_easy_init();
+        CURL* h = idle.back();
+        idle.pop_back();
+        return h;
+    }
+    void Recycle(CURL* h) {
+        if (!h) return;
+        if (idle.size() >= kIdleHandles) {
+            curl_easy_cleanup(h);
+            return;
+        }
+        curl_easy_reset(h);
+        idle.push_back(h);
     }
 
     CURLM* Multi() {
@@ -35,9 +54,11 @@ struct HttpState {
     CURLM* multi = nullptr;  // its connection cache keeps connections alive between requests
     HttpRequestId nextId = 1;
     std::map<HttpRequestId, std::unique_ptr<HttpTransfer>> live;      // in curl's hands
-    std::map<HttpRequestId, std::unique_ptr<HttpTransfer>> rejected;   // failed at start; answer on Poll
-    std::vector<std::unique_ptr<HttpTransfer>> delivering;             // finished, callbacks running
+    std::map<HttpRequestId, std::unique_ptr<HttpTransfer>> rejected;  // failed at start; answer on Poll
+    std::vector<std::unique_ptr<HttpTransfer>> delivering;            // finished, callbacks running
+    std::vector<CURL*> idle;
     bool polling = false;
+    static constexpr size_t kIdleHandles = 8;
 };
 
 HttpState& State() {
@@ -52,7 +73,7 @@ HttpRequestId Start(const std::string& method, const std::string& url, size_t ma
     auto transfer = std::make_unique<HttpTransfer>(id, method, url, maxBytes, std::move(done));
     if (s.live.size() >= s.settings.maxInFlight) {
         transfer->Fail("too many requests at once (limit " + std::to_string(s.settings.maxInFlight) + ")");
-    } else if (transfer->Open(s.settings, isPost, std::move(postBody))) {
+    } else if (transfer->Open(s.TakeHandle(), s.settings, isPost, std::move(postBody))) {
         CURLM* multi = s.Multi();
         if (!multi) {
             transfer->Fail("could not create the curl multi handle");
@@ -81,6 +102,7 @@ void CollectFinished(HttpState& s) {
         auto it = s.live.find(transfer->Id());
         if (it == s.live.end()) continue;
         it->second->Finish(code);
+        s.Recycle(it->second->TakeHandle());
         s.delivering.push_back(std::move(it->second));
         s.live.erase(it);
     }
@@ -101,9 +123,13 @@ void Drive(HttpState& s, int waitMs) {
 
 }  // namespace
 
-void Http::Configure(const HttpSettings& settings) { State().settings = settings; }
+void Http::Configure(const HttpSettings& settings) {
+    State().settings = settings;
+}
 
-const HttpSettings& Http::Settings() { return State().settings; }
+const HttpSettings& Http::Settings() {
+    return State().settings;
+}
 
 HttpRequestId Http::Get(const std::string& url, HttpCallback done) {
     return Start("GET", url, Settings().maxBodyBytes, false, {}, std::move(done));
@@ -121,6 +147,7 @@ bool Http::Cancel(HttpRequestId id) {
     HttpState& s = State();
     if (auto it = s.live.find(id); it != s.live.end()) {
         curl_multi_remove_handle(s.multi, it->second->Handle());
+        s.Recycle(it->second->TakeHandle());
         s.live.erase(it);
         return true;
     }
@@ -159,7 +186,9 @@ size_t Http::InFlight() {
     return s.live.size() + s.rejected.size();
 }
 
-void Http::Reset() { State().Clear(); }
+void Http::Reset() {
+    State().Clear();
+}
 
 std::string Http::UrlEncode(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";

@@ -10,21 +10,27 @@ static_assert(CURL_ERROR_SIZE == 256, "errorBuffer_ must hold curl's error detai
 
 HttpTransfer::HttpTransfer(HttpRequestId id, std::string method, std::string url, size_t maxBytes,
                            HttpCallback done)
-    : id_(id), method_(std::move(method)), url_(std::move(url)), maxBytes_(maxBytes), done_(std::move(done)) {}
+    : id_(id),
+      method_(std::move(method)),
+      url_(std::move(url)),
+      maxBytes_(maxBytes),
+      done_(std::move(done)) {}
 
 HttpTransfer::~HttpTransfer() {
     if (handle_) curl_easy_cleanup(handle_);
 }
 
-bool HttpTransfer::Open(const HttpSettings& settings, bool isPost, std::string postBody) {
-    handle_ = curl_easy_init();
+bool HttpTransfer::Open(void* handle, const HttpSettings& settings, bool isPost, std::string postBody) {
+    handle_ = handle;
     if (!handle_) {
         Fail("could not create a curl handle");
         return false;
     }
     CURL* h = handle_;
     bool set = true;
-    auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(h, option, value) == CURLE_OK; };
+    auto opt = [&](CURLoption option, auto value) {
+        set = set && curl_easy_setopt(h, option, value) == CURLE_OK;
+    };
     opt(CURLOPT_URL, url_.c_str());
     opt(CURLOPT_PRIVATE, static_cast<void*>(this));
     opt(CURLOPT_ERRORBUFFER, errorBuffer_);
@@ -43,7 +49,8 @@ bool HttpTransfer::Open(const HttpSettings& settings, bool isPost, std::string p
     opt(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.caFile.empty()) opt(CURLOPT_CAINFO, settings.caFile.c_str());
     // A declared length over the limit is refused before any of the body arrives.
-    opt(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes_ > size_t{INT64_MAX} ? INT64_MAX : maxBytes_));
+    opt(CURLOPT_MAXFILESIZE_LARGE,
+        static_cast<curl_off_t>(maxBytes_ > size_t{INT64_MAX} ? INT64_MAX : maxBytes_));
     if (isPost) {
         postBody_ = std::move(postBody);
         opt(CURLOPT_POST, 1L);
@@ -84,8 +91,6 @@ void HttpTransfer::Finish(int curlCode) {
     }
     // A partial body must not pass for the document.
     if (result_.networkError) result_.body.clear();
-    curl_easy_cleanup(handle_);
-    handle_ = nullptr;
 }
 
 void HttpTransfer::Deliver() {

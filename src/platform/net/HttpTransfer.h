@@ -15,11 +15,17 @@ class HttpTransfer {
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
 
-    // Makes the easy handle with every option set; false (and a failed result) if curl cannot.
-    // An empty postBody with isPost still posts, with an empty body.
-    bool Open(const HttpSettings& settings, bool isPost, std::string postBody);
+    // Takes the easy handle (a fresh or reset CURL*, or null when none could be made) and sets
+    // every option; false (and a failed result) if curl cannot. isPost posts even an empty body.
+    bool Open(void* handle, const HttpSettings& settings, bool isPost, std::string postBody);
     // The curl easy handle (a CURL*), or null before Open or after a failure to open.
     void* Handle() const { return handle_; }
+    // Gives the handle back for another request, once curl no longer drives it.
+    void* TakeHandle() {
+        void* h = handle_;
+        handle_ = nullptr;
+        return h;
+    }
     HttpRequestId Id() const { return id_; }
 
     // A request that never reached the network: it answers with this on the next Poll.
