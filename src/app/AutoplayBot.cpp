@@ -24,6 +24,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/UiLayout.h"
 #include "scene/Layers.h"
+#include "services/backend/API_Manager.h"
 #include "squad/Runner.h"
 #include "squad/SquadController.h"
 #include "squad/SquadFormation.h"
@@ -441,8 +442,10 @@ std::string AutoplayBot::SummaryLine(double wallSeconds) const {
     std::snprintf(
         buf, sizeof buf,
         "autoplay levels=%d complete=%d gameover=%d finish=%d timeout=%d game_seconds=%.1f wall_seconds=%.2f "
-        "speedup=%.0f",
-        static_cast<int>(outcomes_.size()), complete, gameover, finish, timeout, game, wallSeconds, speedup);
+        "speedup=%.0f backend=%s config=%s",
+        static_cast<int>(outcomes_.size()), complete, gameover, finish, timeout, game, wallSeconds, speedup,
+        Nembra::OrvDigital::API_Manager::BackendAnswered() ? "ok" : "unreachable",
+        Nembra::OrvDigital::API_Manager::GameData() ? "loaded" : "missing");
     return buf;
 }
 

@@ -63,6 +63,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--ca-file", o.caFile, "Certificate authorities to trust (PEM), instead of the settings'")
         ->check(CLI::ExistingFile);
 
+    app.add_option("--check-config", o.checkConfig,
+                   "Read a remote configuration document as the game would, show its decisions, and exit");
+
     ParseOutcome out;
     try {
         app.parse(argc, argv);

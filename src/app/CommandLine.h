@@ -25,6 +25,7 @@ struct Options {
     std::string settingsFile;  // the service settings; empty: settings.json of the asset folder
     std::string backendUrl;    // both backend hosts at this one; empty: the settings file's
     std::string caFile;        // the CA to trust, absolute; empty: the settings file's
+    std::string checkConfig;   // a configuration document to check instead of playing
 };
 
 struct ParseOutcome {

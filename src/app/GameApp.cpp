@@ -31,6 +31,7 @@
 #include "scene/GameScenes.h"
 #include "scene/LevelPreview.h"
 #include "scene/TestScene.h"
+#include "services/backend/ConfigCheck.h"
 #include "services/backend/ServiceSettings.h"
 
 namespace tumbleguard {
@@ -180,6 +181,14 @@ struct SessionFiles {
 };
 
 }  // namespace
+
+int CheckConfigFile(const std::string& file) {
+    std::string out, err;
+    const int rc = Nembra::OrvDigital::RunConfigCheck(file, &out, &err);
+    std::fputs(out.c_str(), stdout);
+    if (!err.empty()) std::fprintf(stderr, "tumbleguard: %s\n", err.c_str());
+    return rc;
+}
 
 int RunGame(const Options& options) {
     std::filesystem::path dataDir(options.dataDir);

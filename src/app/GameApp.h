@@ -8,5 +8,8 @@ namespace tumbleguard {
 constexpr int kExitProgressNotSaved = 3;
 
 int RunGame(const Options& options);
+// --check-config: the document's text form and the game's decisions on stdout, or one error line
+// naming the file and the place on stderr; 0 or 1.
+int CheckConfigFile(const std::string& file);
 
 }  // namespace tumbleguard

@@ -10,5 +10,7 @@ int main(int argc, char** argv) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
     }
+    if (!parsed.options->checkConfig.empty())
+        return tumbleguard::CheckConfigFile(parsed.options->checkConfig);
     return tumbleguard::RunGame(*parsed.options);
 }

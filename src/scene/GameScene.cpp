@@ -20,6 +20,8 @@
 #include "scene/SceneBuilders.h"
 #include "scene/SceneSettings.h"
 #include "scene/ShopScreens.h"
+#include "services/ads/OrvAdBridge.h"
+#include "services/backend/API_Manager.h"
 
 namespace tumbleguard {
 namespace {
@@ -58,6 +60,13 @@ void BuildFeedback(const HudParts& hud) {
         hud.vibrationButton->onClick.Add(vibration, &VibrationManager::SwitchVibrationState);
 }
 
+// The first scene's service objects live for the whole process; the copies each later scene
+// brings remove themselves.
+void BuildServices() {
+    engine::GameObject::Create("API_Manager")->AddComponent<Nembra::OrvDigital::API_Manager>();
+    engine::GameObject::Create("AdBridge")->AddComponent<Nembra::OrvDigital::OrvAdBridge>();
+}
+
 void BuildGameScene() {
     const LevelData* data = CurrentGameData();
     if (!data) {
@@ -83,6 +92,7 @@ void BuildGameScene() {
     BuildFeedback(hud);
     BuildShopScreens(data->shop, hud.ui, squad.squad);
     BuildBonus(squad, hud);
+    BuildServices();
 }
 
 }  // namespace tumbleguard

@@ -50,5 +50,7 @@ void BuildInput(const LevelData& data, SquadController* controller);
 HudParts BuildHud(const LevelData& data);
 // The sound player and the vibration setting.
 void BuildFeedback(const HudParts& hud);
+// The backend client and the ad bridge.
+void BuildServices();
 
 }  // namespace tumbleguard
