@@ -25,7 +25,7 @@ build-asan: deps $(ASAN_BUILD)/build.ninja
 
 # Plays: a window when a display is there, else the headless autoplay demo in the terminal.
 run: build
-	@bash scripts/run-game $(BUILD)/tumbleguard
+	@bash scripts/run-game $(BUILD)/tumbleguard $(BUILD)/tools/dev_backend/tumbleguard-backend
 
 # Every test, in the normal build and again under AddressSanitizer + UBSan.
 test: build build-asan

@@ -105,6 +105,14 @@ bool EndSession() {
     return false;
 }
 
+// A headless frame takes well under a millisecond, so without this a level would end before
+// the backend's first answer. While a request is in flight, a headless frame lasts up to its own
+// game time in real time (less when an answer comes): game time never outruns the network, and
+// the services hear their answers at the game time a player would.
+void AwaitNetwork(float frameSeconds) {
+    if (engine::Http::InFlight() > 0) engine::Http::Poll(static_cast<int>(frameSeconds * 1000.f));
+}
+
 // The one frame loop. Headless frames take the fixed frame time and follow each other as fast
 // as the machine allows; a window's take the real time and are shown, and with --screenshot the
 // last of --frames frames is written out before it is shown.
@@ -117,6 +125,7 @@ int RunFrames(const Options& options, engine::DesktopFrontEnd* window) {
         if (window && !window->PumpEvents()) break;
         if (bot) bot->BeforeFrame();
         engine::Engine::Tick(window ? window->FrameSeconds() : options.fixedDt);
+        if (!window) AwaitNetwork(options.fixedDt);
         if (!AfterFirstFrame(options, frame)) return 1;
         if (bot) bot->AfterFrame();
         if (window) {
@@ -134,12 +143,6 @@ int RunFrames(const Options& options, engine::DesktopFrontEnd* window) {
     return 0;
 }
 
-// The one place the engine's HTTP client is to learn the settings: engine::Http::Configure(http)
-// belongs here as soon as the client's implementation is in the build. Until then no request is
-// made, and the settings wait in ServiceSettings::current.
-void ConfigureHttp(const engine::HttpSettings& http) {
-    static_cast<void>(http);
-}
 
 // The service settings file, with the command line's overrides over it. False, after one line
 // on the terminal, when the file is bad: the game must not start talking to the wrong hosts.
@@ -161,7 +164,7 @@ bool LoadServiceSettings(const Options& options) {
     engine::Log::Info("service settings from " + file.string() + ": backend " + used.backendUrl +
                       ", device " + used.deviceUrl + ", CA " +
                       (used.caFile.empty() ? "the system's" : used.caFile));
-    ConfigureHttp(ServiceSettings::current.Http());
+    engine::Http::Configure(ServiceSettings::current.Http());
     return true;
 }
 

@@ -180,7 +180,7 @@ TEST_F(ApiManagerTest, AnUploadedScoreComesBackInTheTopList) {
 
     std::vector<Score> received;
     int raised = 0;
-    API_Manager::OnLeaderboardListUpdated.Add([&](const std::vector<Score>* scores) {
+    API_Manager::OnLeaderboardListUpdated.Connect([&](const std::vector<Score>* scores) {
         ++raised;
         if (scores) received = *scores;
     });
@@ -199,8 +199,8 @@ TEST_F(ApiManagerTest, TopScoreListenersHearNullWhenTheBackendIsAway) {
     auto listener = std::make_shared<MyEvent>();
     int fetched = 0, updated = 0;
     bool fetchedNull = false, updatedNull = false;
-    listener->Add([&](const std::vector<Score>* s) { ++fetched, fetchedNull = s == nullptr; });
-    API_Manager::OnLeaderboardListUpdated.Add([&](const std::vector<Score>* s) { ++updated, updatedNull = s == nullptr; });
+    listener->Connect([&](const std::vector<Score>* s) { ++fetched, fetchedNull = s == nullptr; });
+    API_Manager::OnLeaderboardListUpdated.Connect([&](const std::vector<Score>* s) { ++updated, updatedNull = s == nullptr; });
     API_Manager::LoadTopScoreList(listener);
     ASSERT_TRUE(RunUntil([&] { return fetched > 0; }, 1.f));
     EXPECT_EQ(fetched, 1);

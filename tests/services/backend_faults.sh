@@ -56,7 +56,7 @@ faults_for() {
 }
 
 start_backend healthy
-play healthy "backend=ok config=loaded" "ggd parsed: Game: id: 5" "loading top score list for gameid: 5" "score count: "
+play healthy "backend=ok config=loaded" "ggd parsed: Game: id: 5" "loading top score list for gameid: 5" "leaderboard is empty"
 stop_backend
 
 url=""
@@ -73,7 +73,7 @@ done <<'TABLE'
 down|backend=unreachable config=missing|rc error while fetching GDD
 status=500|backend=ok config=missing|rc error while fetching GDD;HTTP 500
 garbage|backend=ok config=missing|trial error: ;top 20: 
-truncated|backend=unreachable config=missing|rc error while fetching GDD
+truncated|backend=ok config=missing|rc error while fetching GDD
 slow=150|backend=ok config=loaded|ggd parsed: 
 hang|backend=unreachable config=missing|loading top score list for gameid: 5
 TABLE
