@@ -85,4 +85,15 @@ mkdir -p "$tmp/unsaved/prefs.json"
 rc=$?
 [ "$rc" -eq 3 ] || fail "unsavable progress exited $rc, expected 3"
 grep -q "progress could not be saved: .*prefs.json: .*Is a directory" "$tmp/err" || fail "unsavable progress: no reason given: $(cat "$tmp/err")"
+# --check-config: the shipped document passes with its decisions shown; a broken one gives one
+# line naming the file and the place, exit 1.
+assets="$(dirname "$0")/../assets"
+"$bin" --check-config "$assets/backend/games/5.json" >"$tmp/out" 2>"$tmp/err" || fail "--check-config on the shipped document exited $?: $(cat "$tmp/err")"
+grep -q "ad provider" "$tmp/out" || fail "--check-config shows no provider: $(cat "$tmp/out")"
+printf '{"game":[{"id":5,"ads_between_levels":"x-3"}]}' >"$tmp/badcfg.json"
+"$bin" --check-config "$tmp/badcfg.json" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 1 ] || fail "--check-config on a bad interval exited $rc, expected 1"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "--check-config printed $(wc -l <"$tmp/err") error lines: $(cat "$tmp/err")"
+grep -qF "badcfg.json: /game/0/ads_between_levels" "$tmp/err" || fail "--check-config: the error names no place: $(cat "$tmp/err")"
 echo "cli smoke: ok"
