@@ -143,7 +143,6 @@ int RunFrames(const Options& options, engine::DesktopFrontEnd* window) {
     return 0;
 }
 
-
 // The service settings file, with the command line's overrides over it. False, after one line
 // on the terminal, when the file is bad: the game must not start talking to the wrong hosts.
 bool LoadServiceSettings(const Options& options) {

@@ -111,7 +111,8 @@ std::vector<std::string> Requests(const engine::test::BackendProcess& backend) {
         const auto path = line.find(" path=");
         if (method == std::string::npos || path == std::string::npos) continue;
         const auto pathEnd = line.find(' ', path + 6);
-        out.push_back(line.substr(method + 7, path - method - 7) + " " + line.substr(path + 6, pathEnd - path - 6));
+        out.push_back(line.substr(method + 7, path - method - 7) + " " +
+                      line.substr(path + 6, pathEnd - path - 6));
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -166,7 +167,8 @@ TEST_F(ApiManagerTest, AFailingConfigurationFetchIsRetriedEveryThreeSecondsOfGam
     ASSERT_EQ(stored.size(), 1u);
     const std::vector<float> attempts{failures[0], failures[1], failures[2], stored[0]};
     for (size_t i = 1; i < attempts.size(); ++i)
-        EXPECT_NEAR(attempts[i] - attempts[i - 1], API_Manager::kConfigRetrySeconds, 0.05f) << "attempt " << i;
+        EXPECT_NEAR(attempts[i] - attempts[i - 1], API_Manager::kConfigRetrySeconds, 0.05f)
+            << "attempt " << i;
     size_t configRequests = 0;
     for (const std::string& r : Requests(backend)) configRequests += r == std::string("GET ") + kConfigPath;
     EXPECT_EQ(configRequests, 4u);
@@ -200,7 +202,8 @@ TEST_F(ApiManagerTest, TopScoreListenersHearNullWhenTheBackendIsAway) {
     int fetched = 0, updated = 0;
     bool fetchedNull = false, updatedNull = false;
     listener->Connect([&](const std::vector<Score>* s) { ++fetched, fetchedNull = s == nullptr; });
-    API_Manager::OnLeaderboardListUpdated.Connect([&](const std::vector<Score>* s) { ++updated, updatedNull = s == nullptr; });
+    API_Manager::OnLeaderboardListUpdated.Connect(
+        [&](const std::vector<Score>* s) { ++updated, updatedNull = s == nullptr; });
     API_Manager::LoadTopScoreList(listener);
     ASSERT_TRUE(RunUntil([&] { return fetched > 0; }, 1.f));
     EXPECT_EQ(fetched, 1);

@@ -24,8 +24,6 @@
 namespace Nembra::OrvDigital {
 namespace {
 
-const char* const kFormContentType = "application/x-www-form-urlencoded";
-
 // Runs a success handler; what it throws is reported as the request's failure.
 template <class Handler, class OnThrow>
 void Guarded(Handler&& handler, OnThrow&& onThrow) {
@@ -72,6 +70,15 @@ std::string API_Manager::DeviceUrl(const std::string& path) {
     return ServiceSettings::current.deviceUrl + path;
 }
 
+void API_Manager::LogFailure(const std::string& line, bool firstOfItsKind) {
+    // Without a backend host (a test scene, a build without services) failures are expected and
+    // stay in the log file; a repeat of the same failure too.
+    if (firstOfItsKind && !ServiceSettings::current.backendUrl.empty())
+        engine::Log::Error(line);
+    else
+        engine::Log::Info(line);
+}
+
 void API_Manager::NoteBackendAnswer(const engine::HttpResult& result) {
     if (result.status != 0) backendAnswered_ = true;
 }
@@ -109,13 +116,11 @@ void API_Manager::LoadGlobalGameData() {
 }
 
 void API_Manager::ConfigurationFailed(const std::string& what, const std::string& error) {
-    const std::string line = "[" + ToString() + "]: " + what + ": " + error + ";; at API_Manager.LoadGlobalGameData";
+    const std::string line =
+        "[" + ToString() + "]: " + what + ": " + error + ";; at API_Manager.LoadGlobalGameData";
     // The retry keeps failing the same way while the backend is away: the terminal hears the
     // first failure, the log file every one.
-    if (configFailures_++ == 0)
-        engine::Log::Error(line);
-    else
-        engine::Log::Info(line);
+    LogFailure(line, configFailures_++ == 0);
     Invoke("LoadGlobalGameData", kConfigRetrySeconds, [this] { LoadGlobalGameData(); });
 }
 
@@ -139,7 +144,7 @@ void API_Manager::LoadTopScoreList(const std::shared_ptr<MyEvent>& onListFetched
                               HandleTopScores(r.body, listener);
                               return;
                           }
-                          engine::Log::Error("top score list request failed: " + r.error);
+                          LogFailure("top score list request failed: " + r.error, true);
                           if (auto event = listener.lock()) event->Invoke(nullptr);
                           OnLeaderboardListUpdated.Invoke(nullptr);
                       });
@@ -188,7 +193,7 @@ void API_Manager::UploadScore(const std::string& name, double score) {
     engine::Http::PostForm(BackendUrl("/video_games/score/save"), fields, [](const engine::HttpResult& r) {
         NoteBackendAnswer(r);
         if (!r.ok()) {
-            engine::Log::Error("upload score error: " + r.error);
+            LogFailure("upload score error: " + r.error, true);
             return;
         }
         engine::Log::Info("score upload response: " + r.body);

@@ -61,6 +61,7 @@ class API_Manager : public engine::Component {
   private:
     static std::string BackendUrl(const std::string& path);
     static std::string DeviceUrl(const std::string& path);
+    static void LogFailure(const std::string& line, bool firstOfItsKind);
     static void NoteBackendAnswer(const engine::HttpResult& result);
     static void HandleTopScores(const std::string& body, const std::weak_ptr<MyEvent>& onListFetched);
     void HandleConfiguration(const std::string& body);

@@ -24,7 +24,7 @@ class ServiceSettings {
     // Settings files are a few hundred bytes.
     static constexpr size_t kMaxFileBytes = 64 * 1024;
 
-    std::string backendUrl;  // configuration, top scores, score upload; no trailing '/'
+    std::string backendUrl;  // configuration, top scores, score upload; no trailing '/'; empty: no backend
     std::string deviceUrl;   // address lookup and device-id upload; no trailing '/'
     std::string gameId = "5";
     AdUnitIds adUnits;
