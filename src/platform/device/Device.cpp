@@ -8,6 +8,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/TextTrim.h"
 #include "platform/device/Uuid.h"
 #include "platform/json/Json.h"
 #include "platform/storage/AtomicFile.h"
@@ -26,13 +27,6 @@ constexpr size_t kMaxReleaseLength = 64;
 // The id file holds one UUID and a newline; a larger file is damaged and is not read whole.
 constexpr size_t kMaxIdFileBytes = 256;
 
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 std::string_view StripQuotes(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         return value.substr(1, value.size() - 2);
@@ -42,7 +36,7 @@ std::string_view StripQuotes(std::string_view value) {
 std::string KernelRelease() {
     utsname names{};
     if (uname(&names) != 0) return {};
-    return std::string(Trim(names.release).substr(0, kMaxReleaseLength));
+    return std::string(TrimSpace(names.release).substr(0, kMaxReleaseLength));
 }
 
 }  // namespace
@@ -67,10 +61,10 @@ std::string Device::OsReleaseVersionId(std::string_view osReleaseText) {
     constexpr std::string_view kKey = "VERSION_ID=";
     while (!osReleaseText.empty()) {
         const size_t end = osReleaseText.find('\n');
-        const std::string_view line = Trim(osReleaseText.substr(0, end));
+        const std::string_view line = TrimSpace(osReleaseText.substr(0, end));
         osReleaseText = end == std::string_view::npos ? std::string_view{} : osReleaseText.substr(end + 1);
         if (line.substr(0, kKey.size()) != kKey) continue;
-        const std::string_view value = Trim(StripQuotes(Trim(line.substr(kKey.size()))));
+        const std::string_view value = TrimSpace(StripQuotes(TrimSpace(line.substr(kKey.size()))));
         if (value.size() > kMaxReleaseLength) return {};
         return std::string(value);
     }
@@ -96,7 +90,7 @@ std::string Device::LoadOrCreateAdvertisingId(const std::filesystem::path& file,
     }
     const auto text = ReadTextFile(file, error, kMaxIdFileBytes);
     if (!text) return {};
-    const std::string_view id = Trim(*text);
+    const std::string_view id = TrimSpace(*text);
     if (!Uuid::IsV4(id)) {
         if (error)
             *error = file.string() + ": damaged: expected one UUID, found " + std::to_string(text->size()) +

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 
 #include "platform/core/Log.h"
+#include "platform/core/TextTrim.h"
 #include "platform/json/Json.h"
 
 namespace Nembra::OrvDigital {
@@ -13,13 +14,6 @@ namespace {
 
 // The longest IPv6 text form (with an embedded IPv4 tail) is 45 characters.
 constexpr size_t kMaxAddressLength = 45;
-
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 // The "ip" member when there is one (it must then be a string); else the only string member.
 const engine::Json* AddressMember(const engine::Json& root) {
@@ -49,7 +43,7 @@ std::optional<std::string> AddressAnswer::Read(std::string_view body) {
     if (!parsed.value) return std::nullopt;
     const engine::Json* member = AddressMember(*parsed.value);
     if (!member) return std::nullopt;
-    const std::string_view address = Trim(member->get_ref<const std::string&>());
+    const std::string_view address = engine::TrimSpace(member->get_ref<const std::string&>());
     if (!IsIpAddress(address)) return std::nullopt;
     return std::string(address);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/SafeInt.h"
+#include "platform/core/TextTrim.h"
 
 namespace Nembra::OrvDigital {
 namespace {
@@ -23,7 +24,7 @@ double PastDoubleRange(std::string_view digits) {
 // A decimal number with an optional sign and exponent, white space around it allowed. Words that
 // from_chars would take ("inf", "nan") and hex are refused: they are no number a backend writes.
 std::optional<double> NumberInText(std::string_view text) {
-    text = JsonFields::Trimmed(text);
+    text = engine::TrimSpace(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -50,15 +51,6 @@ std::string DecimalText(const Json& number) {
 }
 
 }  // namespace
-
-std::string_view JsonFields::Trimmed(std::string_view text) {
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 const Json* JsonFields::Find(const Json& node, std::string_view key) {
     if (!node.is_object()) return nullptr;

@@ -42,9 +42,6 @@ class JsonFields {
         return records;
     }
 
-    // The text without the ASCII white space at both ends; numbers in texts may carry some.
-    static std::string_view Trimmed(std::string_view text);
-
     // How a text field prints in a record's text form: a null prints as nothing.
     static const std::string& Printed(const std::optional<std::string>& text);
 

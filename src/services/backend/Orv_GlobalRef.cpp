@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/core/Log.h"
+#include "platform/core/TextTrim.h"
 #include "services/backend/GameDataStore.h"
 #include "services/backend/JsonFields.h"
 
@@ -45,7 +46,7 @@ enum class IntegerRead { Ok, NotANumber, OutOfRange };
 
 // A decimal integer with white space around it and an optional sign.
 IntegerRead ReadInteger(std::string_view text, int32_t& value) {
-    text = JsonFields::Trimmed(text);
+    text = engine::TrimSpace(text);
     bool plus = !text.empty() && text.front() == '+';
     if (plus) text.remove_prefix(1);
     if (text.empty() || (plus && text.front() == '-')) return IntegerRead::NotANumber;
@@ -183,7 +184,7 @@ bool Orv_GlobalRef::AD_INTERVAL_COMPLETE() {
 IntervalSetting Orv_GlobalRef::ParseInterval(const std::optional<std::string>& text) {
     IntervalSetting setting;
     if (!text || text->empty()) return setting;
-    const std::string_view trimmed = JsonFields::Trimmed(*text);
+    const std::string_view trimmed = engine::TrimSpace(*text);
     auto fail = [&](IntegerRead why) {
         setting.error = JsonFields::Quoted(text) + (why == IntegerRead::OutOfRange
                                                         ? " holds a number beyond the 32-bit range"
