@@ -30,8 +30,19 @@ class Door : public engine::Component {
     engine::Ref<engine::MeshRenderer> leftDoorPanel;
     std::shared_ptr<engine::Material> addDoorMaterial;
     std::shared_ptr<engine::Material> multiplyDoorMaterial;
+    // The frame around the doors; it goes with the panels once the gate has paid.
+    std::vector<engine::Ref<engine::MeshRenderer>> postRenderers;
+    // A paid gate's panels and posts sink this far over this time, then switch off; with no
+    // time they switch off at once. Only look: the colliders stay where they are.
+    float sinkDepth = 0.f;
+    float sinkSeconds = 0.f;
+    // Labels further ahead of the main camera than labelOpaqueDistance fade out over
+    // labelFadeLength, so only the next gate's labels read; no fade length keeps them opaque.
+    float labelOpaqueDistance = 0.f;
+    float labelFadeLength = 0.f;
 
     void Start() override;
+    void LateUpdate() override;
 
     void SetRandomBonuses();
     void ConfigureBonusTexts();
@@ -44,10 +55,17 @@ class Door : public engine::Component {
 
     bool used() const { return used_; }
 
+    // Share of a label's own opacity at `distance` ahead of the camera: 1 up to `opaque`,
+    // falling linearly to 0 at `opaque + fadeLength`; 1 everywhere without a fade length.
+    static float LabelFade(float distance, float opaque, float fadeLength);
+
   private:
-    // A gate that has paid shows only its frame: its panels would otherwise stand between the
+    // A paid gate goes as a whole: its panels and posts would otherwise stand between the
     // follow camera and the squad just after it, when the player most wants to see the crowd.
-    void HideUsedPanels();
+    void RetireLook();
+    void FadeLabels();
 
     bool used_ = false;
+    float leftLabelAlpha_ = 1.f;
+    float rightLabelAlpha_ = 1.f;
 };

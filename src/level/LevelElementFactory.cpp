@@ -85,7 +85,12 @@ engine::GameObject* LevelElementFactory::BuildGate(const GateBuildSettings& s, e
     const float outer = cx + PartBuilder::Size(s.doorWidth) * 0.5f + pw * 0.5f;
     const float xs[] = {-outer, 0.f, outer};
     for (float x : xs)
-        PartBuilder::Part("Post", "Box", root->transform(), {x, ph * 0.5f, 0.f}, {pw, ph, pw}, postMat);
+        door->postRenderers.push_back(
+            PartBuilder::Part("Post", "Box", root->transform(), {x, ph * 0.5f, 0.f}, {pw, ph, pw}, postMat));
+    door->sinkSeconds = PartBuilder::Finite(s.sinkSeconds);
+    door->sinkDepth = std::max(ph, PartBuilder::Size(s.doorHeight)) + PartBuilder::Finite(s.sinkClearance);
+    door->labelOpaqueDistance = PartBuilder::Finite(s.labelOpaqueDistance);
+    door->labelFadeLength = PartBuilder::Finite(s.labelFadeLength);
     return root;
 }
 

@@ -35,6 +35,15 @@ struct GateBuildSettings {
     glm::vec4 multiplyColor{0.2f, 0.82f, 0.36f, 0.5f};
     glm::vec4 postColor{0.95f, 0.96f, 1.f, 1.f};
     glm::vec4 labelColor{1.f, 1.f, 1.f, 1.f};
+    // Ahead of the camera (12 behind the squad), labels read fully up to about 26 units in
+    // front of the squad and are gone about 18 further, so the gate after next never piles
+    // onto the next one.
+    float labelOpaqueDistance = 38.f;
+    float labelFadeLength = 18.f;
+    // A paid gate sinks into the road as a whole, quickly enough to be gone before the
+    // squad's crowd clears it.
+    float sinkSeconds = 0.35f;
+    float sinkClearance = 0.5f;  // below the road, past the posts' height
     // Pass the same materials to every gate so they draw as one batch; made from the colours
     // above when left empty.
     std::shared_ptr<engine::Material> addMaterial;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/core/Random.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Text3D.h"
@@ -204,18 +206,58 @@ TEST_F(DoorTest, PanelsTakeTheMaterialOfTheirBonusType) {
 
 namespace {
 
-TEST_F(DoorTest, PayingGateHidesItsPanelsAndLabels) {
+TEST_F(DoorTest, PayingGateHidesItsPanelsPostsAndLabels) {
     GateFixture g;
     g.door->leftBonus = Bonus(BonusType::Add, 5);
     g.door->rightBonus = Bonus(BonusType::Add, 10);
     g.door->leftDoorPanel = g.leftPanel;
     g.door->rightDoorPanel = g.rightPanel;
+    auto* post =
+        engine::GameObject::Create("Post", g.root->transform())->AddComponent<engine::MeshRenderer>();
+    g.door->postRenderers = {post};
     Frames(1);
     ASSERT_TRUE(g.leftPanel->enabled());
     EXPECT_EQ(g.door->GetRunnersAmountToAdd(g.left, 10), 5);
-    for (const engine::Component* c :
-         std::initializer_list<const engine::Component*>{g.leftPanel, g.rightPanel, g.leftText, g.rightText})
+    for (const engine::Component* c : std::initializer_list<const engine::Component*>{
+             g.leftPanel, g.rightPanel, g.leftText, g.rightText, post})
         EXPECT_FALSE(c->enabled());
+}
+
+TEST(DoorLabelFadeTest, OpaqueUpToTheDistanceThenLinearToNothing) {
+    struct Case {
+        float distance, opaque, fadeLength, expected;
+    };
+    const Case cases[] = {
+        {-5.f, 30.f, 20.f, 1.f},  // behind the camera: the gate being passed
+        {30.f, 30.f, 20.f, 1.f},  {40.f, 30.f, 20.f, 0.5f},          {50.f, 30.f, 20.f, 0.f},
+        {500.f, 30.f, 20.f, 0.f}, {500.f, 30.f, 0.f, 1.f},  // no fade length: never fades
+        {500.f, 30.f, -4.f, 1.f}, {500.f, 30.f, std::nanf(""), 1.f}, {std::nanf(""), 30.f, 20.f, 1.f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(Door::LabelFade(c.distance, c.opaque, c.fadeLength), c.expected)
+            << c.distance << " ahead, opaque to " << c.opaque << ", fading over " << c.fadeLength;
+}
+
+TEST_F(DoorTest, FarGatesLabelsFadeWithTheirDistanceAheadOfTheCamera) {
+    auto* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
+    GateFixture next(-2.5f, 2.5f, 20.f), after(-2.5f, 2.5f, 40.f), far(-2.5f, 2.5f, 70.f);
+    for (GateFixture* g : {&next, &after, &far}) {
+        g->door->labelOpaqueDistance = 30.f;
+        g->door->labelFadeLength = 20.f;
+        g->leftText->color.w = 0.8f;  // the label's own opacity is kept as its most
+    }
+    Frames(1);
+    EXPECT_FLOAT_EQ(next.leftText->color.w, 0.8f);
+    EXPECT_FLOAT_EQ(next.rightText->color.w, 1.f);
+    EXPECT_FLOAT_EQ(after.leftText->color.w, 0.4f);
+    EXPECT_FLOAT_EQ(after.rightText->color.w, 0.5f);
+    EXPECT_FLOAT_EQ(far.rightText->color.w, 0.f);
+
+    // As the camera moves on, the far gate becomes the next one and reads fully.
+    camera->transform()->SetPosition({0.f, 6.f, 45.f});
+    Frames(1);
+    EXPECT_FLOAT_EQ(far.leftText->color.w, 0.8f);
+    EXPECT_FLOAT_EQ(far.rightText->color.w, 1.f);
 }
 
 }  // namespace

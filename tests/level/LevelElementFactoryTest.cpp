@@ -56,6 +56,41 @@ TEST_F(LevelElementFactoryTest, GateAppliesTheDoorTheSquadRunsInto) {
     EXPECT_EQ(gate->GetComponentsInChildren<engine::Collider>().size(), 2u);
 }
 
+TEST_F(LevelElementFactoryTest, PaidGateSinksAsAWholeWhileItsCollidersStay) {
+    GateBuildSettings s;
+    s.gateLayer = kFactoryTestGateLayer;
+    auto* gate = LevelElementFactory::BuildGate(s, nullptr);
+    gate->transform()->SetPosition({0.f, 0.f, 30.f});
+    Frames(1);
+    auto* door = gate->GetComponent<Door>();
+    const std::vector<engine::MeshRenderer*> parts = gate->GetComponentsInChildren<engine::MeshRenderer>();
+    ASSERT_EQ(parts.size(), 5u) << "two panels and three posts";
+    std::vector<float> heights;
+    for (const engine::MeshRenderer* r : parts) heights.push_back(r->transform()->position().y);
+    std::vector<glm::vec3> colliders;
+    for (const engine::Collider* c : gate->GetComponentsInChildren<engine::Collider>())
+        colliders.push_back(c->transform()->position());
+
+    ASSERT_GT(door->GetRunnersAmountToAdd(door->doorsColliders[0].Get(), 10), 0);
+    EXPECT_FALSE(door->leftDoorText->enabled());
+    EXPECT_FALSE(door->rightDoorText->enabled());
+    Frames(static_cast<int>(s.sinkSeconds * 60.f * 0.5f));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_TRUE(parts[i]->enabled()) << parts[i]->gameObject()->name << " still sinking";
+        EXPECT_LT(parts[i]->transform()->position().y, heights[i]) << parts[i]->gameObject()->name;
+    }
+    Frames(static_cast<int>(s.sinkSeconds * 60.f) + 2);
+    for (const engine::MeshRenderer* r : parts)
+        EXPECT_FALSE(r->enabled()) << r->gameObject()->name << " gone";
+    // Below the road by then, in case anything switched it back on.
+    for (const engine::MeshRenderer* r : parts)
+        EXPECT_LT(r->transform()->position().y + r->transform()->lossyScale().y * 0.5f, 0.f)
+            << r->gameObject()->name;
+    const std::vector<engine::Collider*> after = gate->GetComponentsInChildren<engine::Collider>(true);
+    ASSERT_EQ(after.size(), colliders.size());
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i]->transform()->position(), colliders[i]);
+}
+
 TEST_F(LevelElementFactoryTest, GatePanelsAreColouredByBonusAndShareMaterials) {
     auto addMat = std::make_shared<engine::Material>("transparent", "Add");
     auto mulMat = std::make_shared<engine::Material>("transparent", "Mul");
