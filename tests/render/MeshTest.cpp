@@ -1,6 +1,8 @@
 // Mesh data validation, bounds and the procedural shapes' winding.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/Log.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshLibrary.h"
@@ -47,6 +49,10 @@ TEST(MeshTest, ShapesFaceOutwardAndFitTheirSize) {
         {"box", Mesh::Box({2, 4, 6}), {1, 2, 3}},
         {"plane", Mesh::Plane(2, 4), {1, 0, 2}},
         {"sphere", Mesh::Sphere(1.5f, 12, 6), {1.5f, 1.5f, 1.5f}},
+        {"pill", Mesh::Pill(3.f, 1.f, 8), {1.5f, 0.5f, 0.f}},
+        // Narrower than high, it is a disc; a broken size still makes a valid small shape.
+        {"pill narrower than high", Mesh::Pill(0.5f, 2.f, 8), {1.f, 1.f, 0.f}},
+        {"pill of NaN width", Mesh::Pill(std::nanf(""), 1.f, 8), {0.5f, 0.5f, 0.f}},
     };
     for (const Case& c : cases) {
         const Mesh& m = *c.mesh;

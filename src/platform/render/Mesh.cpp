@@ -101,4 +101,29 @@ std::shared_ptr<Mesh> Mesh::Sphere(float radius, int segments, int rings) {
     return mesh;
 }
 
+std::shared_ptr<Mesh> Mesh::Pill(float width, float height, int segments) {
+    auto mesh = std::make_shared<Mesh>("Pill");
+    const float h = std::isfinite(height) ? std::max(std::abs(height), 1e-3f) : 1.f;
+    const float w = std::isfinite(width) ? std::max(std::abs(width), h) : h;
+    segments = std::clamp(segments, 1, 64);
+    const float radius = h * 0.5f, reach = (w - h) * 0.5f;
+    const glm::vec3 normal(0.f, 0.f, -1.f);
+    // A fan from the centre: the outline is convex, so every triangle lies inside it. The rim
+    // runs counter-clockwise seen from +z, so each triangle takes it backwards to face -z.
+    std::vector<Vertex> v{{glm::vec3(0.f), normal}};
+    for (int side = 0; side < 2; ++side) {
+        const float cx = side == 0 ? reach : -reach;
+        const float start = side == 0 ? -glm::half_pi<float>() : glm::half_pi<float>();
+        for (int s = 0; s <= segments; ++s) {
+            const float a = start + glm::pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
+            v.push_back({{cx + radius * std::cos(a), radius * std::sin(a), 0.f}, normal});
+        }
+    }
+    std::vector<uint32_t> idx;
+    const auto rim = static_cast<uint32_t>(v.size() - 1);
+    for (uint32_t i = 0; i < rim; ++i) idx.insert(idx.end(), {0u, 1u + (i + 1) % rim, 1u + i});
+    mesh->SetData(std::move(v), std::move(idx));
+    return mesh;
+}
+
 }  // namespace engine

@@ -51,6 +51,9 @@ class Mesh {
     static std::shared_ptr<Mesh> Box(const glm::vec3& size = glm::vec3(1.f));
     static std::shared_ptr<Mesh> Plane(float width = 1.f, float depth = 1.f);  // in XZ, facing +y
     static std::shared_ptr<Mesh> Sphere(float radius = 0.5f, int segments = 16, int rings = 8);
+    // A flat rounded bar (two half discs joined by a rectangle) in XY, facing -z: a label's
+    // background. The width is at least the height; `segments` per half disc.
+    static std::shared_ptr<Mesh> Pill(float width = 2.f, float height = 1.f, int segments = 12);
 
   private:
     std::vector<Vertex> vertices_;
