@@ -36,12 +36,17 @@ struct RunnerLook {
 
 struct SquadLook {
     float startZ = 3.f;
-    float bubbleHeight = 1.9f;  // the runner count floats above the crowd
-    float bubbleSize = 0.8f;    // capital height of the count
-    glm::vec4 bubbleColor{1.f, 1.f, 1.f, 1.f};
-    glm::vec4 bubbleDiscColor{0.13f, 0.16f, 0.25f, 0.55f};
-    glm::vec3 bubbleDisc{1.3f, 0.9f, 0.05f};  // a flat disc behind the count
-    float bonusLineSpacing = 0.6f;            // neighbours in a pyramid line
+    // The runner count: dark digits on a light rounded pill floating above the crowd.
+    float bubbleHeight = 2.f;
+    float bubbleSize = 0.6f;  // capital height of the count
+    glm::vec4 bubbleColor{0.13f, 0.16f, 0.28f, 1.f};
+    glm::vec4 bubblePillColor{0.97f, 0.98f, 1.f, 1.f};
+    float bubblePillHeight = 0.9f;
+    float bubblePillPadding = 0.3f;
+    float bubbleCharWidth = 0.95f;    // DejaVu Sans Bold's digits, in capital heights
+    float bubbleTextLift = 0.05f;     // toward the camera, so the digits never sink into the pill
+    float bubbleHideSeconds = 0.12f;  // stepping aside of a gate's label and back
+    float bonusLineSpacing = 0.6f;    // neighbours in a pyramid line
 };
 
 struct WorldLook {

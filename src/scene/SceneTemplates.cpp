@@ -246,7 +246,7 @@ SceneMaterials& SharedSceneMaterials() {
         s.runOut = SceneMaterial("lit", "RoadRunOut", road.runOutColor);
         s.ground = SceneMaterial("lit", "Ground", world.groundColor);
         s.cloud = SceneMaterial("unlit", "Cloud", world.cloudColor);
-        s.bubbleDisc = SceneMaterial("transparent", "CountBubble", squad.bubbleDiscColor);
+        s.bubblePill = SceneMaterial("unlit", "CountBubble", squad.bubblePillColor);
         s.gateAdd = SceneMaterial("transparent", "GateAdd", gate.addColor);
         s.gateMultiply = SceneMaterial("transparent", "GateMultiply", gate.multiplyColor);
         s.gatePost = SceneMaterial("lit", "GatePost", gate.postColor);

@@ -23,7 +23,7 @@ std::string ChunkTemplateName(const std::string& chunkName);
 
 struct SceneMaterials {
     std::shared_ptr<engine::Material> runner;  // every runner skin: the squad colour
-    std::shared_ptr<engine::Material> road, stripe, rail, runOut, ground, cloud, bubbleDisc;
+    std::shared_ptr<engine::Material> road, stripe, rail, runOut, ground, cloud, bubblePill;
     std::shared_ptr<engine::Material> gateAdd, gateMultiply, gatePost;
     std::shared_ptr<engine::Material> checkerA, checkerB, arch, coin;
     std::shared_ptr<engine::Material> sawBlade, sawHub, sawSlot, spike, spikePlate, enemy;

@@ -5,7 +5,6 @@
 #include "level/Sky.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Template.h"
-#include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Text3D.h"
 #include "scene/CoinPickup.h"
@@ -13,6 +12,7 @@
 #include "scene/SceneBuilders.h"
 #include "scene/SceneSettings.h"
 #include "scene/SceneTemplates.h"
+#include "squad/CountBubble.h"
 #include "squad/Runner.h"
 #include "squad/SquadAnimator.h"
 #include "squad/SquadColorizer.h"
@@ -34,19 +34,25 @@ engine::Text3D* BuildCountBubble(engine::Transform* squad, engine::GameObject*& 
     auto* bubble = engine::GameObject::Create("CountBubble");
     bubble->AddComponent<Sky>()->target = squad;
     bubble->transform()->SetPosition(squad->position());
-    auto* disc = engine::GameObject::Create("Disc", bubble->transform());
-    disc->transform()->SetLocalPosition({0.f, look.bubbleHeight, 0.f});
-    disc->transform()->SetLocalScale(look.bubbleDisc);
-    auto* r = disc->AddComponent<engine::MeshRenderer>();
-    r->mesh = engine::MeshLibrary::Find("Sphere");
-    r->sharedMaterial = SharedSceneMaterials().bubbleDisc;
-    auto* label = engine::GameObject::Create("Count", bubble->transform());
-    label->transform()->SetLocalPosition({0.f, look.bubbleHeight, 0.f});
+    auto* pill = engine::GameObject::Create("Pill", bubble->transform());
+    pill->transform()->SetLocalPosition({0.f, look.bubbleHeight, 0.f});
+    auto* r = pill->AddComponent<engine::MeshRenderer>();
+    r->sharedMaterial = SharedSceneMaterials().bubblePill;
+    auto* label = engine::GameObject::Create("Count", pill->transform());
+    label->transform()->SetLocalPosition({0.f, 0.f, -look.bubbleTextLift});
     auto* text = label->AddComponent<engine::Text3D>();
     text->text = "1";
     text->fontSize = look.bubbleSize;
     text->color = look.bubbleColor;
     text->faceCamera = true;
+    auto* fit = bubble->AddComponent<CountBubble>();
+    fit->pill = pill->transform();
+    fit->pillRenderer = r;
+    fit->label = text;
+    fit->pillHeight = look.bubblePillHeight;
+    fit->pillPadding = look.bubblePillPadding;
+    fit->charWidth = look.bubbleCharWidth;
+    fit->hideSeconds = look.bubbleHideSeconds;
     bubbleOut = bubble;
     return text;
 }
