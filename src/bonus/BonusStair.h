@@ -16,6 +16,12 @@ class BonusStair : public engine::Component {
     // Scene settings (the stair template).
     engine::Ref<engine::MeshRenderer> stairRenderer;
     engine::Ref<engine::Text3D> bonusText;
+    // Where the label stands (in the stair's frame) on a stair with no riser under its tread:
+    // the first, level with the road.
+    glm::vec3 treadLabelPosition{0.f};
 
     void Configure(const glm::vec4& stairColor, const std::string& bonusString);
+    void StandLabelOnTread();
+    // Draws the stair and its label, or neither; the stair's place stays the same.
+    void SetShown(bool shown);
 };

@@ -7,10 +7,31 @@
 
 #include "bonus/BonusStair.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Template.h"
+#include "platform/render/Camera.h"
 
 void EndStairsBonus::Start() {
     SpawnStairs();
+    revealed_ = !(revealDistance > 0.f) || CameraIsNear();
+    if (!revealed_) ShowStairs(false);
+}
+
+void EndStairsBonus::LateUpdate() {
+    // Once shown, the flight stays: the bonus camera may pull back past the reveal distance.
+    if (revealed_ || !CameraIsNear()) return;
+    revealed_ = true;
+    ShowStairs(true);
+}
+
+bool EndStairsBonus::CameraIsNear() const {
+    const engine::Camera* camera = engine::Camera::main();
+    return camera && transform()->position().z - camera->transform()->position().z <= revealDistance;
+}
+
+void EndStairsBonus::ShowStairs(bool shown) {
+    for (engine::Transform* child : transform()->children())
+        if (BonusStair* s = child->gameObject()->GetComponent<BonusStair>()) s->SetShown(shown);
 }
 
 glm::vec3 EndStairsBonus::StairOffset(int index) const {
@@ -29,8 +50,11 @@ void EndStairsBonus::SpawnStairs() {
         engine::GameObject* stair =
             engine::Instantiate(stairPrefab, origin + StairOffset(i), identity, transform());
         if (!stair) continue;
-        if (BonusStair* s = stair->GetComponent<BonusStair>())
-            s->Configure(StairColor(i, stairCount), BonusLabel(LabelValue(i)));
+        BonusStair* s = stair->GetComponent<BonusStair>();
+        if (!s) continue;
+        s->Configure(StairColor(i, stairCount), BonusLabel(LabelValue(i)));
+        // The first tread is level with the road: no riser under it to carry the label.
+        if (i == 0) s->StandLabelOnTread();
     }
 }
 

@@ -18,12 +18,17 @@ class EndStairsBonus : public engine::Component {
     int stairCount = 0;
     float stairHeight = 0.f;
     float bonusStep = 0.f;
+    // The flight stays out of sight until the main camera comes this close to it along the
+    // road, so it never stands as a tower over the road ahead; 0 shows it from the start.
+    float revealDistance = 0.f;
 
     // Stairs stand this far apart along the road, whatever the settings.
     static constexpr float kStairSpacing = 3.f;
 
     void Start() override;
+    void LateUpdate() override;
     void SpawnStairs();
+    bool revealed() const { return revealed_; }
     // The multiplier of stair `lineIndex`.
     float GetBonus(int lineIndex) const;
     // The multiplier stair `index`'s label shows: the same value kept to the decimals the step
@@ -41,4 +46,10 @@ class EndStairsBonus : public engine::Component {
     static std::string FloatText(float value);
     // HSV (all in [0, 1]) to RGB with alpha 1.
     static glm::vec4 HsvToRgb(float hue, float saturation, float value);
+
+  private:
+    bool CameraIsNear() const;
+    void ShowStairs(bool shown);
+
+    bool revealed_ = true;
 };

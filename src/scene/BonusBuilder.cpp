@@ -48,8 +48,14 @@ struct BonusLook {
     // frame's step carries past that point (and those still easing into place) stand on it.
     float treadPastRelease = 0.4f;
     float labelSize = 1.1f;
-    float labelInset = 0.9f;  // from the tread's front edge to the label's centre
-    float labelLift = 0.02f;  // above the tread, so it never sinks into it
+    float labelRiserShare = 0.7f;  // of the riser's height, at most, so a label fits on it
+    float labelOut = 0.05f;        // in front of the riser, so it never sinks into it
+    float labelInset = 0.6f;       // the first stair's label: from the tread's front edge
+    float labelLift = 0.05f;       // and above its tread
+    // The flight shows once the squad is this far from the finish line: before, it would
+    // stand as a tower of colour over the road's gates.
+    float revealSquadDistance = 40.f;
+    float followCameraBack = 12.f;  // the camera behind the squad when levels.json leaves it out
     glm::vec4 labelColor{1.f, 1.f, 1.f, 1.f};
     glm::vec4 coinColor{1.f, 0.82f, 0.2f, 1.f};
     float coinSize = 44.f;           // pixels at the reference height
@@ -84,18 +90,21 @@ engine::GameObject* BuildStair(float width, float depth, float rise) {
     auto* r = step->AddComponent<engine::MeshRenderer>();
     r->mesh = engine::MeshLibrary::Find("Box");
     r->sharedMaterial = std::make_shared<engine::Material>("lit", "BonusStep");
-    // Flat on the tread near its front: the line left on this stair stands at the back, so
-    // the label stays in view, and stair 0 (level with the road) has no riser to carry it.
+    // On the riser, upright toward the oncoming view, where both the climbing crowd and the
+    // camera behind it read it; the first stair, level with the road, has no riser, so its
+    // label stands on its tread instead (see BonusStair::StandLabelOnTread).
+    const float size = std::min(look.labelSize, std::max(rise, 0.f) * look.labelRiserShare);
     auto* labelGo = engine::GameObject::Create("Multiplier", go->transform());
-    labelGo->transform()->SetLocalPosition({0.f, treadTop + look.labelLift, treadFront + look.labelInset});
-    labelGo->transform()->SetLocalRotation(glm::angleAxis(glm::radians(90.f), glm::vec3(1.f, 0.f, 0.f)));
+    labelGo->transform()->SetLocalPosition({0.f, treadTop - rise * 0.5f, treadFront - look.labelOut});
     auto* label = labelGo->AddComponent<engine::Text3D>();
-    label->fontSize = look.labelSize;
+    label->fontSize = size > 0.f ? size : look.labelSize;
     label->color = look.labelColor;
     label->faceCamera = false;
     auto* stair = go->AddComponent<BonusStair>();
     stair->stairRenderer = r;
     stair->bonusText = label;
+    stair->treadLabelPosition = {0.f, treadTop + label->fontSize * 0.5f + look.labelLift,
+                                 treadFront + look.labelInset};
     return go;
 }
 
@@ -221,6 +230,11 @@ void AddBonusStairs(engine::Transform* finishChunk, const FinishSpec& spec) {
     stairs->stairCount = FlightForLevelBeingBuilt(spec);
     stairs->stairHeight = spec.stairRise;
     stairs->bonusStep = spec.bonusStep;
+    const LevelData* data = CurrentGameData();
+    const float cameraBack = data && data->tuning.count("cameraDistance")
+                                 ? static_cast<float>(data->Tuning("cameraDistance"))
+                                 : look.followCameraBack;
+    stairs->revealDistance = look.revealSquadDistance + cameraBack + (firstOrigin - road.finishLineOffset);
 }
 
 void BuildBonus(const SquadParts& squad, const HudParts& hud) {

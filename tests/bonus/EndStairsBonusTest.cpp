@@ -13,6 +13,7 @@
 #include "bonus/EndStairsBonus.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Template.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Text3D.h"
@@ -33,6 +34,8 @@ class EndStairsBonusTest : public EngineTest {
             auto* stair = go->AddComponent<BonusStair>();
             stair->stairRenderer = r;
             stair->bonusText = label->AddComponent<engine::Text3D>();
+            label->transform()->SetLocalPosition({0.f, -0.5f, -1.f});  // on the riser
+            stair->treadLabelPosition = {0.f, 0.6f, 0.f};
             return go;
         });
     }
@@ -240,6 +243,59 @@ TEST_F(EndStairsBonusTest, ChildKIsTheStairBuiltInStepK) {
     for (int k = 0; k < 9; ++k)
         EXPECT_EQ(Label(stairs, k), EndStairsBonus::BonusLabel(stairs->LabelValue(k))) << k;
     EXPECT_EQ(Label(stairs, 8), "x5");
+}
+
+TEST_F(EndStairsBonusTest, OnlyTheFirstStairWithNoRiserUnderItStandsItsLabelOnTheTread) {
+    EndStairsBonus* stairs = Flight(3, 0.4f, 0.2f);
+    Frames(1);
+    EXPECT_EQ(StairAt(stairs, 0)->bonusText->transform()->localPosition(), glm::vec3(0.f, 0.6f, 0.f));
+    for (int i : {1, 2})
+        EXPECT_EQ(StairAt(stairs, i)->bonusText->transform()->localPosition(), glm::vec3(0.f, -0.5f, -1.f))
+            << i;
+}
+
+TEST_F(EndStairsBonusTest, FlightStaysOutOfSightUntilTheCameraComesNearThenStays) {
+    auto* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
+    camera->transform()->SetPosition({0.f, 6.f, 0.f});
+    EndStairsBonus* stairs = Flight(4, 0.4f, 0.2f, {0.f, 0.f, 100.f});
+    stairs->revealDistance = 60.f;
+    auto shownStairs = [&] {
+        int shown = 0;
+        for (int i = 0; i < 4; ++i) {
+            const BonusStair* s = StairAt(stairs, i);
+            EXPECT_EQ(s->stairRenderer->enabled(), s->bonusText->enabled()) << "stair " << i << " as a whole";
+            shown += s->stairRenderer->enabled() ? 1 : 0;
+        }
+        return shown;
+    };
+    Frames(1);
+    EXPECT_FALSE(stairs->revealed());
+    EXPECT_EQ(shownStairs(), 0);
+    camera->transform()->SetPosition({0.f, 6.f, 39.f});
+    Frames(1);
+    EXPECT_EQ(shownStairs(), 0) << "61 units away";
+    camera->transform()->SetPosition({0.f, 6.f, 41.f});
+    Frames(1);
+    EXPECT_TRUE(stairs->revealed());
+    EXPECT_EQ(shownStairs(), 4);
+    // The bonus camera pulls back over the pyramid: the flight stays in view.
+    camera->transform()->SetPosition({0.f, 30.f, 0.f});
+    Frames(1);
+    EXPECT_EQ(shownStairs(), 4);
+}
+
+TEST_F(EndStairsBonusTest, FlightWithoutARevealDistanceOrBuiltInViewShowsAtOnce) {
+    auto* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
+    camera->transform()->SetPosition({0.f, 6.f, 90.f});
+    EndStairsBonus* near = Flight(2, 0.4f, 0.2f, {0.f, 0.f, 100.f});
+    near->revealDistance = 60.f;
+    EndStairsBonus* plain = Flight(2, 0.4f, 0.2f, {0.f, 0.f, 500.f});
+    Frames(1);
+    for (EndStairsBonus* stairs : {near, plain}) {
+        EXPECT_TRUE(stairs->revealed());
+        EXPECT_TRUE(StairAt(stairs, 1)->stairRenderer->enabled());
+        EXPECT_TRUE(StairAt(stairs, 1)->bonusText->enabled());
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // is among the sources the sound toggle silences.
 #include "GameSceneFixture.h"
 #include "bonus/BonusRunnersParent.h"
+#include "bonus/BonusStair.h"
 #include "bonus/EndStairsBonus.h"
 #include "core/PlayerPrefsManager.h"
 #include "feedback/Audio_Manager.h"
@@ -10,6 +11,9 @@
 #include "feedback/ParticleControl.h"
 #include "game_flow/SoundsButton.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Text3D.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/ui/RectTransform.h"
 #include "scene/LevelData.h"
@@ -111,6 +115,45 @@ TEST_F(BonusSceneTest, ReleaseSoundPlaysWithTheCoinBagAndFollowsTheSoundToggle) 
         EXPECT_EQ(bag->Source->isPlaying(), soundState == 0)
             << "the coin bag follows the player's sound setting";
         ParticleControl::OnCoinsReleasedAction.Disconnect(counter);
+    }
+}
+
+TEST_F(BonusSceneTest, StairLabelsStandOnTheRisersFacingTheOncomingCameraOutOfSightAtFirst) {
+    engine::PlayerPrefs::SetInt(Quillo::PlayerPrefsManager::LEVELKEY, 2);
+    Build();
+    EndStairsBonus* stairs = engine::FindObjectOfType<EndStairsBonus>();
+    ASSERT_NE(stairs, nullptr);
+    ASSERT_GE(stairs->transform()->childCount(), 3);
+    EXPECT_FALSE(stairs->revealed()) << "the flight must not tower over the road's first gates";
+    const engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const float rise = stairs->stairHeight;
+    for (int i = 0; i < stairs->transform()->childCount(); ++i) {
+        engine::GameObject* stair = stairs->transform()->GetChild(i)->gameObject();
+        const BonusStair* s = stair->GetComponent<BonusStair>();
+        ASSERT_NE(s, nullptr);
+        EXPECT_FALSE(s->stairRenderer->enabled()) << i;
+        EXPECT_FALSE(s->bonusText->enabled()) << i;
+        const engine::Text3D* label = s->bonusText.Get();
+        const engine::Transform* step = s->stairRenderer->transform();
+        const glm::vec3 at = label->transform()->position();
+        const float treadTop = step->position().y + step->lossyScale().y * 0.5f;
+        const float front = step->position().z - step->lossyScale().z * 0.5f;
+        // Upright and read from the oncoming side, where the follow and bonus cameras stand.
+        EXPECT_FALSE(label->faceCamera) << i;
+        EXPECT_NEAR(glm::dot(label->transform()->up(), glm::vec3(0.f, 1.f, 0.f)), 1.f, 1e-5f) << i;
+        EXPECT_NEAR(glm::dot(label->transform()->right(), glm::vec3(1.f, 0.f, 0.f)), 1.f, 1e-5f) << i;
+        EXPECT_GT(glm::dot(camera->transform()->position() - at, -label->transform()->forward()), 0.f) << i;
+        if (i == 0) {
+            // Level with the road: no riser, so the label stands on the tread.
+            EXPECT_GT(at.y - label->fontSize * 0.5f, treadTop) << "above the first tread";
+            EXPECT_GT(at.z, front);
+            continue;
+        }
+        EXPECT_LE(at.z, front) << i << ": in front of the riser, not inside the step";
+        EXPECT_GT(at.z, front - 0.5f) << i << ": on the riser, not floating before it";
+        EXPECT_LE(at.y + label->fontSize * 0.5f, treadTop + 1e-3f) << i << ": below its tread's edge";
+        EXPECT_GE(at.y - label->fontSize * 0.5f, treadTop - rise - 1e-3f) << i << ": above the tread below";
     }
 }
 
