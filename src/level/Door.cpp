@@ -7,6 +7,8 @@
 
 #include "level/BonusUtils.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/InstanceRegistry.h"
+#include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
@@ -32,18 +34,49 @@ float Door::LabelFade(float distance, float opaque, float fadeLength) {
     return std::clamp(1.f - (distance - opaque) / fadeLength, 0.f, 1.f);
 }
 
+void Door::OnEnable() {
+    engine::InstanceRegistry<Door>::Add(this);
+}
+
+void Door::OnDisable() {
+    engine::InstanceRegistry<Door>::Remove(this);
+}
+
+Door::~Door() {
+    OnDisable();
+}
+
+const std::vector<Door*>& Door::Live() {
+    return engine::InstanceRegistry<Door>::All();
+}
+
+const Door* Door::NextUnpaid(float z) {
+    const Door* next = nullptr;
+    float nextZ = 0.f;
+    for (const Door* d : Live()) {
+        const float dz = d->transform()->position().z;
+        if (d->used_ || dz < z || (next && dz >= nextZ)) continue;
+        next = d;
+        nextZ = dz;
+    }
+    return next;
+}
+
 void Door::FadeLabels() {
     if (!(labelFadeLength > 0.f)) return;
     const engine::Camera* camera = engine::Camera::main();
     if (!camera) return;
     const float cameraZ = camera->transform()->position().z;
-    auto fade = [&](engine::Text3D* t, float ownAlpha) {
-        if (!t) return;
-        const float ahead = t->transform()->position().z - cameraZ;
-        t->color.w = ownAlpha * LabelFade(ahead, labelOpaqueDistance, labelFadeLength);
-    };
-    fade(leftDoorText.Get(), leftLabelAlpha_);
-    fade(rightDoorText.Get(), rightLabelAlpha_);
+    const float ahead = transform()->position().z - cameraZ;
+    const float farShare = std::isfinite(labelFarShare) ? std::clamp(labelFarShare, 0.f, 1.f) : 1.f;
+    const float target =
+        NextUnpaid(cameraZ) == this ? 1.f : farShare * LabelFade(ahead, labelOpaqueDistance, labelFadeLength);
+    // The first frame shows the share at once; later changes (the gate after next becoming the
+    // next one) ease in rather than pop.
+    const float step = labelFadeSeconds > 0.f ? engine::Time::deltaTime / labelFadeSeconds : 1.f;
+    labelShare_ = labelShare_ < 0.f ? target : labelShare_ + std::clamp(target - labelShare_, -step, step);
+    if (engine::Text3D* t = leftDoorText.Get()) t->color.w = leftLabelAlpha_ * labelShare_;
+    if (engine::Text3D* t = rightDoorText.Get()) t->color.w = rightLabelAlpha_ * labelShare_;
 }
 
 void Door::SetRandomBonuses() {

@@ -36,13 +36,25 @@ class Door : public engine::Component {
     // time they switch off at once. Only look: the colliders stay where they are.
     float sinkDepth = 0.f;
     float sinkSeconds = 0.f;
-    // Labels further ahead of the main camera than labelOpaqueDistance fade out over
-    // labelFadeLength, so only the next gate's labels read; no fade length keeps them opaque.
+    // Only the next gate's labels read fully. Those of the gates after it show at most
+    // labelFarShare of their opacity, and fade out from labelOpaqueDistance ahead of the main
+    // camera over labelFadeLength; labels move to a new opacity over labelFadeSeconds. No fade
+    // length keeps every label opaque.
     float labelOpaqueDistance = 0.f;
     float labelFadeLength = 0.f;
+    float labelFarShare = 1.f;
+    float labelFadeSeconds = 0.f;
 
     void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void LateUpdate() override;
+    ~Door() override;
+
+    // Gates on active objects, in the order they went live.
+    static const std::vector<Door*>& Live();
+    // The unpaid gate nearest ahead of `z` (the camera's): the one the squad meets next.
+    static const Door* NextUnpaid(float z);
 
     void SetRandomBonuses();
     void ConfigureBonusTexts();
@@ -68,4 +80,5 @@ class Door : public engine::Component {
     bool used_ = false;
     float leftLabelAlpha_ = 1.f;
     float rightLabelAlpha_ = 1.f;
+    float labelShare_ = -1.f;  // of the labels' own opacity shown now; set the first frame
 };

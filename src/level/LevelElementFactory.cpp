@@ -91,6 +91,8 @@ engine::GameObject* LevelElementFactory::BuildGate(const GateBuildSettings& s, e
     door->sinkDepth = std::max(ph, PartBuilder::Size(s.doorHeight)) + PartBuilder::Finite(s.sinkClearance);
     door->labelOpaqueDistance = PartBuilder::Finite(s.labelOpaqueDistance);
     door->labelFadeLength = PartBuilder::Finite(s.labelFadeLength);
+    door->labelFarShare = PartBuilder::Finite(s.labelFarShare, 1.f);
+    door->labelFadeSeconds = PartBuilder::Finite(s.labelFadeSeconds);
     return root;
 }
 

@@ -35,11 +35,13 @@ struct GateBuildSettings {
     glm::vec4 multiplyColor{0.2f, 0.82f, 0.36f, 0.5f};
     glm::vec4 postColor{0.95f, 0.96f, 1.f, 1.f};
     glm::vec4 labelColor{1.f, 1.f, 1.f, 1.f};
-    // Ahead of the camera (12 behind the squad), labels read fully up to about 26 units in
-    // front of the squad and are gone about 18 further, so the gate after next never piles
-    // onto the next one.
+    // Only the next gate's labels read fully. The gates after it show theirs at most half
+    // strong, fading out from about 26 units before the squad (the camera is 12 behind it)
+    // over 18 more, so their labels never pile onto the next one's.
     float labelOpaqueDistance = 38.f;
     float labelFadeLength = 18.f;
+    float labelFarShare = 0.5f;
+    float labelFadeSeconds = 0.25f;
     // A paid gate sinks into the road as a whole, quickly enough to be gone before the
     // squad's crowd clears it.
     float sinkSeconds = 0.35f;

@@ -9,6 +9,7 @@
 #include "EngineFixture.h"
 #include "level/BonusUtils.h"
 #include "level/Door.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/physics/BoxCollider.h"
@@ -238,26 +239,52 @@ TEST(DoorLabelFadeTest, OpaqueUpToTheDistanceThenLinearToNothing) {
             << c.distance << " ahead, opaque to " << c.opaque << ", fading over " << c.fadeLength;
 }
 
-TEST_F(DoorTest, FarGatesLabelsFadeWithTheirDistanceAheadOfTheCamera) {
+TEST_F(DoorTest, OnlyTheNextGateReadsFullyAndTheOthersFadeWithDistance) {
     auto* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
     GateFixture next(-2.5f, 2.5f, 20.f), after(-2.5f, 2.5f, 40.f), far(-2.5f, 2.5f, 70.f);
     for (GateFixture* g : {&next, &after, &far}) {
         g->door->labelOpaqueDistance = 30.f;
         g->door->labelFadeLength = 20.f;
+        g->door->labelFarShare = 0.5f;
         g->leftText->color.w = 0.8f;  // the label's own opacity is kept as its most
     }
     Frames(1);
+    EXPECT_EQ(Door::NextUnpaid(0.f), next.door);
     EXPECT_FLOAT_EQ(next.leftText->color.w, 0.8f);
     EXPECT_FLOAT_EQ(next.rightText->color.w, 1.f);
-    EXPECT_FLOAT_EQ(after.leftText->color.w, 0.4f);
-    EXPECT_FLOAT_EQ(after.rightText->color.w, 0.5f);
+    EXPECT_FLOAT_EQ(after.leftText->color.w, 0.8f * 0.5f * 0.5f) << "half strong, half faded";
+    EXPECT_FLOAT_EQ(after.rightText->color.w, 0.5f * 0.5f);
     EXPECT_FLOAT_EQ(far.rightText->color.w, 0.f);
 
-    // As the camera moves on, the far gate becomes the next one and reads fully.
+    // The next gate pays: the one after it is the next now and eases in to full strength.
+    after.door->labelFadeSeconds = 0.25f;
+    next.door->GetRunnersAmountToAdd(next.left, 1);
+    Frames(1);
+    EXPECT_EQ(Door::NextUnpaid(0.f), after.door);
+    EXPECT_GT(after.rightText->color.w, 0.25f);
+    EXPECT_LT(after.rightText->color.w, 1.f);
+    Frames(20);
+    EXPECT_FLOAT_EQ(after.rightText->color.w, 1.f);
+    EXPECT_FLOAT_EQ(after.leftText->color.w, 0.8f);
+
+    // Gates the camera has passed no longer count as next.
     camera->transform()->SetPosition({0.f, 6.f, 45.f});
     Frames(1);
-    EXPECT_FLOAT_EQ(far.leftText->color.w, 0.8f);
+    EXPECT_EQ(Door::NextUnpaid(45.f), far.door);
     EXPECT_FLOAT_EQ(far.rightText->color.w, 1.f);
+    EXPECT_FLOAT_EQ(far.leftText->color.w, 0.8f);
+}
+
+TEST_F(DoorTest, DestroyedOrInactiveGatesAreNeverTheNextOne) {
+    GateFixture gone(-2.5f, 2.5f, 10.f), hidden(-2.5f, 2.5f, 20.f), kept(-2.5f, 2.5f, 30.f);
+    Frames(1);
+    EXPECT_EQ(Door::Live().size(), 3u);
+    engine::Destroy(gone.root);
+    hidden.root->SetActive(false);
+    Frames(1);
+    EXPECT_EQ(Door::Live().size(), 1u);
+    EXPECT_EQ(Door::NextUnpaid(0.f), kept.door);
+    EXPECT_EQ(Door::NextUnpaid(31.f), nullptr);
 }
 
 }  // namespace
