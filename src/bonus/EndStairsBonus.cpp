@@ -26,7 +26,10 @@ void EndStairsBonus::LateUpdate() {
 
 bool EndStairsBonus::CameraIsNear() const {
     const engine::Camera* camera = engine::Camera::main();
-    return camera && transform()->position().z - camera->transform()->position().z <= revealDistance;
+    if (!camera) return false;
+    // A view down onto the whole road (the level preview's) shows the flight with the rest.
+    if (camera->transform()->forward().z < kRoadViewMinForwardZ) return true;
+    return transform()->position().z - camera->transform()->position().z <= revealDistance;
 }
 
 void EndStairsBonus::ShowStairs(bool shown) {

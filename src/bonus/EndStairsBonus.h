@@ -22,6 +22,9 @@ class EndStairsBonus : public engine::Component {
     // road, so it never stands as a tower over the road ahead; 0 shows it from the start.
     float revealDistance = 0.f;
 
+    // The reveal distance holds for a camera looking along the road at least this much (the z
+    // of its forward axis); one looking down onto it sees the flight at once.
+    static constexpr float kRoadViewMinForwardZ = 0.5f;
     // Stairs stand this far apart along the road, whatever the settings.
     static constexpr float kStairSpacing = 3.f;
 

@@ -68,9 +68,12 @@ void Door::FadeLabels() {
     if (!camera) return;
     const float cameraZ = camera->transform()->position().z;
     const float ahead = transform()->position().z - cameraZ;
+    // A view down onto the road (the level preview's) sees every gate alike: none is far.
+    const bool alongTheRoad = camera->transform()->forward().z >= kRoadViewMinForwardZ;
     const float farShare = std::isfinite(labelFarShare) ? std::clamp(labelFarShare, 0.f, 1.f) : 1.f;
-    const float target =
-        NextUnpaid(cameraZ) == this ? 1.f : farShare * LabelFade(ahead, labelOpaqueDistance, labelFadeLength);
+    const float target = !alongTheRoad || NextUnpaid(cameraZ) == this
+                             ? 1.f
+                             : farShare * LabelFade(ahead, labelOpaqueDistance, labelFadeLength);
     // The first frame shows the share at once; later changes (the gate after next becoming the
     // next one) ease in rather than pop.
     const float step = labelFadeSeconds > 0.f ? engine::Time::deltaTime / labelFadeSeconds : 1.f;

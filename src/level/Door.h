@@ -55,6 +55,9 @@ class Door : public engine::Component {
     static const std::vector<Door*>& Live();
     // The unpaid gate nearest ahead of `z` (the camera's): the one the squad meets next.
     static const Door* NextUnpaid(float z);
+    // Labels fade only for a camera that looks along the road at least this much (the z of
+    // its forward axis): the follow camera looks about 35 degrees down it.
+    static constexpr float kRoadViewMinForwardZ = 0.5f;
 
     void SetRandomBonuses();
     void ConfigureBonusTexts();

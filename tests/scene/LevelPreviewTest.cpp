@@ -4,8 +4,10 @@
 
 #include "GameSceneFixture.h"
 #include "app/CommandLine.h"
+#include "bonus/EndStairsBonus.h"
 #include "game_flow/RoadChunk.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Text3D.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "scene/LevelPreview.h"
 
@@ -79,6 +81,16 @@ TEST_F(GameSceneTest, ThePreviewBuildsTheChosenLevelsRoadUnderAnOverheadCamera) 
     EXPECT_NEAR(cameras[0]->transform()->position().z, length * 0.5f, 1e-3f);
     EXPECT_EQ(engine::PlayerPrefs::GetInt("LEVEL", -1), 0) << "saved progress untouched";
     EXPECT_EQ(Squad(), nullptr);
+    // Seen from above, every gate reads alike and the stairs show with the rest of the road.
+    const std::vector<Door*> gates = engine::FindObjectsOfType<Door>();
+    ASSERT_FALSE(gates.empty());
+    for (const Door* gate : gates) {
+        EXPECT_FLOAT_EQ(gate->leftDoorText->color.w, 1.f);
+        EXPECT_FLOAT_EQ(gate->rightDoorText->color.w, 1.f);
+    }
+    const EndStairsBonus* stairs = engine::FindObjectOfType<EndStairsBonus>();
+    ASSERT_NE(stairs, nullptr);
+    EXPECT_TRUE(stairs->revealed());
 }
 
 }  // namespace
