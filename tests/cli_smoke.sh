@@ -13,6 +13,11 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$bin" --headless --autoplay --levels 1 --seed 1 --data-dir "$tmp/quiet" >"$tmp/out" 2>"$tmp/err" || fail "autoplay exited $?"
 ! grep -q '^\[info\]' "$tmp/err" || fail "info lines on the terminal: $(grep -c '^\[info\]' "$tmp/err")"
 grep -q '^\[info\]' "$tmp/quiet/tumbleguard.log" || fail "no info lines in the log file"
+# Headless with nothing to end the run is refused at once, not left waiting for input.
+timeout 20 "$bin" --headless --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 2 ] || fail "bare --headless exited $rc, expected 2"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "bare --headless printed $(wc -l <"$tmp/err") lines: $(cat "$tmp/err")"
 "$bin" --help >/dev/null || fail "--help exited $?"
 # --open-panel opens the panel over the menu, as its button does, and says so in the log. Long
 # enough for the toggles' icon fades to end: routines still running at exit are reported as

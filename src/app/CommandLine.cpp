@@ -114,6 +114,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
             "--test-scene nor --preview-level (see --help)\n";
         return out;
     }
+    // Without a window no input can come, so nothing would ever end the run.
+    if (o.headless && !o.autoplay && o.frames == 0) {
+        out.exitCode = 2;
+        out.message = "tumbleguard: --headless takes no input; add --autoplay or --frames N (see --help)\n";
+        return out;
+    }
     // The game may change folder later; what the user named stays the same file.
     if (!o.caFile.empty()) o.caFile = std::filesystem::absolute(o.caFile).string();
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 30;

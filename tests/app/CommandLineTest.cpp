@@ -70,3 +70,30 @@ TEST(CommandLineServices, BadValuesGiveOneLineAndExitTwo) {
 }
 
 }  // namespace
+
+// Headless, nothing but the bot or a frame count can end a run: without either it would wait
+// for input that cannot come.
+TEST(CommandLineHeadless, NeedsSomethingThatEndsTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {{"--headless"}, false},
+        {{"--headless", "--frames", "0"}, false},
+        {{"--headless", "--seed", "1", "--levels", "3"}, false},
+        {{"--headless", "--frames", "1"}, true},
+        {{"--headless", "--autoplay"}, true},
+        {{"--headless", "--autoplay", "--frames", "100"}, true},
+        {{}, true},  // a window takes input
+    };
+    for (const Case& c : cases) {
+        auto out = Parse(c.args);
+        const std::string name = c.args.empty() ? "(none)" : c.args.back();
+        EXPECT_EQ(out.options.has_value(), c.accepted) << name << ": " << out.message;
+        if (c.accepted) continue;
+        EXPECT_EQ(out.exitCode, 2) << name;
+        EXPECT_NE(out.message.find("--autoplay or --frames"), std::string::npos) << out.message;
+        EXPECT_EQ(out.message.find('\n'), out.message.size() - 1) << out.message;
+    }
+}
