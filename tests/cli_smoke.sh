@@ -13,6 +13,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$bin" --headless --autoplay --levels 1 --seed 1 --data-dir "$tmp/quiet" >"$tmp/out" 2>"$tmp/err" || fail "autoplay exited $?"
 ! grep -q '^\[info\]' "$tmp/err" || fail "info lines on the terminal: $(grep -c '^\[info\]' "$tmp/err")"
 grep -q '^\[info\]' "$tmp/quiet/tumbleguard.log" || fail "no info lines in the log file"
+# --verbose shows the info lines on the terminal as well.
+"$bin" --headless --frames 5 --verbose --data-dir "$tmp/verbose" 2>"$tmp/err" >/dev/null || fail "--verbose exited $?"
+grep -q '^\[info\]' "$tmp/err" || fail "--verbose: no info lines on the terminal"
 # Headless with nothing to end the run is refused at once, not left waiting for input.
 timeout 20 "$bin" --headless --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err"
 rc=$?

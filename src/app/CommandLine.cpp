@@ -39,6 +39,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random generator (default: from the OS)");
     app.add_option("--data-dir", o.dataDir, "Folder for saved progress and the log");
     app.add_flag("--dev", o.dev, "Developer mode: enables shortcuts that change progress");
+    app.add_flag("--verbose", o.verbose, "Show the log's info lines on the terminal too");
 
     std::string window;
     app.add_option("--window", window, "Window size WxH (default 720x1280)");

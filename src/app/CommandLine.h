@@ -14,6 +14,7 @@ struct Options {
     std::optional<uint64_t> seed;
     std::string dataDir;  // empty: the XDG data folder
     bool dev = false;
+    bool verbose = false;  // info lines on the terminal too, not only in the log file
     int windowWidth = 720;
     int windowHeight = 1280;
     std::string screenshot;  // write the last frame here and exit

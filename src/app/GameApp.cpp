@@ -195,8 +195,8 @@ int CheckConfigFile(const std::string& file) {
 int RunGame(const Options& options) {
     std::filesystem::path dataDir(options.dataDir);
     if (!PrepareDataDir(dataDir)) return 1;
-    // The terminal shows results, warnings and errors; the rest is for the log file.
-    engine::Log::SetStderrMinLevel(engine::LogLevel::Warning);
+    // The terminal shows results, warnings and errors; the rest is for the log file, unless asked.
+    engine::Log::SetStderrMinLevel(options.verbose ? engine::LogLevel::Debug : engine::LogLevel::Warning);
     engine::Application::dataPath = dataDir;
     engine::Application::isDevMode = options.dev;
     engine::Application::isHeadless = true;
