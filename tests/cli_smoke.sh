@@ -13,6 +13,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$bin" --headless --autoplay --levels 1 --seed 1 --data-dir "$tmp/quiet" >"$tmp/out" 2>"$tmp/err" || fail "autoplay exited $?"
 ! grep -q '^\[info\]' "$tmp/err" || fail "info lines on the terminal: $(grep -c '^\[info\]' "$tmp/err")"
 grep -q '^\[info\]' "$tmp/quiet/tumbleguard.log" || fail "no info lines in the log file"
+# The result closes the output: the summary line, its frame times last, then the same in words.
+tail -n 2 "$tmp/out" | head -n 1 | grep -Eq '^autoplay levels=1 .* worst_frame_ms=[0-9.]+ p99_frame_ms=[0-9.]+$' ||
+  fail "no summary line with frame times before the last line: $(tail -n 2 "$tmp/out")"
+[ "$(tail -n 1 "$tmp/out")" = "The bot played 1 level and completed 1." ] || fail "no closing sentence: $(tail -n 1 "$tmp/out")"
 # --verbose shows the info lines on the terminal as well.
 "$bin" --headless --frames 5 --verbose --data-dir "$tmp/verbose" 2>"$tmp/err" >/dev/null || fail "--verbose exited $?"
 grep -q '^\[info\]' "$tmp/err" || fail "--verbose: no info lines on the terminal"

@@ -143,6 +143,15 @@ std::string FormatOutcome(const LevelOutcome& o) {
     return buf;
 }
 
+std::string DescribeOutcomes(const std::vector<LevelOutcome>& outcomes) {
+    if (outcomes.empty()) return "The bot played no level to its end.";
+    const auto completed = std::count_if(outcomes.begin(), outcomes.end(),
+                                         [](const LevelOutcome& o) { return o.result == "complete"; });
+    return "The bot played " + std::to_string(outcomes.size()) +
+           (outcomes.size() == 1 ? " level" : " levels") + " and completed " + std::to_string(completed) +
+           ".";
+}
+
 RoadSighting RoadSighting::Take() {
     RoadSighting road;
     road.squad = FindSquad();

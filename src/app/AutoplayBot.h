@@ -46,6 +46,8 @@ struct LevelOutcome {
 };
 
 std::string FormatOutcome(const LevelOutcome& o);
+// The run's result in words, for a person reading the terminal.
+std::string DescribeOutcomes(const std::vector<LevelOutcome>& outcomes);
 
 class AutoplayBot {
   public:

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "app/AutoplayBot.h"
+#include "app/FrameTimes.h"
 #include "core/PlayerPrefsManager.h"
 #include "game_flow/ShopManager.h"
 #include "game_flow/UIManager.h"
@@ -120,11 +121,15 @@ int RunFrames(const Options& options, engine::DesktopFrontEnd* window) {
     std::unique_ptr<AutoplayBot> bot = MakeBot(options);
     const bool shot = window && !options.screenshot.empty();
     const auto wallStart = std::chrono::steady_clock::now();
+    FrameTimes tickTimes;                // the simulation alone: no window, bot or network time
     if (window) window->FrameSeconds();  // start the clock at the first frame, not at window creation
     for (int frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
         if (window && !window->PumpEvents()) break;
         if (bot) bot->BeforeFrame();
-        engine::Engine::Tick(window ? window->FrameSeconds() : options.fixedDt);
+        const float dt = window ? window->FrameSeconds() : options.fixedDt;
+        const auto tickStart = std::chrono::steady_clock::now();
+        engine::Engine::Tick(dt);
+        tickTimes.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - tickStart).count());
         if (!window) AwaitNetwork(options.fixedDt);
         if (!AfterFirstFrame(options, frame)) return 1;
         if (bot) bot->AfterFrame();
@@ -138,7 +143,8 @@ int RunFrames(const Options& options, engine::DesktopFrontEnd* window) {
     if (bot) {
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        std::printf("%s\n", bot->SummaryLine(wall).c_str());
+        std::printf("%s %s\n%s\n", bot->SummaryLine(wall).c_str(), tickTimes.SummaryFields().c_str(),
+                    DescribeOutcomes(bot->outcomes()).c_str());
     }
     return 0;
 }
