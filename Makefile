@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?= -G Ninja -DTG_WERROR=ON
 
-.PHONY: all deps build build-asan run test test-fast bench clean
+.PHONY: all deps build build-game build-asan run test test-fast bench clean
 
 all: build
 
@@ -20,11 +20,15 @@ $(ASAN_BUILD)/build.ninja: CMakeLists.txt
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The game and the local backend only: what `make run` needs, without the tests and benchmarks.
+build-game: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target tumbleguard tumbleguard-backend
+
 build-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tg_tests tumbleguard
 
 # Plays: a window when a display is there, else the headless autoplay demo in the terminal.
-run: build
+run: build-game
 	@bash scripts/run-game $(BUILD)/tumbleguard $(BUILD)/tools/dev_backend/tumbleguard-backend
 
 # Every test, in the normal build and again under AddressSanitizer + UBSan.
