@@ -115,8 +115,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
             "--test-scene nor --preview-level (see --help)\n";
         return out;
     }
-    // Without a window no input can come, so nothing would ever end the run.
-    if (o.headless && !o.autoplay && o.frames == 0) {
+    // Without a window no input can come, so nothing would ever end the run; --check-config runs
+    // no frames at all.
+    if (o.headless && !o.autoplay && o.frames == 0 && o.checkConfig.empty()) {
         out.exitCode = 2;
         out.message = "tumbleguard: --headless takes no input; add --autoplay or --frames N (see --help)\n";
         return out;

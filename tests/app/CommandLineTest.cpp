@@ -85,7 +85,8 @@ TEST(CommandLineHeadless, NeedsSomethingThatEndsTheRun) {
         {{"--headless", "--frames", "1"}, true},
         {{"--headless", "--autoplay"}, true},
         {{"--headless", "--autoplay", "--frames", "100"}, true},
-        {{}, true},  // a window takes input
+        {{}, true},                                               // a window takes input
+        {{"--headless", "--check-config", "config.json"}, true},  // checks a file, plays nothing
     };
     for (const Case& c : cases) {
         auto out = Parse(c.args);
