@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -476,3 +477,20 @@ TEST_F(HttpsTest, TrustsOnlyTheConfiguredAuthority) {
 }
 
 }  // namespace
+
+// A TLS write to a connection the server has closed raises SIGPIPE, and curl is told to leave
+// signals alone: the client must have the process ignore it, or a lost request ends the game.
+// Run in a fresh process, where the client starts with the signal at its default.
+TEST(HttpSignals, TheClientMakesTheProcessIgnoreSigpipe) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGPIPE, SIG_DFL);
+            engine::Http::Get("http://127.0.0.1:1/", [](const engine::HttpResult&) {});
+            struct sigaction now {};
+            sigaction(SIGPIPE, nullptr, &now);
+            engine::Http::Reset();
+            std::_Exit(now.sa_handler == SIG_IGN ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

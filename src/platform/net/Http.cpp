@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <csignal>
 #include <map>
 #include <memory>
 
@@ -12,7 +13,12 @@ namespace engine {
 namespace {
 
 struct HttpState {
-    HttpState() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    HttpState() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // With CURLOPT_NOSIGNAL curl leaves SIGPIPE alone, and TLS writes to a connection the
+        // server closed raise it: the default action would end the game over a lost request.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
     // curl's global init set up TLS before this was built, so this runs before TLS tears down.
     ~HttpState() { Clear(); }
 
