@@ -46,8 +46,8 @@ void SquadUpgrader::SaveData() {
 }
 
 bool SquadUpgrader::CanPurchase() const {
-    // One below the label's bound: the table's last price is shown but never sold.
-    if (squadLevel < 0 || squadLevel >= tableLength() - 1) return false;
+    // Every price the label can show is for sale; past the table the label reads "MAX".
+    if (squadLevel < 0 || squadLevel >= tableLength()) return false;
     const int price = squadPrices[static_cast<size_t>(squadLevel)];
     return price >= 0 && UIManager::COINS >= price;
 }

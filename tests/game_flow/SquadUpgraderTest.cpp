@@ -91,8 +91,11 @@ TEST_F(SquadUpgraderTest, EachPurchaseStepsThePriceAndAddsARunnerAtOnce) {
         int coins;
         int runners;
     };
-    const Step steps[] = {
-        {"lvl 1", "100", true, 10000, 1}, {"lvl 2", "200", true, 9900, 2}, {"lvl 3", "400", false, 9700, 3}};
+    // Every listed price can be bought, the last one included; then the table is done.
+    const Step steps[] = {{"lvl 1", "100", true, 10000, 1},
+                          {"lvl 2", "200", true, 9900, 2},
+                          {"lvl 3", "400", true, 9700, 3},
+                          {"MAX", "", false, 9300, 4}};
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& st = steps[i];
         EXPECT_EQ(LevelLabel(), st.level) << i;
@@ -105,9 +108,10 @@ TEST_F(SquadUpgraderTest, EachPurchaseStepsThePriceAndAddsARunnerAtOnce) {
     }
     SquadUpgrader::OnSquadUpgradePurchased.Disconnect(c);
     // The last click hit a disabled button: nothing more was bought.
-    EXPECT_EQ(raised, (std::vector<int>{1, 2}));
-    EXPECT_EQ(UIManager::COINS, 9700);
-    EXPECT_EQ(engine::PlayerPrefs::GetInt("COINS"), 9700);
+    EXPECT_EQ(raised, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(UIManager::COINS, 9300);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("COINS"), 9300);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("SquadLevel"), 3);
 }
 
 struct BalanceCase {
