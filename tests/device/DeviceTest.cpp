@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "platform/core/Application.h"
@@ -30,6 +31,23 @@ TEST_F(DeviceTest, HapticTapsAreCountedAndLoggedAtDebug) {
         }
     Engine::ResetForTests();
     EXPECT_EQ(Device::hapticCount(), 0);
+}
+
+// The desktop hangs its controller rumble here: every tap reaches it, already counted, until
+// it is taken away or the engine is reset.
+TEST_F(DeviceTest, TapsReachTheHookAfterCountingUntilItIsRemoved) {
+    std::vector<int> countsSeen;
+    Device::SetHapticHook([&] { countsSeen.push_back(Device::hapticCount()); });
+    Device::HapticLight();
+    Device::HapticLight();
+    EXPECT_EQ(countsSeen, (std::vector<int>{1, 2}));
+    Device::SetHapticHook(nullptr);
+    Device::HapticLight();
+    Device::SetHapticHook([&] { countsSeen.push_back(-1); });
+    Engine::ResetForTests();
+    Device::HapticLight();
+    EXPECT_EQ(countsSeen, (std::vector<int>{1, 2}));
+    EXPECT_EQ(Device::hapticCount(), 1);
 }
 
 TEST_F(DeviceTest, MediaVolumeStaysInItsStepsAndReportsChanges) {

@@ -52,6 +52,7 @@ bool DesktopFrontEnd::Open(const Options& options, std::string& error) {
         auto device = std::make_unique<OpenAlDevice>();
         if (device->Open()) AudioSystem::SetDevice(std::move(device));
     }
+    rumble_.Open();  // without controller support the taps are only counted, as headless
     open_ = true;
     return true;
 }
@@ -63,6 +64,7 @@ void DesktopFrontEnd::Close() {
     RenderWorld::SetBackend(nullptr);
     renderer_ = nullptr;
     AudioSystem::SetDevice(nullptr);
+    rumble_.Close();  // before the window shuts SDL down
     window_.Close();
 }
 

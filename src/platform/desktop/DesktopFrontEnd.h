@@ -1,8 +1,10 @@
 // The desktop front end as one piece: the window, the GL renderer installed as the render
-// backend and OpenAL installed as the sound device, torn down in the order GL and AL need.
+// backend, OpenAL installed as the sound device and a game controller's rumble as the haptic
+// tap, torn down in the order GL, AL and SDL need.
 #pragma once
 #include <string>
 
+#include "platform/desktop/ControllerRumble.h"
 #include "platform/desktop/SdlWindow.h"
 
 namespace engine {
@@ -45,6 +47,7 @@ class DesktopFrontEnd {
 
   private:
     SdlWindow window_;
+    ControllerRumble rumble_;         // the haptic taps, on a connected game controller
     GlRenderer* renderer_ = nullptr;  // owned by RenderWorld while installed
     bool open_ = false;
 };

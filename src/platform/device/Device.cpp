@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
@@ -103,6 +104,11 @@ std::string Device::LoadOrCreateAdvertisingId(const std::filesystem::path& file,
 void Device::HapticLight() {
     ++hapticCount_;
     Log::Debug("haptic tap");
+    if (hapticHook_) hapticHook_();
+}
+
+void Device::SetHapticHook(std::function<void()> hook) {
+    hapticHook_ = std::move(hook);
 }
 
 void Device::SetMediaVolume(int steps) {
@@ -122,6 +128,7 @@ void Device::Reset() {
     advertisingId = "00000000-0000-0000-0000-000000000000";
     advertisingIdFile_.clear();
     hapticCount_ = 0;
+    hapticHook_ = nullptr;
     mediaVolume_ = 10;
     onMediaVolumeChanged.Clear();
 }

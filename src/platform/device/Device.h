@@ -3,6 +3,7 @@
 // (UseDesktopIdentity). The desktop maps volume keys to SetMediaVolume.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,12 @@ class Device {
     // naming the file, when the file is damaged or cannot be written; a damaged file is kept.
     static std::string LoadOrCreateAdvertisingId(const std::filesystem::path& file, std::string* error);
 
-    // A light haptic tap. Headless there is nothing to shake: taps are counted and logged.
+    // A light haptic tap: counted and logged, then handed to the hook when one is set (the
+    // desktop's controller rumble). Headless there is nothing to shake.
     static void HapticLight();
     static int hapticCount() { return hapticCount_; }
+    // Null to remove it; Reset removes it too.
+    static void SetHapticHook(std::function<void()> hook);
 
     // Steps 0..kMaxMediaVolume; out-of-range values are clamped.
     static int mediaVolume() { return mediaVolume_; }
@@ -54,6 +58,7 @@ class Device {
   private:
     static inline std::filesystem::path advertisingIdFile_;  // empty: the id is scripted
     static inline int hapticCount_ = 0;
+    static inline std::function<void()> hapticHook_;
     static inline int mediaVolume_ = 10;
 };
 
