@@ -133,6 +133,27 @@ std::shared_ptr<engine::AudioClip> SoundSynth::ClipFor(const std::string& soundN
     return clip;
 }
 
+const std::vector<std::shared_ptr<engine::AudioClip>>& SoundSynth::AmbientClips() {
+    using engine::AudioClip;
+    // Quiet beside the effects: the scene's background, not an event.
+    static const std::vector<std::shared_ptr<AudioClip>> clips = {
+        AudioClip::Synthesize(
+            "Ambient Chirp", 0.35f, kSampleRate,
+            [](float t) {
+                const float chirp = SynthSweepPhase(std::fmod(t, 0.12f), 2600.f, 3600.f, 0.1f);
+                return 0.12f * SynthEnvelope(std::fmod(t, 0.12f), 0.01f, 0.03f) * std::sin(chirp);
+            }),
+        AudioClip::Synthesize("Ambient Wind", 1.2f, kSampleRate,
+                              [](float t) {
+                                  const float swell = std::sin(kSynthTau * 0.5f * t / 1.2f);
+                                  return 0.07f * swell * swell * SynthNoise(t);
+                              }),
+        AudioClip::Synthesize("Ambient Chime", 0.9f, kSampleRate,
+                              [](float t) { return 0.15f * SynthBell(t, SynthNote(15), 0.3f); }),
+    };
+    return clips;
+}
+
 float SoundSynth::StairToneFrequency(int index) {
     // Major scale steps from C5, climbing octave by octave.
     static const int steps[] = {0, 2, 4, 5, 7, 9, 11};

@@ -22,6 +22,10 @@ class SoundSynth {
     // `count` bell tones climbing a major scale from C5, one per bonus stair.
     static std::vector<std::shared_ptr<engine::AudioClip>> StairTones(int count);
 
+    // The soft ambient clips played now and then while a scene lives: a bird's chirp, a gust of
+    // wind and a far-off chime.
+    static const std::vector<std::shared_ptr<engine::AudioClip>>& AmbientClips();
+
     // Frequency of tone i of the stairs, in Hz (rises with i).
     static float StairToneFrequency(int index);
     static constexpr int kMaxStairTones = 64;
