@@ -4,8 +4,10 @@
 
 #include "feedback/Audio_Manager.h"
 #include "feedback/BonusSoundsManager.h"
+#include "feedback/RandomSoundsScript.h"
 #include "feedback/SoundSynth.h"
 #include "feedback/VibrationManager.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -25,6 +27,9 @@
 
 namespace tumbleguard {
 namespace {
+
+// Under the effects: background, not news.
+constexpr float kAmbienceVolume = 0.5f;
 
 // The names the game plays, each with its synthesized clip.
 std::vector<Sound> GameSoundTable() {
@@ -50,6 +55,15 @@ void BuildFeedback(const HudParts& hud) {
     // One rising tone per stair, as the pyramid leaves its lines behind.
     const LevelData* data = CurrentGameData();
     audio->AddComponent<BonusSoundsManager>()->tones = SoundSynth::StairTones(data ? data->finish.stairs : 0);
+
+    // Its own object and source, so the ambience never takes the stair tones' source.
+    auto* ambience = engine::GameObject::Create("Ambience");
+    auto* ambienceSource = ambience->AddComponent<engine::AudioSource>();
+    ambienceSource->playOnAwake = false;
+    ambienceSource->volume = kAmbienceVolume;
+    auto* randomSounds = ambience->AddComponent<RandomSoundsScript>();
+    randomSounds->randomSound = ambienceSource;
+    randomSounds->audioSources = SoundSynth::AmbientClips();
 
     auto* vibrationGo = engine::GameObject::Create("Vibration");
     auto* vibration = vibrationGo->AddComponent<VibrationManager>();
@@ -90,6 +104,7 @@ void BuildGameScene() {
     BuildInput(*data, squad.controller);
     const HudParts hud = BuildHud(*data);
     BuildFeedback(hud);
+    BuildColorWheel(hud);
     BuildShopScreens(data->shop, hud.ui, squad.squad);
     BuildBonus(squad, hud);
     BuildServices();

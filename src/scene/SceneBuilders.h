@@ -48,9 +48,11 @@ void BuildBackdrop(const LevelData& data, engine::Camera* mainCamera, engine::Tr
 void BuildInput(const LevelData& data, SquadController* controller);
 // The canvas with every panel and the game-state manager wired to them.
 HudParts BuildHud(const LevelData& data);
-// The sound player and the vibration setting.
+// The sound player, the ambience and the vibration setting.
 void BuildFeedback(const HudParts& hud);
 // The backend client and the ad bridge.
 void BuildServices();
+// The colour wheel on the menu that key T turns to recolour the squad.
+void BuildColorWheel(const HudParts& hud);
 
 }  // namespace tumbleguard
