@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "ShopFixture.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/NullAudioDevice.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
@@ -112,6 +116,45 @@ TEST_F(ShopTest, TheRoulettePassesOnlyOverLockedItemsAndUnlocksWhereItStops) {
         EXPECT_TRUE(PreviewShown(won));
         EXPECT_EQ(UIManager::COINS, kPrice * 2);
     }
+}
+
+// Heard as it is seen: a tick at each switch, the first in the frame of the press and the next
+// ones 2, 3, 4, ... frames apart, then the selection's tick and the unlock sound once at the end.
+TEST_F(ShopTest, TheRouletteTicksSlowerAndSlowerThenSoundsTheUnlockOnce) {
+    Open(6, kPrice, kPrice);
+    auto source = [&](const char* clip) {
+        auto* go = engine::GameObject::Create(clip, s.shop->transform());
+        auto* src = go->AddComponent<engine::AudioSource>();
+        src->playOnAwake = false;
+        src->clip = engine::AudioClip::CreateVirtual(clip, 0.01f);
+        return src;
+    };
+    s.shop->randomSound = source("Tick");
+    s.shop->unlockedItemSound = source("Unlocked");
+    const engine::NullAudioDevice& device = *engine::AudioSystem::nullDevice();
+
+    std::vector<int> tickFrames;
+    int heard = 0;
+    auto listen = [&](int frame) {
+        for (; heard < device.PlayedCount("Tick"); ++heard) tickFrames.push_back(frame);
+    };
+    s.unlock->Click();
+    int frame = 0;
+    for (; s.shop->unlocking && frame < 400; ++frame) {
+        listen(frame);
+        EXPECT_EQ(device.PlayedCount("Unlocked"), 0) << "not before the roulette stops";
+        Frames(1);
+    }
+    listen(frame);
+    ASSERT_FALSE(s.shop->unlocking);
+    EXPECT_EQ(device.PlayedCount("Unlocked"), 1);
+    // The last tick is the won item's selection, in the finishing frame.
+    ASSERT_GE(tickFrames.size(), 10u);
+    EXPECT_EQ(tickFrames.back(), frame);
+    tickFrames.pop_back();
+    EXPECT_EQ(tickFrames.front(), 0);
+    for (size_t i = 1; i < tickFrames.size(); ++i)
+        EXPECT_EQ(tickFrames[i] - tickFrames[i - 1], static_cast<int>(i) + 1) << "switch " << i;
 }
 
 TEST_F(ShopTest, WithOneLockedItemTheRouletteAlwaysStopsOnIt) {

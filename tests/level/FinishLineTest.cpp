@@ -4,6 +4,9 @@
 #include "EngineFixture.h"
 #include "feedback/Audio_Manager.h"
 #include "level/FinishLine.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/NullAudioDevice.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/ParticleSystem.h"
@@ -12,6 +15,20 @@ namespace {
 
 class FinishLineTest : public EngineTest {
   protected:
+    void TearDown() override {
+        EngineTest::TearDown();
+        Audio_Manager::instance = nullptr;
+    }
+    // A sound player whose table has the celebration's entry, started so its source exists.
+    Audio_Manager* MakeAudio() {
+        auto* audio = engine::GameObject::Create("Audio")->AddComponent<Audio_Manager>();
+        audio->sounds = {Sound{"Level_Complete", AudioType::Sound, 1.f, 1.f, false, false,
+                               engine::AudioClip::CreateVirtual("Level_Complete", 1.f)}};
+        Frames(1);
+        return audio;
+    }
+    static int Celebrations() { return engine::AudioSystem::nullDevice()->PlayedCount("Level_Complete"); }
+
     engine::ParticleSystem* MakeConfetti(engine::Transform* parent) {
         auto* ps = engine::GameObject::Create("Confetti", parent)->AddComponent<engine::ParticleSystem>();
         ps->playOnAwake = false;
@@ -42,10 +59,7 @@ TEST_F(FinishLineTest, PlaysEveryConfettiOnce) {
 }
 
 TEST_F(FinishLineTest, SkipsDestroyedConfettiAndStillCelebrates) {
-    auto* audioObject = engine::GameObject::Create("Audio");
-    auto* audio = audioObject->AddComponent<Audio_Manager>();
-    audio->sounds = {Sound{"Level_Complete", AudioType::Sound, 1.f, 1.f, false, false}};
-
+    MakeAudio();
     auto* line = engine::GameObject::Create("FinishLine");
     auto* finish = line->AddComponent<FinishLine>();
     auto* gone = MakeConfetti(line->transform());
@@ -55,16 +69,17 @@ TEST_F(FinishLineTest, SkipsDestroyedConfettiAndStillCelebrates) {
 
     finish->PlayConfettiParticles();
     EXPECT_TRUE(kept->isPlaying());
+    EXPECT_EQ(Celebrations(), 1);
 }
 
 TEST_F(FinishLineTest, EmptyConfettiListAndNoSoundPlayerAreFine) {
     auto* finish = engine::GameObject::Create("FinishLine")->AddComponent<FinishLine>();
     finish->PlayConfettiParticles();  // no sound player in the scene: nothing heard, no crash
 
-    auto* audio = engine::GameObject::Create("Audio")->AddComponent<Audio_Manager>();
+    Audio_Manager* audio = MakeAudio();
     ASSERT_EQ(Audio_Manager::instance.Get(), audio);
     finish->PlayConfettiParticles();
-    Frames(1);
+    EXPECT_EQ(Celebrations(), 1) << "heard without any confetti";
 }
 
 }  // namespace

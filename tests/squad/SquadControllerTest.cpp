@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "SquadScene.h"
@@ -59,6 +60,27 @@ TEST_F(SquadControllerTest, ProgressIsTheShareOfTheRoadCoveredAndIsNotClamped) {
         Frames(1);
         EXPECT_NEAR(got.back(), c.progress, 1e-5f) << c.z;
     }
+}
+
+// The bar's zero is where the squad stood when the level started, not the world origin: the
+// game's squad starts a few units into the road.
+TEST_F(SquadControllerTest, ProgressCountsFromWhereTheSquadStarted) {
+    Road(120.f);
+    BuildSquad(1);
+    squad->transform()->SetPosition(glm::vec3(0.f, 0.f, 20.f));
+    std::vector<float> got;
+    const engine::EventConnection c =
+        Quillo::UIManager::updateProgressBarDelegate.Connect([&](float p) { got.push_back(p); });
+    Frames(1);  // started where it stands
+    Play();
+    controller->currentMoveSpeed = 0.f;
+    for (const auto& [z, progress] : {std::pair{20.f, 0.f}, std::pair{70.f, 0.5f}, std::pair{120.f, 1.f}}) {
+        squad->transform()->SetPosition(glm::vec3(0.f, 0.f, z));
+        Frames(1);
+        ASSERT_FALSE(got.empty());
+        EXPECT_NEAR(got.back(), progress, 1e-5f) << z;
+    }
+    Quillo::UIManager::updateProgressBarDelegate.Disconnect(c);
 }
 
 TEST_F(SquadControllerTest, ARoadWithoutLengthReportsNoProgressInsteadOfNaN) {
