@@ -1,6 +1,6 @@
 // Requests go through the engine's HTTP client; every answer arrives on the main thread in a
-// later frame, in any order. A failure inside a success handler ends in that request's failure
-// handling, so a bad answer is handled like a failed request.
+// later frame, in any order. A configuration answer that cannot be read is logged and not fetched
+// again; a request that fails is retried (the configuration) or reported to its listeners.
 #include "services/backend/API_Manager.h"
 
 #include <cmath>
@@ -22,19 +22,6 @@
 #include "services/backend/UserAgent.h"
 
 namespace Nembra::OrvDigital {
-namespace {
-
-// Runs a success handler; what it throws is reported as the request's failure.
-template <class Handler, class OnThrow>
-void Guarded(Handler&& handler, OnThrow&& onThrow) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        onThrow(std::string(e.what()));
-    }
-}
-
-}  // namespace
 
 void API_Manager::Awake() {
     if (instance && instance.Get() != this) {
@@ -102,22 +89,23 @@ void API_Manager::LoadGlobalGameData() {
         API_Manager* manager = self.Get();
         if (!manager) return;
         if (!r.ok()) {
-            manager->ConfigurationFailed("rc error while fetching GDD", r.error);
+            manager->ConfigurationFailed(r.error);
             return;
         }
         manager->configFailures_ = 0;
-        Guarded([&] { manager->HandleConfiguration(r.body); },
-                [](const std::string& message) {
-                    // A document that cannot be read is not fetched again: the next fetch would
-                    // bring the same document.
-                    engine::Log::Info("trial error: " + message + "; at API_Manager.HandleConfiguration");
-                });
+        try {
+            manager->HandleConfiguration(r.body);
+        } catch (const std::exception& e) {
+            // Not fetched again: the next fetch would bring the same document.
+            engine::Log::Info(std::string("trial error: ") + e.what() +
+                              "; at API_Manager.HandleConfiguration");
+        }
     });
 }
 
-void API_Manager::ConfigurationFailed(const std::string& what, const std::string& error) {
-    const std::string line =
-        "[" + ToString() + "]: " + what + ": " + error + ";; at API_Manager.LoadGlobalGameData";
+void API_Manager::ConfigurationFailed(const std::string& error) {
+    const std::string line = "[" + ToString() + "]: rc error while fetching GDD: " + error +
+                             ";; at API_Manager.LoadGlobalGameData";
     // The retry keeps failing the same way while the backend is away: the terminal hears the
     // first failure, the log file every one.
     LogFailure(line, configFailures_++ == 0);

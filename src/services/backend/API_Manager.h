@@ -65,7 +65,7 @@ class API_Manager : public engine::Component {
     static void NoteBackendAnswer(const engine::HttpResult& result);
     static void HandleTopScores(const std::string& body, const std::weak_ptr<MyEvent>& onListFetched);
     void HandleConfiguration(const std::string& body);
-    void ConfigurationFailed(const std::string& what, const std::string& error);
+    void ConfigurationFailed(const std::string& error);
     static void StoreAddress(const std::string& body, const char* answer);
 
     static inline bool backendAnswered_ = false;
