@@ -18,6 +18,7 @@
 #include "level/ObstaclePatrol.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SafeInt.h"
+#include "platform/core/StateHash.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -138,8 +139,9 @@ int BotEnemiesPast(const std::vector<engine::Ref<Enemy>>& enemies, float gateZ, 
 std::string FormatOutcome(const LevelOutcome& o) {
     char buf[256];
     std::snprintf(buf, sizeof buf,
-                  "autoplay level=%d result=%s runners=%d lines=%d coins=%d seconds=%.2f lost=%d", o.level,
-                  o.result.c_str(), o.peakRunners, o.lines, o.coins, o.seconds, o.lost);
+                  "autoplay level=%d result=%s runners=%d lines=%d coins=%d seconds=%.2f lost=%d hash=%016llx",
+                  o.level, o.result.c_str(), o.peakRunners, o.lines, o.coins, o.seconds, o.lost,
+                  static_cast<unsigned long long>(o.hash));
     return buf;
 }
 
@@ -249,7 +251,7 @@ void AutoplayBot::Click(const std::string& buttonName) {
 }
 
 void AutoplayBot::BeforeFrame() {
-    if (done_) return;
+    if (done_ || settings_.watchOnly) return;
     if (pendingRelease_) {
         engine::Input::InjectPointerUp(*pendingRelease_);
         pendingRelease_.reset();
@@ -355,9 +357,15 @@ void AutoplayBot::ObserveRunners() {
 void AutoplayBot::EndLevel(const std::string& result) {
     current_.result = result;
     current_.seconds = engine::Time::timeExact - startTime_;
+    // The scene as play stopped, with the state and balance the screen shows: after the reload
+    // every level would look the same.
+    current_.hash = engine::HashMix(engine::HashMix(engine::SceneStateHash(), static_cast<uint64_t>(UIManager::gameState)),
+                                    static_cast<uint64_t>(static_cast<int64_t>(UIManager::COINS)));
+    if (onLevelDecided) onLevelDecided(current_);
     phase_ = Phase::LevelEnded;
     phaseFrames_ = 0;
-    if (fingerDown_) {
+    sceneLoads_ = engine::SceneManager::loadCount();
+    if (fingerDown_ && !settings_.watchOnly) {
         engine::Input::InjectPointerUp(pressAt_);
         fingerDown_ = false;
     }
@@ -419,6 +427,13 @@ void AutoplayBot::AfterFrame() {
             coinsStableFrames_ = coins == lastCoins_ ? coinsStableFrames_ + 1 : 0;
             lastCoins_ = coins;
             current_.coins = coins - startCoins_;
+            // Whoever plays clicks on; the level is over once the scene reloads, as for the bot.
+            if (settings_.watchOnly && engine::SceneManager::loadCount() != sceneLoads_) {
+                Record();
+                if (static_cast<int>(outcomes_.size()) >= settings_.levels) done_ = true;
+                phase_ = Phase::WaitForMenu;
+                phaseFrames_ = 0;
+            }
             break;
         }
         case Phase::WaitForReload:

@@ -2,6 +2,7 @@
 // state shown on screen) and acts only through injected pointer and key input — clicking
 // buttons at their screen positions and sliding a finger to steer. One line per level.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
 #include <optional>
@@ -43,6 +44,7 @@ struct LevelOutcome {
     int coins = 0;
     double seconds = 0.0;  // game seconds from play to the end
     int lost = 0;          // runners that died on the road (saws, spikes, enemies)
+    uint64_t hash = 0;     // the scene, game state and coins as play stopped
 };
 
 std::string FormatOutcome(const LevelOutcome& o);
@@ -55,6 +57,8 @@ class AutoplayBot {
         int levels = 3;
         double timeoutSeconds = 300.0;
         bool devShortcuts = false;  // may press the level-complete key when the bonus cannot finish
+        // Only watches and reports the levels (a replay or a person plays): injects nothing.
+        bool watchOnly = false;
     };
     explicit AutoplayBot(Settings settings);
     ~AutoplayBot();
@@ -68,8 +72,10 @@ class AutoplayBot {
     bool IsDone() const { return done_; }
     const std::vector<LevelOutcome>& outcomes() const { return outcomes_; }
     std::string SummaryLine(double wallSeconds) const;
-    // Called with each finished level's line.
+    // Called with each finished level's line (once the next scene is up).
     std::function<void(const LevelOutcome&)> onLevelEnd;
+    // Called in the frame play stops, with the level and its hash.
+    std::function<void(const LevelOutcome&)> onLevelDecided;
 
     // Where the bot wants the squad: the door of the nearest gate ahead that yields more.
     static float ChooseLaneX(float squadZ, int runners, float currentX);

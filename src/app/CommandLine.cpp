@@ -31,14 +31,14 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     CLI::App app{"Tumbleguard: steer a squad of runners down a road of gates and dangers."};
     app.set_version_flag("--version", kVersionText);
     app.add_flag("--headless", o.headless, "Run without a window or sound device");
-    app.add_option("--frames", o.frames, "Stop after N frames (0: run until the game quits)")
+    auto* framesOpt = app.add_option("--frames", o.frames, "Stop after N frames (0: run until the game quits)")
         ->check(CLI::Range(0, 1000000000));
-    app.add_option("--fixed-dt", o.fixedDt, "Frame time in seconds for headless runs")
+    auto* fixedDtOpt = app.add_option("--fixed-dt", o.fixedDt, "Frame time in seconds for headless runs")
         ->check(CLI::Range(0.0001f, 0.1f));
     uint64_t seed = 0;
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random generator (default: from the OS)");
     app.add_option("--data-dir", o.dataDir, "Folder for saved progress and the log");
-    app.add_flag("--dev", o.dev, "Developer mode: enables shortcuts that change progress");
+    auto* devOpt = app.add_flag("--dev", o.dev, "Developer mode: enables shortcuts that change progress");
     app.add_flag("--verbose", o.verbose, "Show the log's info lines on the terminal too");
 
     std::string window;
@@ -46,7 +46,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--screenshot", o.screenshot,
                    "Render in a window, write the last frame to this PNG and exit");
     app.add_flag("--autoplay", o.autoplay, "Let the bot play, through the same input a player uses");
-    app.add_option("--levels", o.autoplayLevels, "Levels the autoplay bot plays")
+    auto* levelsOpt = app.add_option("--levels", o.autoplayLevels, "Levels the autoplay bot plays")
         ->check(CLI::Range(1, 100000));
     // For the screenshot check of the renderer; not for players, so not in --help.
     app.add_flag("--test-scene", o.testScene)->group("");
@@ -63,6 +63,10 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         ->check(kHttpUrl);
     app.add_option("--ca-file", o.caFile, "Certificate authorities to trust (PEM), instead of the settings'")
         ->check(CLI::ExistingFile);
+
+    app.add_option("--record", o.recordFile, "Write the run's seed and its input of every step to this file");
+    app.add_option("--replay", o.replayFile,
+                   "Play a recorded run back and check that each level ends as recorded (exit 1 if not)");
 
     app.add_option("--check-config", o.checkConfig,
                    "Read a remote configuration document as the game would, show its decisions, and exit");
@@ -94,6 +98,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         }
         o.windowWidth = w;
         o.windowHeight = h;
+        o.windowSizeGiven = true;
     }
     if (!o.screenshot.empty() && o.headless) {
         out.exitCode = 2;
@@ -115,17 +120,37 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
             "--test-scene nor --preview-level (see --help)\n";
         return out;
     }
+    // A replay brings its own seed, step, developer mode and input, and ends where the recording
+    // does; the picture modes play no level to record.
+    if (!o.replayFile.empty() && (o.autoplay || !o.recordFile.empty() || *seedOpt || *fixedDtOpt || *framesOpt ||
+                                  *levelsOpt || *devOpt)) {
+        out.exitCode = 2;
+        out.message =
+            "tumbleguard: --replay takes the recording's seed, step and input; it goes with neither --autoplay, "
+            "--record, --seed, --fixed-dt, --frames, --levels nor --dev (see --help)\n";
+        return out;
+    }
+    if ((!o.replayFile.empty() || !o.recordFile.empty()) &&
+        (o.testScene || o.previewLevel > 0 || !o.openPanel.empty())) {
+        out.exitCode = 2;
+        out.message =
+            "tumbleguard: --record and --replay play the game; they go with neither --test-scene, "
+            "--preview-level nor --open-panel (see --help)\n";
+        return out;
+    }
     // Without a window no input can come, so nothing would ever end the run; --check-config runs
     // no frames at all.
-    if (o.headless && !o.autoplay && o.frames == 0 && o.checkConfig.empty()) {
+    if (o.headless && !o.autoplay && o.frames == 0 && o.checkConfig.empty() && o.replayFile.empty()) {
         out.exitCode = 2;
-        out.message = "tumbleguard: --headless takes no input; add --autoplay or --frames N (see --help)\n";
+        out.message =
+            "tumbleguard: --headless takes no input; add --autoplay, --replay FILE or --frames N (see --help)\n";
         return out;
     }
     // The game may change folder later; what the user named stays the same file.
     if (!o.caFile.empty()) o.caFile = std::filesystem::absolute(o.caFile).string();
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 30;
-    if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+    // A replay must not play over the player's own progress unless a folder is named.
+    if (o.dataDir.empty() && o.replayFile.empty()) o.dataDir = DefaultDataDir();
     out.options = o;
     return out;
 }

@@ -12,11 +12,12 @@ struct Options {
     int frames = 0;  // 0: until the game quits
     float fixedDt = 1.f / 60.f;
     std::optional<uint64_t> seed;
-    std::string dataDir;  // empty: the XDG data folder
+    std::string dataDir;  // empty: the XDG data folder (a replay: a scratch folder)
     bool dev = false;
     bool verbose = false;  // info lines on the terminal too, not only in the log file
     int windowWidth = 720;
     int windowHeight = 1280;
+    bool windowSizeGiven = false;  // --window named; a replay otherwise opens at its recorded size
     std::string screenshot;  // write the last frame here and exit
     bool autoplay = false;
     int autoplayLevels = 3;
@@ -27,6 +28,8 @@ struct Options {
     std::string backendUrl;    // both backend hosts at this one; empty: the settings file's
     std::string caFile;        // the CA to trust, absolute; empty: the settings file's
     std::string checkConfig;   // a configuration document to check instead of playing
+    std::string recordFile;    // write the run's seed and input per step here
+    std::string replayFile;    // play this recording back instead of taking input
 };
 
 struct ParseOutcome {

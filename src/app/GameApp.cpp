@@ -1,19 +1,26 @@
-// Sets up the engine from the options, loads the first scene and runs frames: headless runs
-// as fast as they can with a fixed frame time.
+// Sets up the engine from the options, loads the first scene and runs fixed simulation steps:
+// headless as fast as they can, a window at real speed; either may be recorded or replayed.
 #include "app/GameApp.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "app/AutoplayBot.h"
+#include "app/FixedStepClock.h"
+#include "app/FramePacer.h"
 #include "app/FrameTimes.h"
+#include "app/RunRecording.h"
 #include "core/PlayerPrefsManager.h"
+#include "platform/input/Input.h"
 #include "game_flow/ShopManager.h"
 #include "game_flow/UIManager.h"
 #include "platform/Platform.h"
@@ -48,19 +55,6 @@ bool PrepareDataDir(const std::filesystem::path& dir) {
     return true;
 }
 
-std::unique_ptr<AutoplayBot> MakeBot(const Options& options) {
-    if (!options.autoplay) return nullptr;
-    AutoplayBot::Settings settings;
-    settings.levels = options.autoplayLevels;
-    settings.devShortcuts = options.dev;
-    auto bot = std::make_unique<AutoplayBot>(settings);
-    bot->onLevelEnd = [](const LevelOutcome& o) {
-        std::printf("%s\n", FormatOutcome(o).c_str());
-        std::fflush(stdout);
-    };
-    return bot;
-}
-
 // --open-panel: the same state change the menu's shop or settings button makes. False when the
 // scene has no game-state manager or the panel did not open, so the caller does not report success.
 bool OpenMenuPanel(const std::string& panel) {
@@ -93,7 +87,6 @@ bool AfterFirstFrame(const Options& options, int frame) {
     return frame != 0 || options.openPanel.empty() || OpenMenuPanel(options.openPanel);
 }
 
-// Headless runs never sleep: frames follow each other as fast as the machine allows.
 // The game is told it pauses (it saves there), then routines still waiting are ended, so
 // their frames are freed rather than left to the process exit; then the store is closed.
 // False when the last save failed, so this session's progress is lost; the terminal is told why.
@@ -114,39 +107,156 @@ void AwaitNetwork(float frameSeconds) {
     if (engine::Http::InFlight() > 0) engine::Http::Poll(static_cast<int>(frameSeconds * 1000.f));
 }
 
-// The one frame loop. Headless frames take the fixed frame time and follow each other as fast
-// as the machine allows; a window's take the real time and are shown, and with --screenshot the
-// last of --frames frames is written out before it is shown.
-int RunFrames(const Options& options, engine::DesktopFrontEnd* window) {
-    std::unique_ptr<AutoplayBot> bot = MakeBot(options);
-    const bool shot = window && !options.screenshot.empty();
-    const auto wallStart = std::chrono::steady_clock::now();
-    FrameTimes tickTimes;                // the simulation alone: no window, bot or network time
-    if (window) window->FrameSeconds();  // start the clock at the first frame, not at window creation
-    for (int frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
-        if (window && !window->PumpEvents()) break;
-        if (bot) bot->BeforeFrame();
-        const float dt = window ? window->FrameSeconds() : options.fixedDt;
+// One run's simulation steps with what goes around each: the bot (acting or only watching),
+// the recording or the replay, and the level lines.
+class StepRunner {
+  public:
+    StepRunner(const Options& options, float stepSeconds, bool headless, RunRecorder* recorder,
+               RunReplayer* replayer)
+        : options_(options),
+          step_(stepSeconds),
+          headless_(headless),
+          recorder_(recorder),
+          replayer_(replayer) {
+        MakeBot();
+    }
+
+    // Runs one step; false once the run is over (see exitCode()).
+    bool Step() {
+        if (bot_) bot_->BeforeFrame();
+        if (replayer_) replayer_->BeforeStep(steps_, headless_);
+        if (recorder_)
+            recorder_->BeforeStep(steps_, engine::Input::pending(), engine::Screen::width(),
+                                  engine::Screen::height());
         const auto tickStart = std::chrono::steady_clock::now();
-        engine::Engine::Tick(dt);
-        tickTimes.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - tickStart).count());
-        if (!window) AwaitNetwork(options.fixedDt);
-        if (!AfterFirstFrame(options, frame)) return 1;
-        if (bot) bot->AfterFrame();
-        if (window) {
-            const bool last = options.frames != 0 && frame + 1 == options.frames;
-            if (shot && last && !window->Screenshot(options.screenshot)) return 1;
-            window->Present();
+        // Headless has nothing to show; its frames keep the drawing phase, as they always had.
+        if (headless_)
+            engine::Engine::Tick(step_);
+        else
+            engine::Engine::Step(step_);
+        stepTimes_.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - tickStart).count());
+        if (headless_) AwaitNetwork(step_);
+        if (steps_ == 0 && !AfterFirstFrame(options_, 0)) return Stop(1);
+        levelHash_.reset();
+        if (bot_) bot_->AfterFrame();
+        std::string error;
+        if (replayer_ && !replayer_->AfterStep(steps_, levelHash_, &error)) {
+            std::fprintf(stderr, "tumbleguard: %s\n", error.c_str());
+            return Stop(1);
         }
-        if (engine::Application::isQuitRequested() || (bot && bot->IsDone())) break;
+        ++steps_;
+        const bool framesDone = options_.frames != 0 && steps_ >= options_.frames;
+        if (engine::Application::isQuitRequested() || (bot_ && bot_->IsDone() && !replayer_) || framesDone ||
+            (replayer_ && replayer_->AtEnd(steps_)))
+            return Stop(0);
+        return true;
     }
-    if (bot) {
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        std::printf("%s %s\n%s\n", bot->SummaryLine(wall).c_str(), tickTimes.SummaryFields().c_str(),
-                    DescribeOutcomes(bot->outcomes()).c_str());
+
+    // After the last step: the recording's end, the replay's check and the summary.
+    int Finish(double wallSeconds) {
+        std::string error;
+        if (recorder_ && !recorder_->Finish(steps_, &error)) {
+            std::fprintf(stderr, "tumbleguard: %s\n", error.c_str());
+            if (exitCode_ == 0) exitCode_ = 1;
+        }
+        if (replayer_ && exitCode_ == 0 && !replayer_->Finish(steps_, &error)) {
+            std::fprintf(stderr, "tumbleguard: %s\n", error.c_str());
+            exitCode_ = 1;
+        }
+        if (bot_)
+            std::printf("%s %s\n%s\n", bot_->SummaryLine(wallSeconds).c_str(), stepTimes_.SummaryFields().c_str(),
+                        DescribeOutcomes(bot_->outcomes()).c_str());
+        return exitCode_;
     }
-    return 0;
+
+    bool running() const { return running_; }
+    int64_t steps() const { return steps_; }
+    bool reachedFrames() const { return options_.frames != 0 && steps_ >= options_.frames; }
+
+  private:
+    bool Stop(int code) {
+        exitCode_ = code;
+        running_ = false;
+        return false;
+    }
+
+    // The bot plays with --autoplay; a recording or replay without it still has its levels
+    // watched, so their ends are hashed, stored and checked.
+    void MakeBot() {
+        if (!options_.autoplay && !recorder_ && !replayer_) return;
+        AutoplayBot::Settings settings;
+        settings.watchOnly = !options_.autoplay;
+        settings.levels = options_.autoplay ? options_.autoplayLevels
+                          : replayer_       ? static_cast<int>(replayer_->recording().levels.size())
+                                            : RunRecording::kMaxLevels;
+        settings.devShortcuts = options_.dev;
+        bot_ = std::make_unique<AutoplayBot>(settings);
+        bot_->onLevelEnd = [this](const LevelOutcome& o) {
+            std::printf("%s\n", FormatOutcome(o).c_str());
+            std::fflush(stdout);
+        };
+        bot_->onLevelDecided = [this](const LevelOutcome& o) {
+            levelHash_ = o.hash;
+            if (recorder_) recorder_->LevelEnded(steps_, o.level, o.hash);
+        };
+    }
+
+    const Options& options_;
+    float step_;
+    bool headless_;
+    RunRecorder* recorder_;
+    RunReplayer* replayer_;
+    std::unique_ptr<AutoplayBot> bot_;
+    FrameTimes stepTimes_;  // the simulation alone: no window, bot or network time
+    std::optional<uint64_t> levelHash_;
+    int64_t steps_ = 0;
+    bool running_ = true;
+    int exitCode_ = 0;
+};
+
+// The window's frames: the steps that are due, one picture, then the wait for the next frame.
+// False when the screenshot could not be written.
+bool RunWindow(const Options& options, float stepSeconds, engine::DesktopFrontEnd& window, StepRunner& run,
+               bool replaying) {
+    FixedStepClock clock(stepSeconds);
+    FramePacer pacer(window.refreshHz(), window.vsync());
+    window.FrameSeconds();  // start the clock at the first frame, not at window creation
+    bool shotOk = true;
+    while (run.running()) {
+        if (!window.PumpEvents()) break;
+        if (replaying) engine::Input::DiscardPending();
+        const int due = clock.Advance(window.FrameSeconds());
+        for (int i = 0; i < due && run.Step(); ++i) {
+        }
+        engine::Engine::Render();
+        if (!options.screenshot.empty() && run.reachedFrames()) shotOk = window.Screenshot(options.screenshot);
+        window.Present();
+        if (std::optional<FramePacer::Clock::time_point> next = pacer.AfterPresent(FramePacer::Clock::now()))
+            std::this_thread::sleep_until(*next);
+    }
+    engine::Log::Info("window frames: " + std::string(pacer.sleeping() ? "paced by sleeping" : "paced by vsync") +
+                      ", " + std::to_string(clock.droppedSteps()) + " steps dropped after stalls");
+    return shotOk;
+}
+
+// The one frame loop. Every mode runs the same fixed simulation steps. Headless steps follow
+// each other as fast as the machine allows. A window runs the steps real time makes due, then
+// draws once and waits for the next frame time; its input is read once per drawn frame and
+// applies to the first step after it. With --screenshot the picture after the last of
+// --frames steps is written out before it is shown.
+int RunFrames(const Options& options, float stepSeconds, engine::DesktopFrontEnd* window, RunRecorder* recorder,
+              RunReplayer* replayer) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    StepRunner run(options, stepSeconds, window == nullptr, recorder, replayer);
+    bool shotOk = true;
+    if (!window) {
+        while (run.Step()) {
+        }
+    } else {
+        shotOk = RunWindow(options, stepSeconds, *window, run, replayer != nullptr);
+    }
+    const int rc = run.Finish(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+    return shotOk ? rc : 1;
 }
 
 // The service settings file, with the command line's overrides over it. False, after one line
@@ -173,6 +283,30 @@ bool LoadServiceSettings(const Options& options) {
     return true;
 }
 
+// A replay's data folder when none is named: the player's progress stays untouched, and the
+// folder goes with the run. Empty path when it could not be made (the reason is on stderr).
+class ScratchDataDir {
+  public:
+    explicit ScratchDataDir(bool wanted) {
+        if (!wanted) return;
+        std::string pattern = (std::filesystem::temp_directory_path() / "tumbleguard-replay-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+        else
+            std::fprintf(stderr, "tumbleguard: cannot make a scratch data folder: %s\n", std::strerror(errno));
+    }
+    ~ScratchDataDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDataDir(const ScratchDataDir&) = delete;
+    ScratchDataDir& operator=(const ScratchDataDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
 // The store and the log stay open for the whole run and are closed on every way out of it.
 struct SessionFiles {
     explicit SessionFiles(const std::filesystem::path& dataDir) {
@@ -198,7 +332,32 @@ int CheckConfigFile(const std::string& file) {
     return rc;
 }
 
-int RunGame(const Options& options) {
+int RunGame(const Options& given) {
+    Options options = given;
+    // A replay is refused before anything starts when its file is bad; its header decides the
+    // seed, the step and the developer mode.
+    std::optional<RunReplayer> replayer;
+    if (!options.replayFile.empty()) {
+        std::string error;
+        std::optional<RunRecording> recording = LoadRunRecording(options.replayFile, &error);
+        if (!recording) {
+            std::fprintf(stderr, "tumbleguard: %s\n", error.c_str());
+            return 2;
+        }
+        options.seed = recording->seed;
+        options.fixedDt = recording->stepSeconds;
+        options.dev = recording->dev;
+        if (!options.windowSizeGiven) {
+            options.windowWidth = recording->screenWidth;
+            options.windowHeight = recording->screenHeight;
+        }
+        replayer.emplace(std::move(*recording), options.replayFile);
+    }
+    const ScratchDataDir scratch(options.dataDir.empty());
+    if (options.dataDir.empty()) {
+        if (scratch.path().empty()) return 1;
+        options.dataDir = scratch.path().string();
+    }
     std::filesystem::path dataDir(options.dataDir);
     if (!PrepareDataDir(dataDir)) return 1;
     // The terminal shows results, warnings and errors; the rest is for the log file, unless asked.
@@ -211,6 +370,11 @@ int RunGame(const Options& options) {
     else
         engine::Random::SeedFromOs();
     const SessionFiles files(dataDir);
+    // The replay starts where the recorded run started; other progress is the folder's.
+    if (replayer) {
+        Quillo::PlayerPrefsManager::SaveLevel(replayer->recording().startLevel);
+        Quillo::PlayerPrefsManager::SaveCoins(replayer->recording().startCoins);
+    }
 
     engine::InstallPlatform();
     RegisterGameScenes();
@@ -235,12 +399,34 @@ int RunGame(const Options& options) {
     const int firstScene = options.testScene          ? kTestSceneBuildIndex
                            : options.previewLevel > 0 ? kLevelPreviewBuildIndex
                                                       : 0;
+    RunRecorder recorder;
+    // Once the screen size is known and before the scene is built: the header is the start.
+    auto openRecording = [&](float stepSeconds) {
+        if (options.recordFile.empty()) return true;
+        RunRecording header;
+        header.seed = engine::Random::Seed();
+        header.stepSeconds = stepSeconds;
+        header.dev = options.dev;
+        header.startLevel = Quillo::PlayerPrefsManager::GetLevel();
+        header.startCoins = Quillo::PlayerPrefsManager::GetCoins();
+        header.screenWidth = engine::Screen::width();
+        header.screenHeight = engine::Screen::height();
+        std::string error;
+        if (recorder.Open(options.recordFile, header, &error)) return true;
+        std::fprintf(stderr, "tumbleguard: %s\n", error.c_str());
+        return false;
+    };
+    RunRecorder* recording = options.recordFile.empty() ? nullptr : &recorder;
+    RunReplayer* replaying = replayer ? &*replayer : nullptr;
 
     if (options.headless) {
         engine::RenderWorld::SetBackend(
             std::make_unique<engine::NullRenderBackend>(engine::NullRenderBackend::Mode::Discard));
+        if (replayer)
+            engine::Screen::SetSize(replayer->recording().screenWidth, replayer->recording().screenHeight);
+        if (!openRecording(options.fixedDt)) return 1;
         engine::SceneManager::LoadSceneNow(firstScene);
-        const int rc = RunFrames(options, nullptr);
+        const int rc = RunFrames(options, options.fixedDt, nullptr, recording, replaying);
         // A headless run is scripted: its caller must learn that the progress it made is gone.
         return EndSession() || rc != 0 ? rc : kExitProgressNotSaved;
     }
@@ -258,8 +444,10 @@ int RunGame(const Options& options) {
         return 1;
     }
     engine::Application::isHeadless = false;
+    const float stepSeconds = replayer ? options.fixedDt : engine::Engine::kFixedStep;
+    if (!openRecording(stepSeconds)) return 1;
     engine::SceneManager::LoadSceneNow(firstScene);
-    const int rc = RunFrames(options, &frontEnd);
+    const int rc = RunFrames(options, stepSeconds, &frontEnd, recording, replaying);
     // The game saves as it pauses, while its window and sound are still there.
     EndSession();
     frontEnd.Close();

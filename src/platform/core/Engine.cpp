@@ -1,5 +1,5 @@
-// The frame loop: time, input, starts, physics, updates, routines, late updates, end of frame
-// (destruction, scene reload, saving), drawing.
+// The frame loop: a simulation step (time, input, starts, physics, updates, routines, late
+// updates, end of frame: destruction, scene reload, saving), then drawing.
 #include "platform/core/Engine.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ void Engine::RunHooks(Phase phase) {
     for (auto& fn : hooks_[static_cast<int>(phase)]) fn();
 }
 
-void Engine::Tick(float unscaledDt) {
+void Engine::Step(float unscaledDt) {
     Time::Advance(std::min(unscaledDt, kMaxFrameTime));
     RunHooks(Phase::Input);
     World::RunPendingStarts();
@@ -29,7 +29,15 @@ void Engine::Tick(float unscaledDt) {
     RunHooks(Phase::AfterLateUpdate);
     World::RunEndOfFrame();
     RunHooks(Phase::EndOfFrame);
+}
+
+void Engine::Render() {
     RunHooks(Phase::Render);
+}
+
+void Engine::Tick(float unscaledDt) {
+    Step(unscaledDt);
+    Render();
 }
 
 void Engine::ResetForTests() {

@@ -61,7 +61,12 @@ class Engine {
     enum class Phase { Input, Physics, AfterRoutines, AfterLateUpdate, EndOfFrame, Render, Reset, Count };
 
     static void AddHook(Phase phase, std::function<void()> fn);
-    // One frame, in the documented order; unscaledDt is the real (or fixed) frame time.
+    // One simulation step, in the documented order, without drawing; unscaledDt is the step's
+    // length (the app's fixed step).
+    static void Step(float unscaledDt);
+    // Draws the state the last step left.
+    static void Render();
+    // A step and its drawing: one frame of a loop that draws every step.
     static void Tick(float unscaledDt);
     static void RunFrames(int frames, float dt) {
         for (int i = 0; i < frames; ++i) Tick(dt);
@@ -70,6 +75,8 @@ class Engine {
     // scene builders stay registered.
     static void ResetForTests();
     static constexpr float kMaxFrameTime = 0.1f;
+    // The game's simulation step in every mode: the window runs as many as real time makes due.
+    static constexpr float kFixedStep = 1.f / 60.f;
 
   private:
     static void RunHooks(Phase phase);

@@ -39,6 +39,8 @@ class DesktopFrontEnd {
     void Present() { window_.Present(); }
     // Real seconds since the previous frame, capped so a stall does not become a jump.
     float FrameSeconds();
+    double refreshHz() const { return window_.refreshHz(); }
+    bool vsync() const { return window_.vsync(); }
     // The frame just drawn (call before Present).
     bool Screenshot(const std::string& file);
 

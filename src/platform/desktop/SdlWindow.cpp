@@ -91,8 +91,8 @@ bool SdlWindow::Open(const Options& o) {
         }
     }
     SDL_GL_MakeCurrent(window_, context_);
-    if (o.vsync && SDL_GL_SetSwapInterval(1) != 0)
-        Log::Info("vsync unavailable; frames are paced by the clock");
+    vsync_ = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (o.vsync && !vsync_) Log::Info("vsync unavailable; frames are paced by the clock");
     Log::Info(std::string("window open, GL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     RefreshSize();
     lastCounter_ = SDL_GetPerformanceCounter();
@@ -117,6 +117,12 @@ float SdlWindow::FrameSeconds() {
     double dt = double(now - lastCounter_) / double(SDL_GetPerformanceFrequency());
     lastCounter_ = now;
     return static_cast<float>(dt);
+}
+
+double SdlWindow::refreshHz() const {
+    SDL_DisplayMode mode;
+    if (!window_ || SDL_GetWindowDisplayMode(window_, &mode) != 0) return 0.0;
+    return mode.refresh_rate;  // 0 when the display does not say
 }
 
 void SdlWindow::ToggleFullscreen() {

@@ -31,6 +31,10 @@ class SdlWindow {
     bool isGles() const { return gles_; }
     // SDL's video driver in use ("x11", "wayland", "offscreen", ...); empty when closed.
     std::string videoDriver() const;
+    // The display's refresh rate in Hz; 0 when unknown.
+    double refreshHz() const;
+    // Whether the driver accepted waiting for the display on each swap (it may still not wait).
+    bool vsync() const { return vsync_; }
     // Seconds since the previous call, from the real clock.
     float FrameSeconds();
 
@@ -42,6 +46,7 @@ class SdlWindow {
     int drawableWidth_ = 0, drawableHeight_ = 0;
     bool gles_ = false;
     bool fullscreen_ = false;
+    bool vsync_ = false;
     unsigned long long lastCounter_ = 0;
     long long activeFinger_ = -1;
 };

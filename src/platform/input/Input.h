@@ -80,17 +80,24 @@ class Input {
     static void InjectKeyUp(KeyCode key);
     static void InjectText(const std::string& utf8);
 
-    static void BeginFrame();  // frame step 2
-    static void Reset();
-
-  private:
+    // One queued event: what a recording stores and a replay feeds back.
     enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Text };
     struct Pending {
-        Kind kind;
+        Kind kind = Kind::PointerMove;
         glm::vec2 position{0.f};
         KeyCode key = KeyCode::None;
         std::string text;
     };
+    static void Inject(const Pending& event) { queue_.push_back(event); }
+    // The events the next frame's sampling will read, in order.
+    static const std::vector<Pending>& pending() { return queue_; }
+    // Drops what was queued and not yet read (a replay ignores the person at the window).
+    static void DiscardPending() { queue_.clear(); }
+
+    static void BeginFrame();  // frame step 2
+    static void Reset();
+
+  private:
     static inline std::vector<Pending> queue_;
     static inline std::vector<KeyCode> keysDown_;
     static inline std::vector<KeyCode> keysHeld_;
