@@ -35,7 +35,9 @@ for panel in shop settings; do
 done
 for bad in "--frames -3" "--fixed-dt 0" "--no-such-flag" "--seed banana" "--open-panel leaderboard" \
            "--open-panel shop --autoplay" "--backend ftp://127.0.0.1" "--backend https://" \
-           "--ca-file $tmp/no-such-ca.pem" "--settings $tmp/no-such-settings.json"; do
+           "--ca-file $tmp/no-such-ca.pem" "--settings $tmp/no-such-settings.json" \
+           "--replay $tmp/any.rec --autoplay" "--replay $tmp/any.rec --seed 3" "--replay $tmp/any.rec --frames 9" \
+           "--record $tmp/any.rec --open-panel shop"; do
   # shellcheck disable=SC2086
   "$bin" --headless $bad --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err"
   rc=$?
@@ -108,4 +110,38 @@ rc=$?
 [ "$rc" -eq 1 ] || fail "--check-config on a bad interval exited $rc, expected 1"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "--check-config printed $(wc -l <"$tmp/err") error lines: $(cat "$tmp/err")"
 grep -qF "badcfg.json: /game/0/ads_between_levels" "$tmp/err" || fail "--check-config: the error names no place: $(cat "$tmp/err")"
+# A recorded autoplay level replays headless, without the bot, to the same level line and hash.
+"$bin" --headless --autoplay --levels 1 --seed 1 --data-dir "$tmp/rec" --record "$tmp/run.rec" >"$tmp/out" 2>"$tmp/err" ||
+  fail "recording exited $?"
+grep -Eq '^autoplay level=1 result=complete .* hash=[0-9a-f]{16}$' "$tmp/out" || fail "no level line with a hash: $(cat "$tmp/out")"
+head -n 1 "$tmp/run.rec" | grep -qx 'tumbleguard-recording 1' || fail "recording without its header: $(head -n 1 "$tmp/run.rec")"
+"$bin" --headless --replay "$tmp/run.rec" >"$tmp/replayed" 2>"$tmp/err" || fail "replay exited $?: $(cat "$tmp/err")"
+[ "$(grep '^autoplay level=' "$tmp/out")" = "$(grep '^autoplay level=' "$tmp/replayed")" ] ||
+  fail "replay differs: $(grep '^autoplay level=' "$tmp/replayed")"
+# Changed input (the steering press elsewhere) drifts: one line naming the file and the step, exit 1.
+awk '$2=="down" {n++; if (n==2) $3=100} {print}' "$tmp/run.rec" >"$tmp/tampered.rec"
+end_step=$(awk '$2=="level" {print $1; exit}' "$tmp/run.rec")
+"$bin" --headless --replay "$tmp/tampered.rec" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 1 ] || fail "tampered replay exited $rc, expected 1"
+[ "$(grep -c 'drifted' "$tmp/err")" -eq 1 ] || fail "tampered replay: not one drift line: $(cat "$tmp/err")"
+grep -q "tampered.rec drifted at step [0-9]*: " "$tmp/err" || fail "tampered replay: no file and step: $(cat "$tmp/err")"
+grep -q "level 1 ends .*step $end_step\|step $end_step: " "$tmp/err" || fail "tampered replay: not the level's end step $end_step: $(cat "$tmp/err")"
+# A bad or missing recording is refused before anything runs: one line naming file and line, exit 2.
+printf 'tumbleguard-recording 9\n' >"$tmp/version.rec"
+sed 's/^seed .*/seed -4/' "$tmp/run.rec" >"$tmp/seed.rec"
+head -n 20 "$tmp/run.rec" >"$tmp/cut.rec"
+for case in "version.rec:1" "seed.rec:2" "cut.rec:21" "no-such.rec:0"; do
+  name="${case%%:*}"
+  "$bin" --headless --replay "$tmp/$name" --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  [ "$rc" -eq 2 ] || fail "recording $name exited $rc, expected 2"
+  [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "recording $name printed $(wc -l <"$tmp/err") lines: $(cat "$tmp/err")"
+  grep -qF "$tmp/$case: " "$tmp/err" || fail "recording $name: file and line not named: $(cat "$tmp/err")"
+done
+# A recording that cannot be written stops the run at once.
+"$bin" --headless --autoplay --levels 1 --data-dir "$tmp/data" --record "$tmp/no-such-dir/run.rec" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 1 ] || fail "unwritable recording exited $rc, expected 1"
+grep -q "no-such-dir/run.rec" "$tmp/err" || fail "unwritable recording: file not named: $(cat "$tmp/err")"
 echo "cli smoke: ok"

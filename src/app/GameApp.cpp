@@ -222,7 +222,9 @@ bool RunWindow(const Options& options, float stepSeconds, engine::DesktopFrontEn
     FramePacer pacer(window.refreshHz(), window.vsync());
     window.FrameSeconds();  // start the clock at the first frame, not at window creation
     bool shotOk = true;
+    int64_t frames = 0;
     while (run.running()) {
+        ++frames;
         if (!window.PumpEvents()) break;
         if (replaying) engine::Input::DiscardPending();
         const int due = clock.Advance(window.FrameSeconds());
@@ -234,8 +236,10 @@ bool RunWindow(const Options& options, float stepSeconds, engine::DesktopFrontEn
         if (std::optional<FramePacer::Clock::time_point> next = pacer.AfterPresent(FramePacer::Clock::now()))
             std::this_thread::sleep_until(*next);
     }
-    engine::Log::Info("window frames: " + std::string(pacer.sleeping() ? "paced by sleeping" : "paced by vsync") +
-                      ", " + std::to_string(clock.droppedSteps()) + " steps dropped after stalls");
+    engine::Log::Info("window: " + std::to_string(frames) + " frames for " + std::to_string(run.steps()) +
+                      " steps, " + (pacer.sleeping() ? "paced by sleeping" : "paced by vsync") + " at " +
+                      std::to_string(window.refreshHz()) + " Hz (0: unknown), " +
+                      std::to_string(clock.droppedSteps()) + " steps dropped after stalls");
     return shotOk;
 }
 
