@@ -138,10 +138,11 @@ int BotEnemiesPast(const std::vector<engine::Ref<Enemy>>& enemies, float gateZ, 
 
 std::string FormatOutcome(const LevelOutcome& o) {
     char buf[256];
-    std::snprintf(buf, sizeof buf,
-                  "autoplay level=%d result=%s runners=%d lines=%d coins=%d seconds=%.2f lost=%d hash=%016llx",
-                  o.level, o.result.c_str(), o.peakRunners, o.lines, o.coins, o.seconds, o.lost,
-                  static_cast<unsigned long long>(o.hash));
+    std::snprintf(
+        buf, sizeof buf,
+        "autoplay level=%d result=%s runners=%d lines=%d coins=%d seconds=%.2f lost=%d hash=%016llx", o.level,
+        o.result.c_str(), o.peakRunners, o.lines, o.coins, o.seconds, o.lost,
+        static_cast<unsigned long long>(o.hash));
     return buf;
 }
 
@@ -359,8 +360,9 @@ void AutoplayBot::EndLevel(const std::string& result) {
     current_.seconds = engine::Time::timeExact - startTime_;
     // The scene as play stopped, with the state and balance the screen shows: after the reload
     // every level would look the same.
-    current_.hash = engine::HashMix(engine::HashMix(engine::SceneStateHash(), static_cast<uint64_t>(UIManager::gameState)),
-                                    static_cast<uint64_t>(static_cast<int64_t>(UIManager::COINS)));
+    current_.hash = engine::HashMix(
+        engine::HashMix(engine::SceneStateHash(), static_cast<uint64_t>(UIManager::gameState)),
+        static_cast<uint64_t>(static_cast<int64_t>(UIManager::COINS)));
     if (onLevelDecided) onLevelDecided(current_);
     phase_ = Phase::LevelEnded;
     phaseFrames_ = 0;

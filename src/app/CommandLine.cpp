@@ -31,10 +31,11 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     CLI::App app{"Tumbleguard: steer a squad of runners down a road of gates and dangers."};
     app.set_version_flag("--version", kVersionText);
     app.add_flag("--headless", o.headless, "Run without a window or sound device");
-    auto* framesOpt = app.add_option("--frames", o.frames, "Stop after N frames (0: run until the game quits)")
-        ->check(CLI::Range(0, 1000000000));
+    auto* framesOpt =
+        app.add_option("--frames", o.frames, "Stop after N frames (0: run until the game quits)")
+            ->check(CLI::Range(0, 1000000000));
     auto* fixedDtOpt = app.add_option("--fixed-dt", o.fixedDt, "Frame time in seconds for headless runs")
-        ->check(CLI::Range(0.0001f, 0.1f));
+                           ->check(CLI::Range(0.0001f, 0.1f));
     uint64_t seed = 0;
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random generator (default: from the OS)");
     app.add_option("--data-dir", o.dataDir, "Folder for saved progress and the log");
@@ -47,7 +48,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
                    "Render in a window, write the last frame to this PNG and exit");
     app.add_flag("--autoplay", o.autoplay, "Let the bot play, through the same input a player uses");
     auto* levelsOpt = app.add_option("--levels", o.autoplayLevels, "Levels the autoplay bot plays")
-        ->check(CLI::Range(1, 100000));
+                          ->check(CLI::Range(1, 100000));
     // For the screenshot check of the renderer; not for players, so not in --help.
     app.add_flag("--test-scene", o.testScene)->group("");
     app.add_option("--preview-level", o.previewLevel,
@@ -122,11 +123,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     }
     // A replay brings its own seed, step, developer mode and input, and ends where the recording
     // does; the picture modes play no level to record.
-    if (!o.replayFile.empty() && (o.autoplay || !o.recordFile.empty() || *seedOpt || *fixedDtOpt || *framesOpt ||
-                                  *levelsOpt || *devOpt)) {
+    if (!o.replayFile.empty() && (o.autoplay || !o.recordFile.empty() || *seedOpt || *fixedDtOpt ||
+                                  *framesOpt || *levelsOpt || *devOpt)) {
         out.exitCode = 2;
         out.message =
-            "tumbleguard: --replay takes the recording's seed, step and input; it goes with neither --autoplay, "
+            "tumbleguard: --replay takes the recording's seed, step and input; it goes with neither "
+            "--autoplay, "
             "--record, --seed, --fixed-dt, --frames, --levels nor --dev (see --help)\n";
         return out;
     }
@@ -143,7 +145,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     if (o.headless && !o.autoplay && o.frames == 0 && o.checkConfig.empty() && o.replayFile.empty()) {
         out.exitCode = 2;
         out.message =
-            "tumbleguard: --headless takes no input; add --autoplay, --replay FILE or --frames N (see --help)\n";
+            "tumbleguard: --headless takes no input; add --autoplay, --replay FILE or --frames N (see "
+            "--help)\n";
         return out;
     }
     // The game may change folder later; what the user named stays the same file.

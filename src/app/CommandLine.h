@@ -18,7 +18,7 @@ struct Options {
     int windowWidth = 720;
     int windowHeight = 1280;
     bool windowSizeGiven = false;  // --window named; a replay otherwise opens at its recorded size
-    std::string screenshot;  // write the last frame here and exit
+    std::string screenshot;        // write the last frame here and exit
     bool autoplay = false;
     int autoplayLevels = 3;
     bool testScene = false;    // the renderer's check scene instead of the game

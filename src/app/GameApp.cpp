@@ -20,7 +20,6 @@
 #include "app/FrameTimes.h"
 #include "app/RunRecording.h"
 #include "core/PlayerPrefsManager.h"
-#include "platform/input/Input.h"
 #include "game_flow/ShopManager.h"
 #include "game_flow/UIManager.h"
 #include "platform/Platform.h"
@@ -31,6 +30,7 @@
 #include "platform/core/Routine.h"
 #include "platform/desktop/DesktopFrontEnd.h"
 #include "platform/device/Device.h"
+#include "platform/input/Input.h"
 #include "platform/net/Http.h"
 #include "platform/render/NullRenderBackend.h"
 #include "platform/render/RenderWorld.h"
@@ -164,8 +164,8 @@ class StepRunner {
             exitCode_ = 1;
         }
         if (bot_)
-            std::printf("%s %s\n%s\n", bot_->SummaryLine(wallSeconds).c_str(), stepTimes_.SummaryFields().c_str(),
-                        DescribeOutcomes(bot_->outcomes()).c_str());
+            std::printf("%s %s\n%s\n", bot_->SummaryLine(wallSeconds).c_str(),
+                        stepTimes_.SummaryFields().c_str(), DescribeOutcomes(bot_->outcomes()).c_str());
         return exitCode_;
     }
 
@@ -231,7 +231,8 @@ bool RunWindow(const Options& options, float stepSeconds, engine::DesktopFrontEn
         for (int i = 0; i < due && run.Step(); ++i) {
         }
         engine::Engine::Render();
-        if (!options.screenshot.empty() && run.reachedFrames()) shotOk = window.Screenshot(options.screenshot);
+        if (!options.screenshot.empty() && run.reachedFrames())
+            shotOk = window.Screenshot(options.screenshot);
         window.Present();
         if (std::optional<FramePacer::Clock::time_point> next = pacer.AfterPresent(FramePacer::Clock::now()))
             std::this_thread::sleep_until(*next);
@@ -248,8 +249,8 @@ bool RunWindow(const Options& options, float stepSeconds, engine::DesktopFrontEn
 // draws once and waits for the next frame time; its input is read once per drawn frame and
 // applies to the first step after it. With --screenshot the picture after the last of
 // --frames steps is written out before it is shown.
-int RunFrames(const Options& options, float stepSeconds, engine::DesktopFrontEnd* window, RunRecorder* recorder,
-              RunReplayer* replayer) {
+int RunFrames(const Options& options, float stepSeconds, engine::DesktopFrontEnd* window,
+              RunRecorder* recorder, RunReplayer* replayer) {
     const auto wallStart = std::chrono::steady_clock::now();
     StepRunner run(options, stepSeconds, window == nullptr, recorder, replayer);
     bool shotOk = true;
@@ -259,7 +260,8 @@ int RunFrames(const Options& options, float stepSeconds, engine::DesktopFrontEnd
     } else {
         shotOk = RunWindow(options, stepSeconds, *window, run, replayer != nullptr);
     }
-    const int rc = run.Finish(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+    const int rc =
+        run.Finish(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
     return shotOk ? rc : 1;
 }
 
@@ -297,7 +299,8 @@ class ScratchDataDir {
         if (mkdtemp(pattern.data()))
             path_ = pattern;
         else
-            std::fprintf(stderr, "tumbleguard: cannot make a scratch data folder: %s\n", std::strerror(errno));
+            std::fprintf(stderr, "tumbleguard: cannot make a scratch data folder: %s\n",
+                         std::strerror(errno));
     }
     ~ScratchDataDir() {
         std::error_code ec;

@@ -185,7 +185,9 @@ class Reader {
     bool Event(const std::vector<std::string>& w, Input::Pending& e) {
         const std::string& verb = w[1];
         if (verb == "down" || verb == "move" || verb == "up") {
-            e.kind = verb == "down" ? Kind::PointerDown : verb == "move" ? Kind::PointerMove : Kind::PointerUp;
+            e.kind = verb == "down"   ? Kind::PointerDown
+                     : verb == "move" ? Kind::PointerMove
+                                      : Kind::PointerUp;
             return Position(w, e.position);
         }
         if (verb == "keydown" || verb == "keyup") {
@@ -222,7 +224,8 @@ class Reader {
             if (w.size() < 2 || !Whole(w[0], step) || step < 0 || step > RunRecording::kMaxSteps)
                 return Fail("expected a step of 0 to " + std::to_string(RunRecording::kMaxSteps) +
                             " and an entry");
-            if (step < lastStep) return Fail("step " + w[0] + " comes after step " + std::to_string(lastStep));
+            if (step < lastStep)
+                return Fail("step " + w[0] + " comes after step " + std::to_string(lastStep));
             if (step != lastStep) stepEvents = 0;
             lastStep = step;
             if (w[1] == "end") {
@@ -251,8 +254,8 @@ class Reader {
             input.step = step;
             if (!Event(w, input.event)) return false;
             if (++stepEvents > RunRecording::kMaxEventsPerStep)
-                return Fail("more than " + std::to_string(RunRecording::kMaxEventsPerStep) + " events in step " +
-                            w[0]);
+                return Fail("more than " + std::to_string(RunRecording::kMaxEventsPerStep) +
+                            " events in step " + w[0]);
             if (static_cast<int64_t>(r.inputs.size()) >= RunRecording::kMaxEvents)
                 return Fail("more than " + std::to_string(RunRecording::kMaxEvents) + " events");
             r.inputs.push_back(std::move(input));
@@ -298,7 +301,8 @@ std::optional<RunRecording> LoadRunRecording(const std::filesystem::path& file, 
         return std::nullopt;
     }
     if (size > RunRecording::kMaxFileBytes) {
-        if (error) *error = name + ":0: larger than " + std::to_string(RunRecording::kMaxFileBytes >> 20) + " MiB";
+        if (error)
+            *error = name + ":0: larger than " + std::to_string(RunRecording::kMaxFileBytes >> 20) + " MiB";
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);
@@ -346,9 +350,10 @@ void RunRecorder::BeforeStep(int64_t step, const std::vector<Input::Pending>& pe
             continue;
         if (written >= RunRecording::kMaxEventsPerStep) {
             if (!truncatedWarned_)
-                engine::Log::Warning("recording: more input in one step than a recording keeps; its replay "
-                                     "will differ from step " +
-                                     std::to_string(step));
+                engine::Log::Warning(
+                    "recording: more input in one step than a recording keeps; its replay "
+                    "will differ from step " +
+                    std::to_string(step));
             truncatedWarned_ = true;
             break;
         }
@@ -392,14 +397,16 @@ RunReplayer::RunReplayer(RunRecording recording, std::string fileName)
       screenHeight_(recording_.screenHeight) {}
 
 void RunReplayer::BeforeStep(int64_t step, bool followScreen) {
-    for (; nextScreen_ < recording_.screens.size() && recording_.screens[nextScreen_].step <= step; ++nextScreen_) {
+    for (; nextScreen_ < recording_.screens.size() && recording_.screens[nextScreen_].step <= step;
+         ++nextScreen_) {
         screenWidth_ = recording_.screens[nextScreen_].width;
         screenHeight_ = recording_.screens[nextScreen_].height;
     }
     if (followScreen) engine::Screen::SetSize(screenWidth_, screenHeight_);
     const glm::vec2 scale(float(engine::Screen::width()) / float(screenWidth_),
                           float(engine::Screen::height()) / float(screenHeight_));
-    for (; nextInput_ < recording_.inputs.size() && recording_.inputs[nextInput_].step <= step; ++nextInput_) {
+    for (; nextInput_ < recording_.inputs.size() && recording_.inputs[nextInput_].step <= step;
+         ++nextInput_) {
         Input::Pending e = recording_.inputs[nextInput_].event;
         if (scale != glm::vec2(1.f)) e.position *= scale;
         Input::Inject(e);
@@ -425,8 +432,8 @@ bool RunReplayer::AfterStep(int64_t step, std::optional<uint64_t> levelHash, std
         return false;
     }
     if (!levelHash && expected && expected->step == step) {
-        *error = at + "the recording's level " + std::to_string(expected->level) + " ends here hash=" +
-                 HashText(expected->hash) + ", the replay's did not";
+        *error = at + "the recording's level " + std::to_string(expected->level) +
+                 " ends here hash=" + HashText(expected->hash) + ", the replay's did not";
         return false;
     }
     if (levelHash) ++nextLevel_;
@@ -435,8 +442,8 @@ bool RunReplayer::AfterStep(int64_t step, std::optional<uint64_t> levelHash, std
 
 bool RunReplayer::Finish(int64_t steps, std::string* error) const {
     if (steps >= recording_.steps) return true;
-    *error = "replay of " + fileName_ + " stopped at step " + std::to_string(steps) + " before the recording's end at step " +
-             std::to_string(recording_.steps);
+    *error = "replay of " + fileName_ + " stopped at step " + std::to_string(steps) +
+             " before the recording's end at step " + std::to_string(recording_.steps);
     return false;
 }
 

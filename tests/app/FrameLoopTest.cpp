@@ -42,8 +42,8 @@ TEST(FixedStepClock, AStallRunsAFewStepsAndDropsTheRest) {
 }
 
 TEST(FixedStepClock, BadClockReadingsAddNothing) {
-    for (double bad : {-1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity()}) {
+    for (double bad : {-1.0, std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         FixedStepClock clock(kStep);
         clock.Advance(0.0);
         EXPECT_EQ(clock.Advance(bad), 0) << bad;

@@ -1,13 +1,12 @@
 // Run recordings: what the recorder writes reads back the same, a replay feeds each step its
 // input and names the first step where a level ends otherwise, and a bad file is refused with
 // its file and line.
-#include "app/RunRecording.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/RunRecording.h"
 #include "platform/input/Input.h"
 #include "support/ScopedTempDir.h"
 
@@ -60,10 +59,11 @@ TEST_F(RunRecordingTest, WhatTheRecorderWritesReadsBackExactly) {
     text.text = std::string(40, 'x') + " \n\xc3\xa9";  // longer than one chunk, with odd bytes
     recorder.BeforeStep(0, {Pointer(Input::Kind::PointerDown, 540.25f, 0.1f), key}, 1080, 1920);
     // Of consecutive moves only the last is read, so only it is kept.
-    recorder.BeforeStep(3,
-                        {Pointer(Input::Kind::PointerMove, 1.f, 1.f), Pointer(Input::Kind::PointerMove, 2.f, 2.f),
-                         Pointer(Input::Kind::PointerUp, 3.f, 3.f), text},
-                        540, 960);
+    recorder.BeforeStep(
+        3,
+        {Pointer(Input::Kind::PointerMove, 1.f, 1.f), Pointer(Input::Kind::PointerMove, 2.f, 2.f),
+         Pointer(Input::Kind::PointerUp, 3.f, 3.f), text},
+        540, 960);
     recorder.LevelEnded(5, 1, 0x00ab00cd00ef0012ull);
     ASSERT_TRUE(recorder.Finish(9, nullptr));
 
@@ -91,7 +91,8 @@ TEST_F(RunRecordingTest, WhatTheRecorderWritesReadsBackExactly) {
 
 TEST_F(RunRecordingTest, ReplayQueuesEachStepsInputBeforeThatStep) {
     std::string error;
-    auto r = tumbleguard::ParseRunRecording(kHeader + "2 down 10 20\n2 keydown 67\n5 up 10 20\n6 end\n", "r", &error);
+    auto r = tumbleguard::ParseRunRecording(kHeader + "2 down 10 20\n2 keydown 67\n5 up 10 20\n6 end\n", "r",
+                                            &error);
     ASSERT_TRUE(r) << error;
     RunReplayer replay(std::move(*r), "r");
     replay.BeforeStep(0, true);
@@ -140,7 +141,10 @@ TEST_F(RunRecordingTest, DriftIsReportedAtTheFirstDifferingStep) {
     };
     const std::vector<Case> cases = {
         {"same run", {{10, 0xaa}, {20, 0xbb}}, -1, ""},
-        {"other hash", {{10, 0xaa}, {20, 0xbc}}, 20, "level 2 ended hash=00000000000000bc, recorded hash=00000000000000bb"},
+        {"other hash",
+         {{10, 0xaa}, {20, 0xbc}},
+         20,
+         "level 2 ended hash=00000000000000bc, recorded hash=00000000000000bb"},
         {"ends early", {{10, 0xaa}, {17, 0xbb}}, 17, "the recording's level 2 ends at step 20"},
         {"ends late", {{10, 0xaa}, {25, 0xbb}}, 20, "the recording's level 2 ends here"},
         {"extra level", {{10, 0xaa}, {20, 0xbb}, {25, 0xcc}}, 25, "the recording has no more levels"},
@@ -159,7 +163,8 @@ TEST_F(RunRecordingTest, DriftIsReportedAtTheFirstDifferingStep) {
         }
         EXPECT_EQ(drift, c.driftStep) << c.what;
         if (drift < 0) continue;
-        EXPECT_NE(error.find("drift.rec drifted at step " + std::to_string(c.driftStep) + ": "), std::string::npos)
+        EXPECT_NE(error.find("drift.rec drifted at step " + std::to_string(c.driftStep) + ": "),
+                  std::string::npos)
             << c.what << ": " << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
     }
@@ -193,8 +198,10 @@ TEST_F(RunRecordingTest, MalformedFilesAreRefusedNamingFileAndLine) {
         {"step zero", "tumbleguard-recording 1\nseed 1\nstep-seconds 0\n", "bad.rec:3:"},
         {"step nan", "tumbleguard-recording 1\nseed 1\nstep-seconds nan\n", "bad.rec:3:"},
         {"dev 2", "tumbleguard-recording 1\nseed 1\nstep-seconds 0.01\ndev 2\n", "bad.rec:4:"},
-        {"negative coins", "tumbleguard-recording 1\nseed 1\nstep-seconds 0.01\ndev 0\nprogress 1 -5\n", "bad.rec:5:"},
-        {"huge screen", "tumbleguard-recording 1\nseed 1\nstep-seconds 0.01\ndev 0\nprogress 0 0\nscreen 99999 10\n",
+        {"negative coins", "tumbleguard-recording 1\nseed 1\nstep-seconds 0.01\ndev 0\nprogress 1 -5\n",
+         "bad.rec:5:"},
+        {"huge screen",
+         "tumbleguard-recording 1\nseed 1\nstep-seconds 0.01\ndev 0\nprogress 0 0\nscreen 99999 10\n",
          "bad.rec:6:"},
         {"no end", h + "0 down 1 2\n", "bad.rec:8:"},
         {"step not a number", h + "x down 1 2\n1 end\n", "bad.rec:7:"},
@@ -228,7 +235,8 @@ TEST_F(RunRecordingTest, TooManyEventsInOneStepAreRefused) {
     for (int i = 0; i <= RunRecording::kMaxEventsPerStep; ++i) body += "3 keyup 65\n";
     std::string error;
     EXPECT_FALSE(tumbleguard::ParseRunRecording(kHeader + body + "4 end\n", "many.rec", &error));
-    EXPECT_EQ(error.rfind("many.rec:" + std::to_string(7 + RunRecording::kMaxEventsPerStep) + ":", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("many.rec:" + std::to_string(7 + RunRecording::kMaxEventsPerStep) + ":", 0), 0u)
+        << error;
     // As many in separate steps are fine.
     body.clear();
     for (int i = 0; i <= RunRecording::kMaxEventsPerStep; ++i) body += std::to_string(i) + " keyup 65\n";
