@@ -115,7 +115,11 @@ grep -qF "badcfg.json: /game/0/ads_between_levels" "$tmp/err" || fail "--check-c
   fail "recording exited $?"
 grep -Eq '^autoplay level=1 result=complete .* hash=[0-9a-f]{16}$' "$tmp/out" || fail "no level line with a hash: $(cat "$tmp/out")"
 head -n 1 "$tmp/run.rec" | grep -qx 'tumbleguard-recording 1' || fail "recording without its header: $(head -n 1 "$tmp/run.rec")"
-"$bin" --headless --replay "$tmp/run.rec" >"$tmp/replayed" 2>"$tmp/err" || fail "replay exited $?: $(cat "$tmp/err")"
+# Without --data-dir it plays in a scratch folder of its own, gone afterwards.
+mkdir -p "$tmp/scratch"
+TMPDIR="$tmp/scratch" "$bin" --headless --replay "$tmp/run.rec" >"$tmp/replayed" 2>"$tmp/err" ||
+  fail "replay exited $?: $(cat "$tmp/err")"
+[ -z "$(ls -A "$tmp/scratch")" ] || fail "replay left its scratch folder: $(ls -A "$tmp/scratch")"
 [ "$(grep '^autoplay level=' "$tmp/out")" = "$(grep '^autoplay level=' "$tmp/replayed")" ] ||
   fail "replay differs: $(grep '^autoplay level=' "$tmp/replayed")"
 # Changed input (the steering press elsewhere) drifts: one line naming the file and the step, exit 1.

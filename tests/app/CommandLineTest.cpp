@@ -87,6 +87,7 @@ TEST(CommandLineHeadless, NeedsSomethingThatEndsTheRun) {
         {{"--headless", "--autoplay", "--frames", "100"}, true},
         {{}, true},                                               // a window takes input
         {{"--headless", "--check-config", "config.json"}, true},  // checks a file, plays nothing
+        {{"--headless", "--replay", "run.rec"}, true},            // the recording ends the run
     };
     for (const Case& c : cases) {
         auto out = Parse(c.args);
@@ -94,7 +95,53 @@ TEST(CommandLineHeadless, NeedsSomethingThatEndsTheRun) {
         EXPECT_EQ(out.options.has_value(), c.accepted) << name << ": " << out.message;
         if (c.accepted) continue;
         EXPECT_EQ(out.exitCode, 2) << name;
-        EXPECT_NE(out.message.find("--autoplay or --frames"), std::string::npos) << out.message;
+        EXPECT_NE(out.message.find("--autoplay, --replay FILE or --frames"), std::string::npos)
+            << out.message;
         EXPECT_EQ(out.message.find('\n'), out.message.size() - 1) << out.message;
     }
+}
+
+// A replay brings its own seed, step, developer mode and input; options that would change them
+// are refused rather than ignored, and record and replay go with no picture mode.
+TEST(CommandLineReplay, OptionsThatWouldChangeTheRecordedRunAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {{"--replay", "r.rec"}, true},
+        {{"--replay", "r.rec", "--window", "540x960", "--data-dir", "d"}, true},
+        {{"--autoplay", "--record", "r.rec"}, true},
+        {{"--record", "r.rec"}, true},  // a person plays in the window
+        {{"--replay", "r.rec", "--autoplay"}, false},
+        {{"--replay", "r.rec", "--record", "s.rec"}, false},
+        {{"--replay", "r.rec", "--seed", "4"}, false},
+        {{"--replay", "r.rec", "--fixed-dt", "0.01"}, false},
+        {{"--replay", "r.rec", "--frames", "10"}, false},
+        {{"--replay", "r.rec", "--levels", "2"}, false},
+        {{"--replay", "r.rec", "--dev"}, false},
+        {{"--record", "r.rec", "--open-panel", "shop"}, false},
+        {{"--replay", "r.rec", "--test-scene"}, false},
+    };
+    for (const Case& c : cases) {
+        auto out = Parse(c.args);
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        EXPECT_EQ(out.options.has_value(), c.accepted) << name << ": " << out.message;
+        if (c.accepted) continue;
+        EXPECT_EQ(out.exitCode, 2) << name;
+        EXPECT_EQ(out.message.find('\n'), out.message.size() - 1) << out.message;
+    }
+}
+
+TEST(CommandLineReplay, AReplayWithoutADataFolderLeavesTheSavedProgressAlone) {
+    auto replay = Parse({"--replay", "r.rec"});
+    ASSERT_TRUE(replay.options) << replay.message;
+    EXPECT_TRUE(replay.options->dataDir.empty());  // a scratch folder is made for it
+    auto named = Parse({"--replay", "r.rec", "--data-dir", "mine"});
+    ASSERT_TRUE(named.options) << named.message;
+    EXPECT_EQ(named.options->dataDir, "mine");
+    auto play = Parse({"--autoplay"});
+    ASSERT_TRUE(play.options) << play.message;
+    EXPECT_FALSE(play.options->dataDir.empty());
 }
