@@ -31,11 +31,13 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     CLI::App app{"Tumbleguard: steer a squad of runners down a road of gates and dangers."};
     app.set_version_flag("--version", kVersionText);
     app.add_flag("--headless", o.headless, "Run without a window or sound device");
-    auto* framesOpt =
-        app.add_option("--frames", o.frames, "Stop after N frames (0: run until the game quits)")
-            ->check(CLI::Range(0, 1000000000));
-    auto* fixedDtOpt = app.add_option("--fixed-dt", o.fixedDt, "Frame time in seconds for headless runs")
-                           ->check(CLI::Range(0.0001f, 0.1f));
+    auto* framesOpt = app.add_option("--frames", o.frames,
+                                     "Stop after N simulation steps of 1/60 s (0: run until the game quits)")
+                          ->check(CLI::Range(0, 1000000000));
+    auto* fixedDtOpt =
+        app.add_option("--fixed-dt", o.fixedDt,
+                       "Step length in seconds for headless runs (a window always steps 1/60 s)")
+            ->check(CLI::Range(0.0001f, 0.1f));
     uint64_t seed = 0;
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random generator (default: from the OS)");
     app.add_option("--data-dir", o.dataDir, "Folder for saved progress and the log");
@@ -45,7 +47,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     std::string window;
     app.add_option("--window", window, "Window size WxH (default 720x1280)");
     app.add_option("--screenshot", o.screenshot,
-                   "Render in a window, write the last frame to this PNG and exit");
+                   "Run --frames steps in a window, write the picture after the last to this PNG and exit");
     app.add_flag("--autoplay", o.autoplay, "Let the bot play, through the same input a player uses");
     auto* levelsOpt = app.add_option("--levels", o.autoplayLevels, "Levels the autoplay bot plays")
                           ->check(CLI::Range(1, 100000));

@@ -121,7 +121,7 @@ class StepRunner {
         MakeBot();
     }
 
-    // Runs one step; false once the run is over (see exitCode()).
+    // Runs one step; false once the run is over (Finish then gives the exit status).
     bool Step() {
         if (bot_) bot_->BeforeFrame();
         if (replayer_) replayer_->BeforeStep(steps_, headless_);

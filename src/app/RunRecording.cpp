@@ -103,7 +103,7 @@ std::string HashText(uint64_t hash) {
 // One pass over the lines; the first problem stops it with the file and line named.
 class Reader {
   public:
-    Reader(const std::string& text, std::string fileName) : in_(text), file_(std::move(fileName)) {}
+    Reader(std::istream& in, std::string fileName) : in_(in), file_(std::move(fileName)) {}
 
     std::optional<RunRecording> Read(std::string* error) {
         RunRecording r;
@@ -233,6 +233,9 @@ class Reader {
                 r.steps = step;
                 if (!r.levels.empty() && r.levels.back().step >= step)
                     return Fail("a level ends at or after the end");
+                // Input of the end step would never be read.
+                if (!r.inputs.empty() && r.inputs.back().step >= step)
+                    return Fail("input recorded at or after the end");
                 return Trailing();
             }
             if (w[1] == "screen") {
@@ -272,7 +275,7 @@ class Reader {
         return true;
     }
 
-    std::istringstream in_;
+    std::istream& in_;
     std::string file_;
     std::string error_;
     int line_ = 0;
@@ -283,13 +286,8 @@ class Reader {
 
 std::optional<RunRecording> ParseRunRecording(const std::string& text, const std::string& fileName,
                                               std::string* error) {
-    // Input of a step past the end would never be read: the end is checked against it.
-    std::optional<RunRecording> r = Reader(text, fileName).Read(error);
-    if (r && !r->inputs.empty() && r->inputs.back().step >= r->steps) {
-        if (error) *error = fileName + ": input recorded at or after the end step";
-        return std::nullopt;
-    }
-    return r;
+    std::istringstream in(text);
+    return Reader(in, fileName).Read(error);
 }
 
 std::optional<RunRecording> LoadRunRecording(const std::filesystem::path& file, std::string* error) {
@@ -306,13 +304,11 @@ std::optional<RunRecording> LoadRunRecording(const std::filesystem::path& file, 
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        if (error) *error = name + ":0: cannot read";
+    if (!in) {
+        if (error) *error = name + ":0: cannot read: " + std::strerror(errno);
         return std::nullopt;
     }
-    return ParseRunRecording(text.str(), name, error);
+    return Reader(in, name).Read(error);
 }
 
 RunRecorder::~RunRecorder() {
@@ -365,6 +361,8 @@ void RunRecorder::BeforeStep(int64_t step, const std::vector<Input::Pending>& pe
                              ToHex(e.text.substr(at, RunRecording::kMaxTextBytes)).c_str());
             continue;
         }
+        if ((e.kind == Kind::KeyDown || e.kind == Kind::KeyUp) && !IsKnownKey(static_cast<int>(e.key)))
+            continue;  // no key at all: nothing reads it
         if (e.kind == Kind::KeyDown || e.kind == Kind::KeyUp)
             std::fprintf(file_, "%" PRId64 " %s %d\n", step, VerbOf(e.kind), static_cast<int>(e.key));
         else

@@ -221,6 +221,7 @@ TEST_F(RunRecordingTest, MalformedFilesAreRefusedNamingFileAndLine) {
         {"level zero", h + "0 level 0 00000000000000aa\n1 end\n", "bad.rec:7:"},
         {"level at the end", h + "4 level 1 00000000000000aa\n4 end\n", "bad.rec:8:"},
         {"lines after the end", h + "4 end\n5 down 1 2\n", "bad.rec:8:"},
+        {"input in the end step", h + "4 down 1 2\n4 end\n", "bad.rec:8:"},
     };
     for (const Case& c : cases) {
         std::string error;
