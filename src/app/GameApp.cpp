@@ -163,7 +163,8 @@ class StepRunner {
             std::fprintf(stderr, "tumbleguard: %s\n", error.c_str());
             exitCode_ = 1;
         }
-        if (bot_)
+        // A person's recorded run gets its level lines, not the bot's summary.
+        if (bot_ && (options_.autoplay || replayer_))
             std::printf("%s %s\n%s\n", bot_->SummaryLine(wallSeconds).c_str(),
                         stepTimes_.SummaryFields().c_str(), DescribeOutcomes(bot_->outcomes()).c_str());
         return exitCode_;
