@@ -130,8 +130,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         out.exitCode = 2;
         out.message =
             "tumbleguard: --replay takes the recording's seed, step and input; it goes with neither "
-            "--autoplay, "
-            "--record, --seed, --fixed-dt, --frames, --levels nor --dev (see --help)\n";
+            "--autoplay, --record, --seed, --fixed-dt, --frames, --levels nor --dev (see --help)\n";
         return out;
     }
     if ((!o.replayFile.empty() || !o.recordFile.empty()) &&
@@ -147,8 +146,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     if (o.headless && !o.autoplay && o.frames == 0 && o.checkConfig.empty() && o.replayFile.empty()) {
         out.exitCode = 2;
         out.message =
-            "tumbleguard: --headless takes no input; add --autoplay, --replay FILE or --frames N (see "
-            "--help)\n";
+            "tumbleguard: --headless takes no input; add --autoplay, --replay FILE or --frames N "
+            "(see --help)\n";
         return out;
     }
     // The game may change folder later; what the user named stays the same file.
