@@ -1,9 +1,11 @@
-// Scene fingerprint: FNV-style mixing of millimetre-quantized positions and rotations.
+// Scene fingerprint: FNV-style mixing of millimetre-quantized positions and rotations. Objects placed
+// in screen pixels (screen-space particles) are left out: they follow the window's size, not the game.
 #include "platform/core/StateHash.h"
 
 #include <cmath>
 
 #include "platform/core/World.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace engine {
 namespace {
@@ -23,6 +25,7 @@ uint64_t SceneStateHash() {
     uint64_t h = 0xCBF29CE484222325ull;
     for (const auto& go : World::Objects()) {
         if (!go || go->isDestroying() || !go->activeInHierarchy()) continue;
+        if (const auto* ps = go->GetComponent<ParticleSystem>(); ps && ps->screenSpace) continue;
         glm::vec3 p = go->transform()->position();
         glm::quat r = go->transform()->rotation();
         for (float v : {p.x, p.y, p.z, r.x, r.y, r.z, r.w})
