@@ -13,6 +13,10 @@ int UpdateLevelSolor::ColorIndexForLevel(int savedLevel) {
 }
 
 void UpdateLevelSolor::Start() {
+    if (levelSky) {
+        SetSky(*levelSky);
+        return;
+    }
     const int ci = ColorIndexForLevel(engine::PlayerPrefs::GetInt("LEVEL", 0));
     loadColor = ci;
     SetColor(ci);
@@ -33,11 +37,21 @@ void UpdateLevelSolor::SetColor(int _ci) {
         default:
             return;
     }
-    if (engine::Camera* cam = mainCam.Get()) cam->backgroundColor = color;
-    if (!tintRenderSettings) return;
-    engine::RenderSettings::fogColor = color;
-    engine::RenderSettings::skyTopColor = color;
     const float t = glm::clamp(skyHorizonLighten, 0.f, 1.f);
-    engine::RenderSettings::skyBottomColor =
-        glm::vec4(glm::mix(glm::vec3(color), glm::vec3(1.f), t), color.w);
+    const glm::vec4 horizon(glm::mix(glm::vec3(color), glm::vec3(1.f), t), color.w);
+    if (engine::Camera* cam = mainCam.Get()) cam->backgroundColor = color;
+    if (tintRenderSettings) SetSkySettings(SkyColors{color, horizon});
+}
+
+void UpdateLevelSolor::SetSky(const SkyColors& sky) {
+    if (engine::Camera* cam = mainCam.Get()) cam->backgroundColor = sky.horizon;
+    if (tintRenderSettings) SetSkySettings(sky);
+}
+
+void UpdateLevelSolor::SetSkySettings(const SkyColors& sky) {
+    // The fog must end in the sky's lower colour: in the top one, the far road would stand out
+    // as a darker band against a lighter horizon.
+    engine::RenderSettings::fogColor = sky.horizon;
+    engine::RenderSettings::skyTopColor = sky.top;
+    engine::RenderSettings::skyBottomColor = sky.horizon;
 }

@@ -352,6 +352,122 @@ void CheckStairRiseIsALine(Reader& r, const LevelData& data) {
                EndStairsBonus::FloatText(data.finish.stairRise));
 }
 
+const char* SceneryName(SceneryKind kind) {
+    switch (kind) {
+        case SceneryKind::Water:
+            return "water";
+        case SceneryKind::Meadow:
+            return "meadow";
+        case SceneryKind::Desert:
+            return "desert";
+        case SceneryKind::Snow:
+            return "snow";
+    }
+    return "";
+}
+
+constexpr SceneryKind kSceneryKinds[] = {SceneryKind::Water, SceneryKind::Meadow, SceneryKind::Desert,
+                                         SceneryKind::Snow};
+
+std::optional<glm::vec3> ReadColor(Reader& r, const Json& obj, const std::string& path, const char* key) {
+    const Json* v = r.Field(obj, path, key);
+    if (!v) return std::nullopt;
+    const std::string at = path + "." + key;
+    auto channel = [](const Json& c) {
+        return c.is_number() && std::isfinite(c.get<double>()) && c.get<double>() >= 0.0 &&
+               c.get<double>() <= 1.0;
+    };
+    if (!v->is_array() || v->size() != 3 || !std::all_of(v->begin(), v->end(), channel)) {
+        r.Fail(at, "expected a colour [r, g, b] of numbers 0 to 1, found " + v->dump());
+        return std::nullopt;
+    }
+    return glm::vec3((*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>());
+}
+
+struct PaletteColor {
+    const char* key;
+    glm::vec3 PaletteSpec::*color;
+};
+constexpr PaletteColor kPaletteColors[] = {
+    {"sky", &PaletteSpec::sky},      {"horizon", &PaletteSpec::horizon}, {"ground", &PaletteSpec::ground},
+    {"bank", &PaletteSpec::bank},    {"foliage", &PaletteSpec::foliage}, {"stone", &PaletteSpec::stone},
+    {"accent", &PaletteSpec::accent}};
+
+void ReadPalette(Reader& r, const Json& p, const std::string& path, LevelData& out) {
+    if (!r.Object(p, path)) return;
+    PaletteSpec palette;
+    if (auto name = r.String(p, path, "name")) palette.name = *name;
+    if (r.failed()) return;
+    if (palette.name.size() > kMaxPaletteNameLength) {
+        r.Fail(path + ".name",
+               "a palette name may have at most " + std::to_string(kMaxPaletteNameLength) + " characters");
+        return;
+    }
+    for (const PaletteSpec& other : out.palettes)
+        if (other.name == palette.name) {
+            r.Fail(path + ".name", "palette \"" + palette.name + "\" is defined twice");
+            return;
+        }
+    auto kind = r.String(p, path, "scenery");
+    if (!kind) return;
+    const SceneryKind* found = nullptr;
+    std::string known;
+    for (const SceneryKind& k : kSceneryKinds) {
+        if (*kind == SceneryName(k)) found = &k;
+        known += (known.empty() ? "" : ", ") + std::string(SceneryName(k));
+    }
+    if (!found) {
+        r.Fail(path + ".scenery", "unknown scenery \"" + *kind + "\" (known: " + known + ")");
+        return;
+    }
+    palette.scenery = *found;
+    for (const PaletteColor& c : kPaletteColors) {
+        auto color = ReadColor(r, p, path, c.key);
+        if (!color) return;
+        palette.*c.color = *color;
+    }
+    for (const auto& [key, value] : p.items()) {
+        const bool isColor = std::any_of(std::begin(kPaletteColors), std::end(kPaletteColors),
+                                         [&](const PaletteColor& c) { return key == c.key; });
+        if (isColor || key == "name" || key == "scenery") continue;
+        r.Fail(path + "." + key, "unknown palette value (misspelt?)");
+        return;
+    }
+    out.palettes.push_back(std::move(palette));
+}
+
+void ReadPalettes(Reader& r, const Json& root, LevelData& out) {
+    const Json* palettes = r.Array(root, "$", "palettes", false);
+    if (r.failed()) return;
+    if (!palettes) {
+        out.palettes.push_back(PaletteSpec{.name = "default"});
+        return;
+    }
+    if (palettes->empty() || palettes->size() > static_cast<size_t>(kMaxPalettes)) {
+        r.Fail("palettes", "expected 1 to " + std::to_string(kMaxPalettes) + " palettes, found " +
+                               std::to_string(palettes->size()));
+        return;
+    }
+    for (size_t i = 0; i < palettes->size() && !r.failed(); ++i)
+        ReadPalette(r, (*palettes)[i], Index("palettes", i), out);
+}
+
+// A level's own palette by name; without one, the palettes take turns.
+void ReadLevelPalette(Reader& r, const Json& l, const std::string& at, size_t index, const LevelData& data,
+                      LevelSpec& level) {
+    const int count = static_cast<int>(data.palettes.size());
+    level.palette = static_cast<int>(index % static_cast<size_t>(count));
+    if (!r.Field(l, at, "palette", false)) return;
+    auto name = r.String(l, at, "palette");
+    if (!name) return;
+    for (int i = 0; i < count; ++i)
+        if (data.palettes[static_cast<size_t>(i)].name == *name) {
+            level.palette = i;
+            return;
+        }
+    r.Fail(at + ".palette", "unknown palette \"" + *name + "\"");
+}
+
 void ReadLevels(Reader& r, const Json& root, LevelData& out) {
     const Json* levels = r.Array(root, "$", "levels");
     if (!levels) return;
@@ -363,6 +479,8 @@ void ReadLevels(Reader& r, const Json& root, LevelData& out) {
         if (!r.Object(l, at)) return;
         LevelSpec level;
         if (auto name = r.String(l, at, "name")) level.name = *name;
+        ReadLevelPalette(r, l, at, i, out, level);
+        if (r.failed()) return;
         const Json* chunks = r.Array(l, at, "chunks");
         if (!chunks) return;
         if (chunks->size() > static_cast<size_t>(kMaxChunksPerLevel)) {
@@ -536,6 +654,16 @@ const ChunkSpec* LevelData::FindChunk(const std::string& name) const {
     return nullptr;
 }
 
+const PaletteSpec& LevelData::PaletteForLevel(int savedLevel) const {
+    static const PaletteSpec fallback{.name = "default"};
+    if (palettes.empty()) return fallback;      // a LevelData made by hand, not loaded
+    const int level = std::max(savedLevel, 0);  // a corrupt negative save reads as the first
+    const size_t index = level < static_cast<int>(levels.size())
+                             ? static_cast<size_t>(levels[static_cast<size_t>(level)].palette)
+                             : static_cast<size_t>(level) % palettes.size();
+    return palettes[std::min(index, palettes.size() - 1)];
+}
+
 float LevelData::LevelLength(const LevelSpec& level) const {
     float sum = 0.f;
     for (const std::string& name : level.chunks)
@@ -574,6 +702,7 @@ LevelDataResult ParseLevelData(std::string_view text, const std::string& sourceN
             ReadChunk(r, (*chunks)[i], Index("chunks", i), names, data);
     }
     if (!r.failed()) ReadFinish(r, root, data);
+    if (!r.failed()) ReadPalettes(r, root, data);
     if (!r.failed()) ReadLevels(r, root, data);
     if (!r.failed()) CheckStairRiseIsALine(r, data);
     if (!r.failed()) CheckStairsFitAFullSquad(r, data);

@@ -3,6 +3,7 @@
 // assets/levels.json. Every fault names the file and the JSON path of the bad value.
 #pragma once
 #include <filesystem>
+#include <glm/glm.hpp>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,9 +55,34 @@ struct FinishSpec {
     float bonusStep = 0.2f;  // multiplier added per stair
 };
 
+// What grows beside the road: each kind has its own props (see SceneryBuilder).
+enum class SceneryKind { Water, Meadow, Desert, Snow };
+
+// The look of a level's surroundings: the sky from top to horizon (the fog takes the horizon's
+// colour, so the road's far end melts into it), the ground to the horizon, the strip along
+// the road, and the three colours the scenery's props are painted in.
+struct PaletteSpec {
+    std::string name;
+    SceneryKind scenery = SceneryKind::Meadow;
+    glm::vec3 sky{0.55f, 0.78f, 0.98f};
+    glm::vec3 horizon{0.80f, 0.90f, 0.99f};
+    glm::vec3 ground{0.70f, 0.90f, 0.72f};
+    glm::vec3 bank{0.62f, 0.84f, 0.62f};
+    glm::vec3 foliage{0.36f, 0.72f, 0.38f};  // trees, bushes, cacti, pines, island tops
+    glm::vec3 stone{0.62f, 0.64f, 0.70f};    // rocks, roofs, mesas
+    glm::vec3 accent{0.96f, 0.92f, 0.84f};   // walls, sand islands, dunes, snow mounds
+};
+// "palettes" is optional (one palette of the defaults above stands in); a file may name at most
+// this many, each name at most kMaxPaletteNameLength bytes.
+inline constexpr int kMaxPalettes = 16;
+inline constexpr size_t kMaxPaletteNameLength = 40;
+
 struct LevelSpec {
     std::string name;
     std::vector<std::string> chunks;
+    // Index into LevelData::palettes: the level's "palette" by name, or without one the
+    // palettes in turn by level index.
+    int palette = 0;
 };
 
 // What a level file may ask for, in one place. The loader refuses a file past any of these, so
@@ -102,9 +128,13 @@ struct LevelData {
     std::vector<ChunkSpec> chunks;            // file order
     FinishSpec finish;
     std::vector<LevelSpec> levels;
+    std::vector<PaletteSpec> palettes;  // never empty once loaded
     ShopSpec shop;
 
     const ChunkSpec* FindChunk(const std::string& name) const;
+    // The palette of saved level `savedLevel` (0 the first): a designed level's own; past the
+    // designed list, where the road is drawn at random, the palettes in turn by level index.
+    const PaletteSpec& PaletteForLevel(int savedLevel) const;
     float LevelLength(const LevelSpec& level) const;
     double Tuning(const std::string& key) const;  // asserts the loader checked it
 };

@@ -1,4 +1,5 @@
-// The world around the squad: light, fog, road, cameras, ground and sky.
+// The world around the squad: light, fog, road, cameras, ground, sky and scenery.
+#include "core/PlayerPrefsManager.h"
 #include "game_flow/LevelSequence.h"
 #include "game_flow/RoadManager.h"
 #include "level/Sky.h"
@@ -11,14 +12,17 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
+#include "platform/render/Material.h"
 #include "platform/render/MeshLibrary.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/PartBuilder.h"
 #include "platform/render/RenderSettings.h"
+#include "platform/storage/PlayerPrefs.h"
 #include "scene/Layers.h"
 #include "scene/SceneBuilders.h"
 #include "scene/SceneSettings.h"
 #include "scene/SceneTemplates.h"
+#include "scene/SceneryBuilder.h"
 
 namespace tumbleguard {
 namespace {
@@ -33,6 +37,15 @@ void ApplyFollowTuning(engine::VirtualCamera* cam, const LevelData& data) {
     cam->lookAtOffset = {0.f, 0.f, TuningF(data, "cameraLookAhead")};
     cam->damping = TuningF(data, "cameraDamping");
     cam->fieldOfView = TuningF(data, "cameraFieldOfView");
+}
+
+glm::vec4 Opaque(const glm::vec3& color) {
+    return glm::vec4(color, 1.f);
+}
+
+// The level the road manager builds: the saved one.
+int SavedLevel() {
+    return engine::PlayerPrefs::GetInt(Quillo::PlayerPrefsManager::LEVELKEY, 0);
 }
 
 }  // namespace
@@ -104,6 +117,8 @@ void BuildBackdrop(const LevelData& data, engine::Camera* mainCamera, engine::Tr
     const WorldLook look;
     const RoadLook road;
     SceneMaterials& m = SharedSceneMaterials();
+    const int savedLevel = SavedLevel();
+    const PaletteSpec& palette = data.PaletteForLevel(savedLevel);
 
     // The follow camera sits behind the start: without a run-up there it would see the road's
     // cut end under the squad. Scenery only, outside the road manager, so levels never move it.
@@ -117,8 +132,11 @@ void BuildBackdrop(const LevelData& data, engine::Camera* mainCamera, engine::Tr
     ground->SetLayer(layers::kGround);
     ground->AddComponent<Sky>()->target = squad;
     const glm::vec3 groundCenter{0.f, -road.slabThickness, look.groundSize.y * look.groundAhead};
+    // Its own copy in the palette's colour; the shared material stays as it was.
+    auto groundMaterial = m.ground->Clone();
+    groundMaterial->SetColor(Opaque(palette.ground));
     engine::PartBuilder::Part("GroundPlane", "Plane", ground->transform(), groundCenter,
-                              {look.groundSize.x, 1.f, look.groundSize.y}, m.ground);
+                              {look.groundSize.x, 1.f, look.groundSize.y}, groundMaterial);
     auto* support = ground->AddComponent<engine::BoxCollider>();
     support->SetSize({look.groundSize.x, look.groundDepth, look.groundSize.y});
     support->SetCenter(groundCenter - glm::vec3(0.f, look.groundDepth * 0.5f, 0.f));
@@ -140,6 +158,9 @@ void BuildBackdrop(const LevelData& data, engine::Camera* mainCamera, engine::Tr
     colour->bColorB = look.bandColorB;
     colour->bColorC = look.bandColorC;
     colour->mainCam = mainCamera;
+    colour->levelSky = SkyColors{Opaque(palette.sky), Opaque(palette.horizon)};
+
+    BuildScenery(data, savedLevel);
 }
 
 }  // namespace tumbleguard

@@ -16,6 +16,11 @@ const glm::vec4 kBandA{0.9f, 0.6f, 0.7f, 1.f};
 const glm::vec4 kBandB{0.5f, 0.8f, 0.9f, 1.f};
 const glm::vec4 kBandC{0.6f, 0.9f, 0.6f, 1.f};
 
+// The gradient's lower end: the band lightened toward white by the component's default share.
+glm::vec4 Horizon(const glm::vec4& band, float lighten = UpdateLevelSolor::kSkyHorizonLighten) {
+    return glm::vec4(glm::mix(glm::vec3(band), glm::vec3(1.f), lighten), band.w);
+}
+
 class UpdateLevelSolorTest : public EngineTest {
   protected:
     // The render settings are process-wide; leave them as other tests expect.
@@ -53,8 +58,10 @@ TEST_F(UpdateLevelSolorTest, PicksTheBandOfTheSavedLevelAtStart) {
         Frames(1);
         EXPECT_EQ(s->loadColor, c.band) << "level " << c.savedLevel;
         EXPECT_EQ(camera->backgroundColor, bands[c.band]) << "level " << c.savedLevel;
-        EXPECT_EQ(engine::RenderSettings::fogColor, bands[c.band]);
         EXPECT_EQ(engine::RenderSettings::skyTopColor, bands[c.band]);
+        // The fog ends in the sky's lower colour, so the far road melts into the horizon.
+        EXPECT_EQ(engine::RenderSettings::fogColor, Horizon(bands[c.band]));
+        EXPECT_EQ(engine::RenderSettings::fogColor, engine::RenderSettings::skyBottomColor);
     }
 }
 
@@ -65,7 +72,7 @@ TEST_F(UpdateLevelSolorTest, OutOfRangeIndexLeavesEverythingAsItWas) {
     for (int bad : {3, -1, INT_MIN, INT_MAX}) {
         s->SetColor(bad);
         EXPECT_EQ(camera->backgroundColor, kBandA) << bad;
-        EXPECT_EQ(engine::RenderSettings::fogColor, kBandA) << bad;
+        EXPECT_EQ(engine::RenderSettings::fogColor, Horizon(kBandA)) << bad;
     }
     s->SetColor(2);
     EXPECT_EQ(camera->backgroundColor, kBandC);
@@ -82,7 +89,7 @@ TEST_F(UpdateLevelSolorTest, SkyGradientLightensTowardTheHorizonAndCanBeLeftAlon
     s->tintRenderSettings = false;
     s->SetColor(1);
     EXPECT_EQ(camera->backgroundColor, kBandB);
-    EXPECT_EQ(engine::RenderSettings::fogColor, kBandA);
+    EXPECT_EQ(engine::RenderSettings::fogColor, Horizon(kBandA, 0.5f));
 }
 
 TEST_F(UpdateLevelSolorTest, MissingCameraIsHarmless) {
@@ -91,7 +98,21 @@ TEST_F(UpdateLevelSolorTest, MissingCameraIsHarmless) {
     engine::PlayerPrefs::SetInt("LEVEL", 25);
     Frames(1);
     EXPECT_EQ(s->loadColor, 1);
-    EXPECT_EQ(engine::RenderSettings::fogColor, kBandB);
+    EXPECT_EQ(engine::RenderSettings::fogColor, Horizon(kBandB));
+}
+
+// The palette's sky wins over the bands: the fog, the gradient's foot and the background are
+// the horizon, whatever level is saved.
+TEST_F(UpdateLevelSolorTest, LevelSkyPaintsTheHorizonIntoFogAndBackground) {
+    const SkyColors sky{{0.3f, 0.6f, 0.95f, 1.f}, {0.8f, 0.9f, 0.98f, 1.f}};
+    engine::PlayerPrefs::SetInt("LEVEL", 45);
+    UpdateLevelSolor* s = MakeScenery();
+    s->levelSky = sky;
+    Frames(1);
+    EXPECT_EQ(engine::RenderSettings::skyTopColor, sky.top);
+    EXPECT_EQ(engine::RenderSettings::skyBottomColor, sky.horizon);
+    EXPECT_EQ(engine::RenderSettings::fogColor, sky.horizon);
+    EXPECT_EQ(camera->backgroundColor, sky.horizon);
 }
 
 }  // namespace
