@@ -24,7 +24,7 @@ namespace {
 // Wider than the bonus stairs (1.6 road widths), so no prop stands in the flight.
 constexpr float kClearanceWidthFactor = 1.8f;
 // Dressed beyond the road's ends: behind the follow camera's start, past the last stair.
-constexpr float kSceneryMarginBehind = 20.f;
+constexpr float kSceneryMarginBehind = 20.f;  // from the start line: the camera looks ahead
 constexpr float kSceneryMarginAhead = 40.f;
 // Spacing jitter: a slot's next neighbour comes 0.8 to 1.2 spacings on.
 constexpr float kJitterMin = 0.8f;
@@ -70,7 +70,7 @@ constexpr P kRockPair[] = {{kSphere, kStone, {0.f, 0.1f, 0.f}, {1.5f, 1.f, 1.2f}
 constexpr P kIsland[] = {{kSphere, kAccent, {0.f, -0.25f, 0.f}, {6.f, 1.4f, 4.5f}},
                          {kSphere, kFoliage, {0.8f, 0.7f, 0.4f}, {1.8f, 1.5f, 1.8f}},
                          {kSphere, kFoliage, {-0.9f, 0.5f, -0.5f}, {1.3f, 1.1f, 1.3f}}};
-constexpr PropRecipe kWaterNear[] = {{kRock, 0.6f, 1.6f, 3}, {kRockPair, 0.7f, 1.4f, 2}};
+constexpr PropRecipe kWaterNear[] = {{kRock, 0.9f, 2.f, 3}, {kRockPair, 0.9f, 1.6f, 2}};
 constexpr PropRecipe kWaterFar[] = {
     {kIsland, 0.8f, 1.5f, 3}, {kRock, 1.2f, 2.4f, 2}, {kRockPair, 1.f, 2.f, 1}};
 
@@ -111,10 +111,10 @@ constexpr PropRecipe kSnowNear[] = {{kPine, 0.7f, 1.2f, 3}, {kRock, 0.6f, 1.2f, 
 constexpr PropRecipe kSnowFar[] = {{kPine, 0.9f, 1.7f, 4}, {kMound, 0.8f, 1.5f, 2}, {kRock, 1.f, 2.f, 1}};
 
 // Near bands start at the clearance; far bands hold the bigger props, further apart.
-constexpr BandRecipe kWaterBands[] = {{0.f, 8.f, 9.f, kWaterNear}, {8.f, 30.f, 11.f, kWaterFar}};
-constexpr BandRecipe kMeadowBands[] = {{0.f, 7.f, 8.f, kMeadowNear}, {7.f, 30.f, 7.f, kMeadowFar}};
-constexpr BandRecipe kDesertBands[] = {{0.f, 7.f, 9.f, kDesertNear}, {7.f, 30.f, 9.f, kDesertFar}};
-constexpr BandRecipe kSnowBands[] = {{0.f, 7.f, 8.f, kSnowNear}, {7.f, 30.f, 7.f, kSnowFar}};
+constexpr BandRecipe kWaterBands[] = {{0.f, 5.f, 7.f, kWaterNear}, {4.f, 18.f, 8.f, kWaterFar}};
+constexpr BandRecipe kMeadowBands[] = {{0.f, 4.f, 6.f, kMeadowNear}, {4.f, 18.f, 5.f, kMeadowFar}};
+constexpr BandRecipe kDesertBands[] = {{0.f, 4.f, 7.f, kDesertNear}, {4.f, 18.f, 7.f, kDesertFar}};
+constexpr BandRecipe kSnowBands[] = {{0.f, 4.f, 6.f, kSnowNear}, {4.f, 18.f, 5.f, kSnowFar}};
 
 std::span<const BandRecipe> BandsFor(SceneryKind kind) {
     switch (kind) {
@@ -168,21 +168,21 @@ float Reach(const PropRecipe& prop) {
     return reach;
 }
 
-size_t MostParts(std::span<const PropRecipe> props) {
-    size_t most = 0;
-    for (const PropRecipe& p : props) most = std::max(most, p.parts.size());
-    return most;
+float MeanParts(std::span<const PropRecipe> props) {
+    float parts = 0.f;
+    int weights = 0;
+    for (const PropRecipe& p : props) {
+        parts += static_cast<float>(p.weight) * static_cast<float>(p.parts.size());
+        weights += p.weight;
+    }
+    return weights > 0 ? parts / static_cast<float>(weights) : 0.f;
 }
 
-// The most pieces the bands could place over `length` with their spacings stretched by
-// `stretch`: every slot at its shortest jitter, every prop of the most parts.
-float PieceBound(std::span<const BandRecipe> bands, float length, float stretch) {
-    float bound = 0.f;
-    for (const BandRecipe& band : bands) {
-        const float slots = std::floor(length / (band.spacing * stretch * kJitterMin)) + 1.f;
-        bound += 2.f * slots * static_cast<float>(MostParts(band.props));
-    }
-    return bound;
+// The pieces the bands place over `length` on average: a slot every spacing on each side.
+float ExpectedPieces(std::span<const BandRecipe> bands, float length) {
+    float pieces = 0.f;
+    for (const BandRecipe& band : bands) pieces += 2.f * length / band.spacing * MeanParts(band.props);
+    return pieces;
 }
 
 void AddProp(const PropRecipe& prop, const glm::vec3& foot, float scale, float yaw,
@@ -238,7 +238,6 @@ uint32_t ScenerySeed(int savedLevel) {
 }
 
 SceneryArea SceneryAreaForLevel(const LevelData& data, int savedLevel) {
-    const RoadLook road;
     SceneryArea area;
     area.roadWidth = static_cast<float>(data.Tuning("roadWidth"));
     float roadLength = 0.f;
@@ -252,21 +251,19 @@ SceneryArea SceneryAreaForLevel(const LevelData& data, int savedLevel) {
         for (const LevelSpec& level : data.levels) roadLength = std::max(roadLength, data.LevelLength(level));
         stairs = LongestFlight(data);
     }
-    area.startZ = -road.runUpLength - kSceneryMarginBehind;
+    area.startZ = -kSceneryMarginBehind;
     area.endZ = roadLength + data.finish.length + static_cast<float>(stairs) * data.finish.stairDepth +
                 kSceneryMarginAhead;
     return area;
 }
 
-std::vector<SceneryPiece> PlanScenery(SceneryKind kind, const SceneryArea& area, uint32_t seed) {
-    std::vector<SceneryPiece> pieces;
-    const float length = area.endZ - area.startZ;
-    if (!(length > 0.f) || !std::isfinite(length)) return pieces;
-    const std::span<const BandRecipe> bands = BandsFor(kind);
-    // A long road spreads the same number of props thinner, so the budget always holds.
-    float stretch = 1.f;
-    while (PieceBound(bands, length, stretch) > static_cast<float>(kSceneryMaxPieces)) stretch *= 1.1f;
+namespace {
 
+// One pass over the bands with their spacings stretched by `stretch`; false (and a partial
+// list) once the pieces would pass the budget.
+bool PlaceBands(std::span<const BandRecipe> bands, const SceneryArea& area, uint32_t seed, float stretch,
+                std::vector<SceneryPiece>& pieces) {
+    pieces.clear();
     SceneryRandom rng(seed);
     const float clearance = SceneryClearance(area.roadWidth);
     const float groundY = -RoadLook{}.slabThickness;
@@ -279,11 +276,27 @@ std::vector<SceneryPiece> PlanScenery(SceneryKind kind, const SceneryArea& area,
                 const float scale = rng.Range(prop.minScale, prop.maxScale);
                 const float x = clearance + Reach(prop) * scale + rng.Range(band.from, band.to);
                 const float yaw = rng.Range(0.f, glm::two_pi<float>());
-                if (pieces.size() + prop.parts.size() > static_cast<size_t>(kSceneryMaxPieces)) return pieces;
+                if (pieces.size() + prop.parts.size() > static_cast<size_t>(kSceneryMaxPieces)) return false;
                 AddProp(prop, {side * x, groundY, z}, scale, yaw, pieces);
             }
         }
     }
+    return true;
+}
+
+}  // namespace
+
+std::vector<SceneryPiece> PlanScenery(SceneryKind kind, const SceneryArea& area, uint32_t seed) {
+    std::vector<SceneryPiece> pieces;
+    const float length = area.endZ - area.startZ;
+    if (!(length > 0.f) || !std::isfinite(length) || !std::isfinite(area.roadWidth)) return pieces;
+    const std::span<const BandRecipe> bands = BandsFor(kind);
+    // A long road spreads its props thinner, so the budget holds; a draw that still passes it
+    // is laid again a little sparser, never cut off at its far end.
+    constexpr float kBudgetShare = 0.9f;
+    constexpr float kSparserStep = 1.05f;
+    float stretch = std::max(1.f, ExpectedPieces(bands, length) / (kBudgetShare * kSceneryMaxPieces));
+    while (!PlaceBands(bands, area, seed, stretch, pieces)) stretch *= kSparserStep;
     return pieces;
 }
 
