@@ -18,6 +18,7 @@
 #include "scene/GameData.h"
 #include "scene/Layers.h"
 #include "scene/SceneBuilders.h"
+#include "scene/SceneryBuilder.h"
 
 namespace tumbleguard {
 namespace {
@@ -37,6 +38,9 @@ void BuildLevelPreviewScene(int levelIndex) {
     engine::Physics::supportMask = layers::Mask(layers::kGround);
     BuildLighting(*data);
     engine::RenderSettings::fog = false;  // the whole road is far from this camera
+    // Looking straight down there is no sky to see: the background is the level's ground.
+    engine::RenderSettings::skyGradient = false;
+    BuildScenery(*data, levelIndex);
 
     Quillo::RoadManager* road = BuildRoad(*data);
     // The level to show, without touching the saved progress.
@@ -58,7 +62,7 @@ void BuildLevelPreviewScene(int levelIndex) {
     camera->fieldOfView = view.fieldOfView;
     camera->nearClip = view.height * 0.5f;
     camera->farClip = view.height * 1.5f;
-    camera->backgroundColor = {0.78f, 0.88f, 0.8f, 1.f};
+    camera->backgroundColor = glm::vec4(data->PaletteForLevel(levelIndex).ground, 1.f);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ constexpr const char* kBox = "Box";
 constexpr P kRock[] = {{kSphere, kStone, {0.f, 0.1f, 0.f}, {1.6f, 1.1f, 1.3f}}};
 constexpr P kRockPair[] = {{kSphere, kStone, {0.f, 0.1f, 0.f}, {1.5f, 1.f, 1.2f}},
                            {kSphere, kStone, {1.1f, 0.f, 0.6f}, {0.9f, 0.7f, 0.8f}}};
-constexpr P kIsland[] = {{kSphere, kAccent, {0.f, -0.25f, 0.f}, {6.f, 1.4f, 4.5f}},
+constexpr P kIsland[] = {{kSceneryDomeMesh, kAccent, {0.f, 0.f, 0.f}, {6.f, 4.4f, 4.5f}},
                          {kSphere, kFoliage, {0.8f, 0.7f, 0.4f}, {1.8f, 1.5f, 1.8f}},
                          {kSphere, kFoliage, {-0.9f, 0.5f, -0.5f}, {1.3f, 1.1f, 1.3f}}};
 constexpr PropRecipe kWaterNear[] = {{kRock, 0.9f, 2.f, 3}, {kRockPair, 0.9f, 1.6f, 2}};
@@ -98,7 +98,7 @@ constexpr P kCactus[] = {
 constexpr P kPebble[] = {{kSphere, kStone, {0.f, 0.05f, 0.f}, {1.2f, 0.8f, 1.f}}};
 constexpr P kMesa[] = {{kBox, kStone, {0.f, 0.7f, 0.f}, {3.f, 1.4f, 2.4f}},
                        {kBox, kStone, {0.3f, 1.8f, 0.2f}, {1.8f, 0.8f, 1.5f}}};
-constexpr P kDune[] = {{kSphere, kAccent, {0.f, -0.5f, 0.f}, {8.f, 2.2f, 5.f}}};
+constexpr P kDune[] = {{kSceneryDomeMesh, kAccent, {0.f, 0.f, 0.f}, {8.f, 6.f, 5.f}}};
 constexpr PropRecipe kDesertNear[] = {{kCactus, 0.8f, 1.3f, 3}, {kPebble, 0.6f, 1.4f, 2}};
 constexpr PropRecipe kDesertFar[] = {{kDune, 0.8f, 1.5f, 2}, {kMesa, 0.9f, 1.8f, 2}, {kCactus, 1.f, 1.5f, 2}};
 
@@ -106,7 +106,7 @@ constexpr PropRecipe kDesertFar[] = {{kDune, 0.8f, 1.5f, 2}, {kMesa, 0.9f, 1.8f,
 constexpr P kPine[] = {{kSceneryCylinderMesh, kTrunk, {0.f, 0.35f, 0.f}, {0.35f, 0.7f, 0.35f}},
                        {kSceneryConeMesh, kFoliage, {0.f, 1.4f, 0.f}, {2.f, 1.8f, 2.f}},
                        {kSceneryConeMesh, kFoliage, {0.f, 2.4f, 0.f}, {1.4f, 1.6f, 1.4f}}};
-constexpr P kMound[] = {{kSphere, kAccent, {0.f, -0.4f, 0.f}, {5.f, 1.6f, 4.f}}};
+constexpr P kMound[] = {{kSceneryDomeMesh, kAccent, {0.f, 0.f, 0.f}, {5.f, 4.4f, 4.f}}};
 constexpr PropRecipe kSnowNear[] = {{kPine, 0.7f, 1.2f, 3}, {kRock, 0.6f, 1.2f, 1}};
 constexpr PropRecipe kSnowFar[] = {{kPine, 0.9f, 1.7f, 4}, {kMound, 0.8f, 1.5f, 2}, {kRock, 1.f, 2.f, 1}};
 
@@ -159,7 +159,7 @@ const PropRecipe& PickProp(std::span<const PropRecipe> props, SceneryRandom& rng
 }
 
 // How far a prop at scale 1 reaches from its foot, whatever its turn: every part's unit box
-// fits in a ball of half its diagonal.
+// fits in a ball of half its diagonal (a dome's box is lower still).
 float Reach(const PropRecipe& prop) {
     float reach = 0.f;
     for (const PartRecipe& part : prop.parts)

@@ -88,6 +88,34 @@ std::shared_ptr<engine::Mesh> MakeCylinderMesh(int segments) {
     return mesh;
 }
 
+std::shared_ptr<engine::Mesh> MakeDomeMesh(int segments, int rings) {
+    segments = std::clamp(segments, kMinSegments, kMaxSegments);
+    rings = std::clamp(rings, 1, 32);
+    auto mesh = std::make_shared<engine::Mesh>("Dome");
+    std::vector<engine::Vertex> v;
+    std::vector<uint32_t> idx;
+    const float a = 0.5f, b = kSceneryDomeHeight;
+    // From the top (ring 0) down to the rim on the ground; the ellipsoid's normal is its
+    // gradient, (x / a^2, y / b^2, z / a^2).
+    for (int r = 0; r <= rings; ++r) {
+        const float phi = glm::half_pi<float>() * static_cast<float>(r) / static_cast<float>(rings);
+        for (int s = 0; s <= segments; ++s) {
+            const float theta = glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
+            const glm::vec3 p(a * std::sin(phi) * std::cos(theta), b * std::cos(phi),
+                              a * std::sin(phi) * std::sin(theta));
+            v.push_back({p, glm::normalize(glm::vec3(p.x / (a * a), p.y / (b * b), p.z / (a * a)))});
+        }
+    }
+    const auto stride = static_cast<uint32_t>(segments + 1);
+    for (uint32_t r = 0; r < static_cast<uint32_t>(rings); ++r)
+        for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) {
+            const uint32_t p0 = r * stride + s, p1 = p0 + stride;
+            idx.insert(idx.end(), {p0, p0 + 1, p1, p0 + 1, p1 + 1, p1});
+        }
+    mesh->SetData(std::move(v), std::move(idx));
+    return mesh;
+}
+
 void RegisterSceneryMeshes() {
     // Smooth enough for a rounded look, few enough triangles for hundreds of copies.
     constexpr int kRoundSegments = 14;
@@ -95,6 +123,8 @@ void RegisterSceneryMeshes() {
         engine::MeshLibrary::Register(kSceneryConeMesh, MakeConeMesh(kRoundSegments, false));
     if (!engine::MeshLibrary::Find(kSceneryPyramidMesh))
         engine::MeshLibrary::Register(kSceneryPyramidMesh, MakeConeMesh(4, true));
+    if (!engine::MeshLibrary::Find(kSceneryDomeMesh))
+        engine::MeshLibrary::Register(kSceneryDomeMesh, MakeDomeMesh(kRoundSegments + 4, 5));
     if (!engine::MeshLibrary::Find(kSceneryCylinderMesh))
         engine::MeshLibrary::Register(kSceneryCylinderMesh, MakeCylinderMesh(kRoundSegments));
 }

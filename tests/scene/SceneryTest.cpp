@@ -11,9 +11,11 @@
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "scene/LevelData.h"
 #include "scene/SceneryBuilder.h"
+#include "scene/SceneryMeshes.h"
 
 namespace {
 
@@ -108,6 +110,50 @@ TEST(Scenery, AreaCoversTheLevelItsFinishAndStairs) {
     for (const auto& level : data.levels) longest = std::max(longest, data.LevelLength(level));
     const SceneryArea past = tumbleguard::SceneryAreaForLevel(data, static_cast<int>(data.levels.size()) + 5);
     EXPECT_GE(past.endZ, longest + data.finish.length);
+}
+
+// The shapes props are made of: inside their unit box, and every triangle facing the way its
+// vertices' normals point (outward), or the backend would cull the visible side and light the
+// hidden one.
+TEST(SceneryMeshes, ShapesFitTheirBoxAndFaceOutward) {
+    struct Shape {
+        const char* name;
+        std::shared_ptr<engine::Mesh> mesh;
+        glm::vec3 min, max;
+    };
+    const Shape shapes[] = {
+        {"cone", tumbleguard::MakeConeMesh(14, false), {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"pyramid", tumbleguard::MakeConeMesh(4, true), {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"cylinder", tumbleguard::MakeCylinderMesh(14), {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"dome",
+         tumbleguard::MakeDomeMesh(18, 5),
+         {-0.5f, 0.f, -0.5f},
+         {0.5f, tumbleguard::kSceneryDomeHeight, 0.5f}},
+        {"cone of too few sides",
+         tumbleguard::MakeConeMesh(-5, false),
+         {-0.5f, -0.5f, -0.5f},
+         {0.5f, 0.5f, 0.5f}},
+    };
+    for (const Shape& shape : shapes) {
+        ASSERT_TRUE(shape.mesh) << shape.name;
+        const auto& v = shape.mesh->vertices();
+        const auto& idx = shape.mesh->indices();
+        ASSERT_GE(shape.mesh->triangleCount(), 3) << shape.name;
+        for (const engine::Vertex& vertex : v) {
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(vertex.position, shape.min - 1e-5f))) << shape.name;
+            EXPECT_TRUE(glm::all(glm::lessThanEqual(vertex.position, shape.max + 1e-5f))) << shape.name;
+            EXPECT_NEAR(glm::length(vertex.normal), 1.f, 1e-4f) << shape.name;
+        }
+        int inward = 0;
+        for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+            const glm::vec3 a = v[idx[t]].position, b = v[idx[t + 1]].position, c = v[idx[t + 2]].position;
+            const glm::vec3 face = glm::cross(b - a, c - a);
+            if (glm::length(face) < 1e-9f) continue;  // a degenerate sliver at a pole
+            const glm::vec3 normals = v[idx[t]].normal + v[idx[t + 1]].normal + v[idx[t + 2]].normal;
+            if (glm::dot(face, normals) <= 0.f) ++inward;
+        }
+        EXPECT_EQ(inward, 0) << shape.name;
+    }
 }
 
 class SceneryBuildTest : public EngineTest {};
