@@ -32,6 +32,7 @@ constexpr float kJitterSpan = 0.4f;
 // The strips along the road float this far over the ground plane, against depth fighting.
 constexpr float kBankLift = 0.03f;
 constexpr glm::vec4 kTrunkColor{0.55f, 0.38f, 0.26f, 1.f};
+constexpr float kGlintLighten = 0.35f;  // of the ground toward white
 
 struct PartRecipe {
     const char* mesh;
@@ -45,6 +46,7 @@ struct PropRecipe {
     std::span<const PartRecipe> parts;
     float minScale, maxScale;
     int weight;
+    float turn = 360.f;  // degrees of random turn about its foot, centred on none
 };
 
 // One band of props running along both sides: from `from` to `to` beyond the clearance, a prop
@@ -60,8 +62,10 @@ constexpr auto kFoliage = SceneryTint::Foliage;
 constexpr auto kStone = SceneryTint::Stone;
 constexpr auto kAccent = SceneryTint::Accent;
 constexpr auto kTrunk = SceneryTint::Trunk;
+constexpr auto kGlint = SceneryTint::Glint;
 constexpr const char* kSphere = "Sphere";
 constexpr const char* kBox = "Box";
+constexpr const char* kPlane = "Plane";
 
 // Water: rocks near the road, sandy islands with bushes further out.
 constexpr P kRock[] = {{kSphere, kStone, {0.f, 0.1f, 0.f}, {1.6f, 1.1f, 1.3f}}};
@@ -70,9 +74,15 @@ constexpr P kRockPair[] = {{kSphere, kStone, {0.f, 0.1f, 0.f}, {1.5f, 1.f, 1.2f}
 constexpr P kIsland[] = {{kSceneryDomeMesh, kAccent, {0.f, 0.f, 0.f}, {6.f, 4.4f, 4.5f}},
                          {kSphere, kFoliage, {0.8f, 0.7f, 0.4f}, {1.8f, 1.5f, 1.8f}},
                          {kSphere, kFoliage, {-0.9f, 0.5f, -0.5f}, {1.3f, 1.1f, 1.3f}}};
-constexpr PropRecipe kWaterNear[] = {{kRock, 0.9f, 2.f, 3}, {kRockPair, 0.9f, 1.6f, 2}};
-constexpr PropRecipe kWaterFar[] = {
-    {kIsland, 0.8f, 1.5f, 3}, {kRock, 1.2f, 2.4f, 2}, {kRockPair, 1.f, 2.f, 1}};
+// Light streaks on the water, lying across the road's direction like the crests of waves.
+constexpr P kRipple[] = {{kPlane, kGlint, {0.f, 0.02f, 0.f}, {2.6f, 1.f, 0.18f}}};
+constexpr float kRippleTurn = 24.f;
+constexpr PropRecipe kWaterNear[] = {
+    {kRock, 0.9f, 2.f, 3}, {kRockPair, 0.9f, 1.6f, 2}, {kRipple, 0.8f, 1.6f, 3, kRippleTurn}};
+constexpr PropRecipe kWaterFar[] = {{kIsland, 0.8f, 1.5f, 3},
+                                    {kRock, 1.2f, 2.4f, 2},
+                                    {kRockPair, 1.f, 2.f, 1},
+                                    {kRipple, 1.f, 2.f, 3, kRippleTurn}};
 
 // Grass: bushes and round trees, houses and blocks further out.
 constexpr P kTree[] = {{kSceneryCylinderMesh, kTrunk, {0.f, 0.6f, 0.f}, {0.35f, 1.2f, 0.35f}},
@@ -209,6 +219,8 @@ glm::vec4 TintColor(const PaletteSpec& palette, SceneryTint tint) {
             return glm::vec4(palette.accent, 1.f);
         case SceneryTint::Trunk:
             return kTrunkColor;
+        case SceneryTint::Glint:
+            return glm::vec4(glm::mix(palette.ground, glm::vec3(1.f), kGlintLighten), 1.f);
     }
     return glm::vec4(1.f);
 }
@@ -275,7 +287,7 @@ bool PlaceBands(std::span<const BandRecipe> bands, const SceneryArea& area, uint
                 const PropRecipe& prop = PickProp(band.props, rng);
                 const float scale = rng.Range(prop.minScale, prop.maxScale);
                 const float x = clearance + Reach(prop) * scale + rng.Range(band.from, band.to);
-                const float yaw = rng.Range(0.f, glm::two_pi<float>());
+                const float yaw = glm::radians(rng.Range(-0.5f, 0.5f) * prop.turn);
                 if (pieces.size() + prop.parts.size() > static_cast<size_t>(kSceneryMaxPieces)) return false;
                 AddProp(prop, {side * x, groundY, z}, scale, yaw, pieces);
             }
@@ -313,9 +325,10 @@ engine::GameObject* BuildScenery(const LevelData& data, int savedLevel) {
         m->SetColor(color);
         return m;
     };
-    const std::array<std::shared_ptr<engine::Material>, 4> materials = {
-        tinted(TintColor(palette, SceneryTint::Foliage)), tinted(TintColor(palette, SceneryTint::Stone)),
-        tinted(TintColor(palette, SceneryTint::Accent)), tinted(TintColor(palette, SceneryTint::Trunk))};
+    constexpr SceneryTint kTints[] = {SceneryTint::Foliage, SceneryTint::Stone, SceneryTint::Accent,
+                                      SceneryTint::Trunk, SceneryTint::Glint};
+    std::array<std::shared_ptr<engine::Material>, std::size(kTints)> materials;
+    for (SceneryTint tint : kTints) materials[static_cast<size_t>(tint)] = tinted(TintColor(palette, tint));
     BuildBanks(root->transform(), area, -RoadLook{}.slabThickness, tinted(glm::vec4(palette.bank, 1.f)));
 
     for (const SceneryPiece& piece : PlanScenery(palette.scenery, area, ScenerySeed(savedLevel))) {

@@ -16,8 +16,8 @@ class GameObject;
 
 namespace tumbleguard {
 
-// Which palette colour a piece takes; trunks are always wood.
-enum class SceneryTint { Foliage, Stone, Accent, Trunk };
+// Which palette colour a piece takes; trunks are always wood, glints the ground lightened.
+enum class SceneryTint { Foliage, Stone, Accent, Trunk, Glint };
 
 struct SceneryPiece {
     const char* mesh = nullptr;  // a mesh library name
