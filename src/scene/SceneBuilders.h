@@ -41,8 +41,8 @@ SquadParts BuildSquad(const LevelData& data);
 // Main camera with its brain, the follow camera and the (inactive) bonus camera; returns
 // the main camera.
 engine::Camera* BuildCameraRig(const LevelData& data, engine::Transform* squad);
-// Ground plane and sky following the view, the level band's colours, and the road's run-up
-// behind the start.
+// Ground plane and sky following the view, the saved level's palette (sky, fog, ground) and
+// its scenery beside the road, and the road's run-up behind the start.
 void BuildBackdrop(const LevelData& data, engine::Camera* mainCamera, engine::Transform* squad);
 // Finger slide wired to the squad's steering.
 void BuildInput(const LevelData& data, SquadController* controller);
