@@ -25,6 +25,7 @@ void Audio_Manager::Awake() {
     // The sound toggle sets the same flag from the same saved state when it is created; reading
     // it here keeps a muted player muted in scenes built without the toggle.
     soundMute = Quillo::PlayerPrefsManager::GetSoundState() != 0;
+    pitchState_ = engine::Random::Seed() ^ 0x5851F42D4C957F2Dull;
     SquadDetection::OnRunnersAdded.Add(this, &Audio_Manager::PlayRunnersAddedSound);
     Runner::OnRunnerDied.Add(this, kRunnerDiedHandler);
     ParticleControl::OnCoinsReleasedAction.Add(this, &Audio_Manager::PlayCoinsReleaseSound);
@@ -70,7 +71,7 @@ void Audio_Manager::Play(const std::string& soundName, bool varyPitch) {
             // separate chimes, as fast as the clip lasts.
             if (source->isPlaying()) return;
             // The drawn pitch stays on the source for later plays without variation.
-            if (varyPitch) source->pitch = engine::Random::Range(kMinVariedPitch, kMaxVariedPitch);
+            if (varyPitch) source->pitch = VariedPitch();
             source->Play();
             return;
         case AudioType::Music:
@@ -78,6 +79,16 @@ void Audio_Manager::Play(const std::string& soundName, bool varyPitch) {
             source->Play();
             return;
     }
+}
+
+// splitmix64, its top 24 bits spread over the pitch range.
+float Audio_Manager::VariedPitch() {
+    uint64_t z = (pitchState_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    const float unit = static_cast<float>(z >> 40) * (1.f / 16777215.f);
+    return kMinVariedPitch + (kMaxVariedPitch - kMinVariedPitch) * unit;
 }
 
 void Audio_Manager::Stop(const std::string& soundName) {

@@ -2,6 +2,7 @@
 // events for the sounds of runners added or lost and of coins. Callers reach it through
 // `instance`; with no manager in the scene, requests to play are simply not heard.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -71,4 +72,11 @@ class Audio_Manager : public SoundPlayer {
 
     // The first entry with exactly this name; null when the table has none.
     Sound* Find(const std::string& soundName);
+
+  private:
+    float VariedPitch();
+
+    // Its own generator, seeded from the game's: how many chimes a coin shower starts (which
+    // depends on timing) must not change what the rest of the game draws.
+    uint64_t pitchState_ = 0;
 };
