@@ -1,10 +1,14 @@
-// Coin flight: every requested coin is paid exactly once, one per arriving particle, and the
-// coins of a flight cut short (particles dying early, a scene reload, a capped burst) are
-// paid at once; the pacing, the step length, the sounds and the log line.
+// Coin flight: every requested coin is paid exactly once, one per arriving particle (a share
+// per particle past the cap), and the coins of a flight cut short (particles dying early, a
+// scene reload) are paid at once; the heap, the stream, the curves, the spin, the sounds and
+// the log lines.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "EngineFixture.h"
 #include "feedback/ParticleControl.h"
@@ -80,26 +84,50 @@ class ParticleControlTest : public EngineTest {
     int coinEvents = 0;
 };
 
-TEST_F(ParticleControlTest, AFullFlightPaysExactlyTheRequestedCoinsOneEach) {
-    for (int n : {0, 1, 10, 500, 32767}) {
+TEST_F(ParticleControlTest, AFullFlightPaysExactlyTheRequestedCoins) {
+    struct Case {
+        int requested;
+        int particles;  // one coin each up to the cap, then shares
+    };
+    const int cap = ParticleControl::kMaxCoinParticles;
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{10, 10}, Case{500, 500}, Case{cap, cap},
+                          Case{cap + 1, cap}, Case{32767, cap}}) {
         Quillo::UIManager::COINS = 0;
         coinEvents = 0;
-        control->PlayControlledParticles(kCentre, icon, n);
-        ASSERT_TRUE(RunFlight()) << n;
-        EXPECT_EQ(Quillo::UIManager::COINS, n) << n;
-        EXPECT_EQ(coinEvents, n) << "every coin arrived as a particle, n = " << n;
-        EXPECT_EQ(control->flightPaid(), n);
+        control->PlayControlledParticles(kCentre, icon, c.requested);
+        EXPECT_EQ(control->flightParticles(), c.particles) << c.requested;
+        ASSERT_TRUE(RunFlight()) << c.requested;
+        EXPECT_EQ(Quillo::UIManager::COINS, c.requested) << c.requested;
+        EXPECT_EQ(coinEvents, c.particles) << "every particle arrived, n = " << c.requested;
+        EXPECT_EQ(control->flightPaid(), c.requested);
         Frames(30);
-        EXPECT_EQ(Quillo::UIManager::COINS, n) << "nothing more once ended, n = " << n;
+        EXPECT_EQ(Quillo::UIManager::COINS, c.requested) << "nothing more once ended, n = " << c.requested;
     }
 }
 
-TEST_F(ParticleControlTest, EachArrivalIsOneAddCoinsCall) {
+TEST_F(ParticleControlTest, ArrivalsOfAFrameAreOneCreditAndOneLogLine) {
     engine::LogCapture log;
-    control->PlayControlledParticles(kCentre, icon, 25);
-    ASSERT_TRUE(RunFlight());
-    EXPECT_EQ(log.Count("adding coins: 1"), 25u);
-    EXPECT_EQ(log.Count("adding coins: "), 25u);
+    control->PlayControlledParticles(kCentre, icon, 2000);
+    std::set<int> payingFrames;
+    int last = 0;
+    for (int f = 0; f < 600 && (control->flightActive() || control->IsPlaying()); ++f) {
+        Frames(1);
+        if (Quillo::UIManager::COINS != last) payingFrames.insert(f);
+        last = Quillo::UIManager::COINS;
+    }
+    ASSERT_EQ(Quillo::UIManager::COINS, 2000);
+    // Summed from the lines themselves: together they tell the whole reward, one line a frame.
+    long total = 0;
+    size_t lines = 0;
+    for (const engine::LogLine& line : log.Lines()) {
+        const auto at = line.text.find("adding coins: ");
+        if (at == std::string::npos) continue;
+        total += std::stol(line.text.substr(at + 14));
+        ++lines;
+    }
+    EXPECT_EQ(total, 2000);
+    EXPECT_EQ(lines, payingFrames.size());
+    EXPECT_LE(lines, 60u) << "a line per frame of arrivals, not per coin";
 }
 
 TEST_F(ParticleControlTest, ZeroOrNegativeCountsEmitAndPayNothingAndStillEnd) {
@@ -116,6 +144,7 @@ TEST_F(ParticleControlTest, ZeroOrNegativeCountsEmitAndPayNothingAndStillEnd) {
 TEST_F(ParticleControlTest, BurstReleasedAtThePositionThenHoldsUntilTheFlightStarts) {
     control->PlayControlledParticles({100.f, 200.f}, icon, 5);
     EXPECT_EQ(control->transform()->position(), glm::vec3(100.f, 200.f, 0.f));
+    EXPECT_EQ(system->sprite, engine::ParticleSprite::Coin);
     ASSERT_FALSE(system->bursts.empty());
     EXPECT_EQ(system->bursts[0].count, 5);
     EXPECT_EQ(system->bursts[0].time, 0.f);
@@ -128,61 +157,77 @@ TEST_F(ParticleControlTest, BurstReleasedAtThePositionThenHoldsUntilTheFlightSta
         EXPECT_EQ(glm::vec2(p.position), glm::vec2(100.f, 200.f));
 }
 
-TEST_F(ParticleControlTest, StepIsTheWholeDistanceOverPTimeWhateverIsLeft) {
-    // 600 px from the icon with pTime 1: 600 x dt per pass, the same on every pass.
+TEST_F(ParticleControlTest, ACoinCurvesFromItsHeapToTheIconInPTime) {
+    // One coin, 600 px left of the icon: it leaves at once and takes pTime (60 frames).
+    control->waitBeforeMove = 0.f;
     const glm::vec2 start = kIcon - glm::vec2(600.f, 0.f);
     control->PlayControlledParticles(start, icon, 1);
-    float lastX = start.x;
-    int passes = 0;
-    for (int f = 0; f < 200 && passes < 20; ++f) {
+    Frames(1);  // the burst
+    std::vector<glm::vec2> path;
+    int paidAt = -1;
+    for (int f = 1; f < 200 && paidAt < 0; ++f) {
         Frames(1);
-        const float x = system->particles().at(0).position.x;
-        if (x != lastX) {
-            EXPECT_NEAR(x - lastX, 600.f / 60.f, 1e-2f) << "pass " << passes;
-            EXPECT_EQ(system->particles().at(0).position.z, 0.f);
-            lastX = x;
-            ++passes;
-        }
+        if (Quillo::UIManager::COINS == 1)
+            paidAt = f;
+        else
+            path.push_back(glm::vec2(system->particles().at(0).position));
     }
-    EXPECT_EQ(passes, 20);
+    ASSERT_NEAR(paidAt, 60, 1);
+    EXPECT_EQ(system->particleCount(), 0) << "the icon takes the coin in";
+    float along = 0.f;
+    float widest = 0.f;
+    for (const glm::vec2& at : path) {
+        EXPECT_GE(at.x - start.x, along - 1e-3f) << "never turns back";
+        along = at.x - start.x;
+        widest = std::max(widest, std::abs(at.y - start.y));
+    }
+    // A quadratic curve strays at most half its control point's offset from the chord.
+    EXPECT_GT(widest, 0.5f) << "a curve, not a line";
+    EXPECT_LE(widest, 0.5f * control->curveBend * 600.f + 1e-2f);
+    // Eased: slow off the heap, fastest half-way.
+    ASSERT_GT(path.size(), 40u);
+    EXPECT_LT(path[1].x - path[0].x, path[30].x - path[29].x);
 }
 
-TEST_F(ParticleControlTest, PacedOnePassPerFrameThenEverySecondFrame) {
-    control->waitBeforeMove = 0.f;
-    control->pTime = 100.f;  // slow, so every pass moves the coin
-    control->PlayControlledParticles(kCentre, icon, 1);
-    std::vector<int> moved;
-    float lastY = kCentre.y;
-    for (int f = 0; f < 200; ++f) {
+TEST_F(ParticleControlTest, CoinsLeaveInAStreamAndArriveOneAfterAnother) {
+    control->pTime = 0.5f;
+    control->PlayControlledParticles(kCentre, icon, 300);
+    std::map<int, int> paidByFrame;
+    int last = 0;
+    for (int f = 1; f < 600 && (control->flightActive() || control->IsPlaying()); ++f) {
         Frames(1);
-        const float y = system->particles().at(0).position.y;
-        if (y != lastY) moved.push_back(engine::Time::frameCount);
-        lastY = y;
+        // Every coin is either still a particle or paid, never both, never neither.
+        if (control->flightActive()) {
+            EXPECT_EQ(system->particleCount() + Quillo::UIManager::COINS, 300) << "frame " << f;
+        }
+        if (Quillo::UIManager::COINS != last) paidByFrame[f] = Quillo::UIManager::COINS - last;
+        last = Quillo::UIManager::COINS;
     }
-    ASSERT_GT(moved.size(), 70u);
-    // The timer gains half a frame per pass: 60 passes one frame apart, then two apart.
-    for (size_t i = 1; i < 58; ++i) EXPECT_EQ(moved[i] - moved[i - 1], 1) << i;
-    for (size_t i = 64; i < moved.size(); ++i) EXPECT_EQ(moved[i] - moved[i - 1], 2) << i;
+    ASSERT_EQ(Quillo::UIManager::COINS, 300);
+    ASSERT_FALSE(paidByFrame.empty());
+    const int first = paidByFrame.begin()->first;
+    const int lastArrival = paidByFrame.rbegin()->first;
+    // The burst's frame, the hold (60), then pTime (30) for the first, the stream (48) later the last.
+    EXPECT_NEAR(first, 1 + 60 + 30, 2);
+    EXPECT_NEAR(lastArrival - first, 48, 2);
+    EXPECT_GE(paidByFrame.size(), 45u) << "a frame with arrivals nearly every frame of the stream";
+    for (const auto& [frame, coins] : paidByFrame) EXPECT_LE(coins, 8) << "frame " << frame;
 }
 
-TEST_F(ParticleControlTest, PaidInThePassAfterTheOneThatLandsIt) {
-    control->pTime = 0.001f;  // lands in its first pass
-    control->PlayControlledParticles(kCentre, icon, 3);
-    int landedFrame = -1;
-    int paidFrame = -1;
-    for (int f = 0; f < 200 && paidFrame < 0; ++f) {
-        Frames(1);
-        const glm::vec2 at(system->particles().at(0).position);
-        if (landedFrame < 0 && at == kIcon) {
-            landedFrame = engine::Time::frameCount;
-            EXPECT_EQ(Quillo::UIManager::COINS, 0) << "not in the landing pass";
-        }
-        if (Quillo::UIManager::COINS == 3) paidFrame = engine::Time::frameCount;
+TEST_F(ParticleControlTest, EveryCoinSpinsAtItsOwnPhase) {
+    control->PlayControlledParticles(kCentre, icon, 50);
+    Frames(3);
+    std::map<uint32_t, float> before;
+    std::set<int> phases;
+    for (const engine::Particle& p : system->particles()) {
+        before[p.id] = p.spin;
+        EXPECT_GE(p.spin, 0.f);
+        EXPECT_LT(p.spin, 6.2832f);
+        phases.insert(static_cast<int>(p.spin * 10.f));
     }
-    ASSERT_GT(landedFrame, 0);
-    EXPECT_EQ(paidFrame, landedFrame + 1);
-    // Paid coins turn invisible on the icon.
-    for (const engine::Particle& p : system->particles()) EXPECT_EQ(p.color, glm::vec4(0.f));
+    EXPECT_GT(phases.size(), 20u) << "not one phase for the whole heap";
+    Frames(1);
+    for (const engine::Particle& p : system->particles()) EXPECT_NE(p.spin, before.at(p.id)) << p.id;
 }
 
 TEST_F(ParticleControlTest, ParticlesDyingBeforeTheyArriveArePaidAsTheyDie) {
@@ -213,7 +258,8 @@ TEST_F(ParticleControlTest, SomeDieEarlyTheRestArriveEveryCoinOnce) {
 
 TEST_F(ParticleControlTest, SceneReloadMidFlightPaysTheRestAtOnceExactlyOnce) {
     engine::SceneRegistry::Register(7, [] { engine::GameObject::Create("Fresh"); });
-    for (int cutAt : {0, 30, 60 + 62, 60 + 70}) {
+    // Before the burst, in the hold, as the stream starts, mid-stream and as the last arrive.
+    for (int cutAt : {0, 30, 60 + 2, 60 + 70, 60 + 48 + 50}) {
         engine::Engine::ResetForTests();
         SetUp();
         control->PlayControlledParticles(kCentre, icon, 500);
@@ -262,14 +308,23 @@ TEST_F(ParticleControlTest, CoinsBeyondTheSystemCapOrTheBurstLimitAreStillPaid) 
         int requested;
         int flown;
     };
-    for (const Case& c : {Case{100, 500, 100}, Case{0, 30, 0}, Case{40000, 40000, 32767}}) {
+    const int cap = ParticleControl::kMaxCoinParticles;
+    for (const Case& c : {Case{100, 500, 100}, Case{7, 100, 7}, Case{0, 30, 0}, Case{40000, 40000, cap},
+                          Case{40000, INT_MAX, cap}}) {
         Quillo::UIManager::COINS = 0;
         coinEvents = 0;
         system->maxParticles = c.maxParticles;
         control->PlayControlledParticles(kCentre, icon, c.requested);
+        Frames(2);
+        EXPECT_EQ(system->particleCount(), c.flown) << "a huge reward does not mean a huge burst";
+        int shares = 0;
+        for (int slot = 0; slot < control->flightParticles(); ++slot) shares += control->CoinsOfSlot(slot);
+        if (c.flown > 0) {
+            EXPECT_EQ(shares, c.requested) << "the shares add up, " << c.requested;
+        }
         ASSERT_TRUE(RunFlight());
         EXPECT_EQ(Quillo::UIManager::COINS, c.requested) << c.requested;
-        EXPECT_EQ(coinEvents, c.flown) << "one event per coin that flew";
+        EXPECT_EQ(coinEvents, c.flown) << "one event per particle that flew";
     }
 }
 

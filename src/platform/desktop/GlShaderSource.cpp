@@ -339,6 +339,28 @@ void main() {
         float r = length(p);
         c.rgb *= mix(1.08, 0.78, smoothstep(0.65 * R, 0.8 * R, r));
         c.a *= Cover(r - R);
+    } else if (mode == 11) {  // a turning coin: the face narrows with |cos|, its dark edge beside it
+        float turnCos = vParams.y;
+        float turnSin = vParams.z;
+        float w = max(abs(turnCos), 0.08);
+        vec2 q = vec2(p.x / w, p.y);  // the face as seen square on
+        float rq = length(q);
+        float face = rq - R;  // not a true distance, but Cover scales by its own derivative
+        vec2 qEdge = vec2((p.x - 0.14 * R * turnSin) / w, p.y);
+        float body = min(face, length(qEdge) - R);
+        vec3 gold = vec3(1.0, 0.80, 0.22);
+        vec3 rim = vec3(0.86, 0.55, 0.08);
+        vec3 edge = vec3(0.55, 0.33, 0.04);
+        float rimMix = smoothstep(0.78 * R - 1.0, 0.78 * R + 1.0, rq);
+        float ring = 1.0 - smoothstep(0.0, 0.05 * R + 1.0, abs(rq - 0.55 * R));
+        vec3 col = mix(mix(gold, rim, rimMix), rim, ring * 0.6);
+        // A glint that slides across the face as the coin turns.
+        float sweep = dot(q / R, vec2(0.7071, 0.7071)) - 0.8 * turnSin;
+        col += vec3(0.4, 0.34, 0.18) * (1.0 - smoothstep(0.05, 0.3, abs(sweep))) * (1.0 - rimMix);
+        col *= 0.6 + 0.4 * w;  // turned away from the light as it goes edge-on
+        col = mix(edge, col, Cover(face));
+        c = vec4(col, vColor.a);  // its own gold; the particle gives the fade
+        c.a *= Cover(body);
     }
     if (c.a < 0.003) discard;
     oColor = vec4(c.rgb * c.a, c.a);  // premultiplied

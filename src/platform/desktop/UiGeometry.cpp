@@ -164,14 +164,20 @@ void UiGeometry::AddItem(const UiDrawItem& item, const FontAtlas& font, float ti
         AddText(item, font, clip, time);
 }
 
-void UiGeometry::AddScreenParticles(std::span<const Particle> particles, const glm::mat4& toPixels) {
+void UiGeometry::AddScreenParticles(std::span<const Particle> particles, const glm::mat4& toPixels,
+                                    ParticleSprite sprite) {
     const glm::vec4 noClip(-1e9f, -1e9f, 1e9f, 1e9f);
     const float scale = glm::length(glm::vec3(toPixels[0]));
     for (const Particle& p : particles) {
         const glm::vec2 c = glm::vec2(toPixels * glm::vec4(p.position, 1.f));
         const float half = std::max(0.5f, p.size * scale * 0.5f);
         if (!(p.color.w > 0.f)) continue;
-        AddQuad(c - half, c + half, p.color, {float(UiQuadMode::Disc), 0.f, 1.f, 0.f}, noClip);
+        // The coin keeps its full square: the shader narrows the face inside it as it turns.
+        const glm::vec4 params =
+            sprite == ParticleSprite::Coin
+                ? glm::vec4(float(UiQuadMode::SpinningCoin), std::cos(p.spin), std::sin(p.spin), 0.f)
+                : glm::vec4(float(UiQuadMode::Disc), 0.f, 1.f, 0.f);
+        AddQuad(c - half, c + half, p.color, params, noClip);
     }
 }
 

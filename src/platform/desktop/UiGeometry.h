@@ -26,7 +26,8 @@ enum class UiQuadMode {
     Arrow = 7,
     Text = 8,
     TextShadow = 9,
-    Disc = 10
+    Disc = 10,
+    SpinningCoin = 11  // params: mode, cos and sin of the turn
 };
 
 struct UiVertex {
@@ -50,7 +51,8 @@ class UiGeometry {
     // time drives the text caret's blink.
     void AddItem(const UiDrawItem& item, const FontAtlas& font, float time);
     // Screen-space particles: positions map to pixels through toPixels.
-    void AddScreenParticles(std::span<const Particle> particles, const glm::mat4& toPixels);
+    void AddScreenParticles(std::span<const Particle> particles, const glm::mat4& toPixels,
+                            ParticleSprite sprite = ParticleSprite::Disc);
 
     const std::vector<UiVertex>& vertices() const { return vertices_; }
     const std::vector<uint32_t>& indices() const { return indices_; }

@@ -18,6 +18,9 @@ struct Particle {
     float size = 1.f;
     float remainingLifetime = 0.f;  // removed at the next step once <= 0
     float startLifetime = 0.f;
+    // The sprite's turn about its own vertical axis, radians: a coin sprite shows its face at 0
+    // and its edge at a quarter turn. Set by whoever animates the sprite.
+    float spin = 0.f;
     // Unique within its system (in emission order), so game code can follow one particle
     // across steps even when others die and the list closes up.
     uint32_t id = 0;
@@ -41,6 +44,8 @@ enum class ParticleSpace { Local, World };
 // Where new particles head: any direction, within shapeAngle of the emitter's forward (+z),
 // or in the emitter's XY plane (bursts drawn on the screen).
 enum class ParticleShape { Sphere, Cone, Circle };
+// What each particle is drawn as: a soft disc, or a gold coin that turns with Particle::spin.
+enum class ParticleSprite { Disc, Coin };
 
 class ParticleSystem final : public Component {
   public:
@@ -63,6 +68,7 @@ class ParticleSystem final : public Component {
     ParticleShape shape = ParticleShape::Cone;
     float shapeAngle = 25.f;  // cone half-angle, degrees
     float shapeRadius = 0.f;  // particles start up to this far from the emitter
+    ParticleSprite sprite = ParticleSprite::Disc;
 
     // Starts emitting from the beginning of a cycle; no effect while already playing.
     void Play();

@@ -66,6 +66,7 @@ struct RenderParticles {
     std::span<const Particle> particles;
     glm::mat4 toWorld{1.f};    // simulation space to world (or screen pixels)
     bool screenSpace = false;  // draw after the UI, in pixels
+    ParticleSprite sprite = ParticleSprite::Disc;
 };
 
 struct RenderEnvironment {

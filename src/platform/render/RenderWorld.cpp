@@ -172,6 +172,7 @@ void RenderWorld::Collect(RenderFrame& frame) {
         rp.particles = std::span<const Particle>(ps->particles());
         rp.toWorld = ps->simulationToWorld();
         rp.screenSpace = ps->screenSpace;
+        rp.sprite = ps->sprite;
         frame.particles.push_back(rp);
         frame.stats.particles += ps->particleCount();
     }
