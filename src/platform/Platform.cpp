@@ -4,6 +4,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/net/Http.h"
@@ -32,6 +33,7 @@ void InstallPlatform() {
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { ParticleSystem::TickAll(); });
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { AudioSystem::Tick(); });
     Engine::AddHook(Engine::Phase::EndOfFrame, [] { PlayerPrefs::SaveIfDirty(); });
+    Engine::AddHook(Engine::Phase::EndOfFrame, [] { Log::FlushIfDue(); });
     Engine::AddHook(Engine::Phase::Render, [] { RenderWorld::Render(); });
 
     Engine::AddHook(Engine::Phase::Reset, [] {

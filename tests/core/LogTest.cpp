@@ -1,6 +1,7 @@
-// Log: line format, level filtering, file output, sinks and LogCapture.
+// Log: line format, level filtering, file output and its buffering, sinks and LogCapture.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -177,6 +178,50 @@ TEST_F(LogTest, ConcurrentWritersNeverInterleaveLines) {
         ASSERT_NE(line.find(" line "), std::string::npos) << line;
     }
     EXPECT_EQ(count, kThreads * kLines);
+}
+
+TEST_F(LogTest, InfoLinesWaitInTheBufferAndAWarningWritesThemOutInOrder) {
+    const auto file = dir.Path() / "buffered.log";
+    Log::SetStderr(false);
+    Log::SetFile(file);
+    Log::Debug("a detail");
+    Log::Info("a step");
+    EXPECT_EQ(ReadAll(file), "") << "a burst of info lines is not a write call per line";
+    Log::Warning("a problem");
+    EXPECT_EQ(ReadAll(file), "[info] a step\n[warning] a problem\n");
+    Log::Error("a failure");
+    EXPECT_EQ(ReadAll(file), "[info] a step\n[warning] a problem\n[error] a failure\n");
+}
+
+TEST_F(LogTest, FlushAndCloseWriteOutBufferedLines) {
+    const auto file = dir.Path() / "closed.log";
+    Log::SetStderr(false);
+    Log::SetFile(file);
+    Log::Info("before flush");
+    Log::Flush();
+    EXPECT_EQ(ReadAll(file), "[info] before flush\n");
+    Log::Info("before close");
+    Log::SetFile({});
+    EXPECT_EQ(ReadAll(file), "[info] before flush\n[info] before close\n");
+    Log::Flush();  // nothing open: harmless
+    Log::FlushIfDue();
+}
+
+TEST_F(LogTest, BufferedLinesReachTheFileWithinTheFlushInterval) {
+    const auto file = dir.Path() / "interval.log";
+    Log::SetStderr(false);
+    Log::SetFile(file);
+    Log::Info("waiting");
+    Log::FlushIfDue();
+    EXPECT_EQ(ReadAll(file), "") << "not due yet";
+    std::this_thread::sleep_for(Log::kFlushInterval + std::chrono::milliseconds(50));
+    Log::FlushIfDue();
+    EXPECT_EQ(ReadAll(file), "[info] waiting\n");
+    // A line written once the interval has passed goes out with itself.
+    Log::Info("quiet");
+    std::this_thread::sleep_for(Log::kFlushInterval + std::chrono::milliseconds(50));
+    Log::Info("late");
+    EXPECT_EQ(ReadAll(file), "[info] waiting\n[info] quiet\n[info] late\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/core/Log.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,6 +18,8 @@ using Sink = std::function<void(const LogLine&)>;
 struct LogState {
     std::mutex mutex;
     std::FILE* file = nullptr;
+    bool unflushed = false;  // the file's buffer holds lines
+    std::chrono::steady_clock::time_point lastFlush{};
     bool toStderr = true;
     LogLevel minLevel = LogLevel::Info;
     LogLevel stderrMinLevel = LogLevel::Debug;
@@ -62,6 +65,28 @@ void WriteOut(std::FILE* stream, const std::string& formatted) {
     std::fflush(stream);
 }
 
+// Lines below a warning stay in the file's buffer (a flush per line cost a write call each, and
+// a burst of a few thousand showed as a hitch); warnings and errors go out at once, with every
+// line before them, and nothing waits longer than a second.
+void WriteToFile(LogState& state, LogLevel level, const std::string& formatted) {
+    std::fwrite(formatted.data(), 1, formatted.size(), state.file);
+    const auto now = std::chrono::steady_clock::now();
+    if (level >= LogLevel::Warning || now - state.lastFlush >= Log::kFlushInterval) {
+        std::fflush(state.file);
+        state.lastFlush = now;
+        state.unflushed = false;
+    } else {
+        state.unflushed = true;
+    }
+}
+
+void FlushFile(LogState& state) {
+    if (!state.file || !state.unflushed) return;
+    std::fflush(state.file);
+    state.lastFlush = std::chrono::steady_clock::now();
+    state.unflushed = false;
+}
+
 void CallSinks(const std::vector<std::shared_ptr<const Sink>>& sinks, const LogLine& line) {
     insideSink = true;
     for (const auto& sink : sinks) {
@@ -104,7 +129,7 @@ void Log::Write(LogLevel level, std::string_view text) {
         const std::string formatted = std::string("[") + LevelName(level) + "] " + line.text + "\n";
         if (state.toStderr && static_cast<int>(level) >= static_cast<int>(state.stderrMinLevel))
             WriteOut(stderr, formatted);
-        if (state.file) WriteOut(state.file, formatted);
+        if (state.file) WriteToFile(state, level, formatted);
         if (!insideSink) {
             for (const auto& entry : state.sinks) sinks.push_back(entry.second);
         }
@@ -119,11 +144,26 @@ void Log::SetFile(const std::filesystem::path& file) {
         std::lock_guard lock(state.mutex);
         if (state.file) std::fclose(state.file);
         state.file = nullptr;
+        state.unflushed = false;
         if (file.empty()) return;
         state.file = std::fopen(file.c_str(), "w");
         if (!state.file) failure = std::strerror(errno);
+        state.lastFlush = std::chrono::steady_clock::now();
     }
     if (!failure.empty()) Error("could not open log file " + file.string() + ": " + failure);
+}
+
+void Log::Flush() {
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    FlushFile(state);
+}
+
+void Log::FlushIfDue() {
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.unflushed && std::chrono::steady_clock::now() - state.lastFlush >= kFlushInterval)
+        FlushFile(state);
 }
 
 void Log::SetStderr(bool on) {

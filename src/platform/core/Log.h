@@ -1,7 +1,10 @@
 // Engine log: one line per call to stderr, an optional file and registered sinks.
-// LogCapture lets tests see every line, whatever the minimum level.
+// LogCapture lets tests see every line, whatever the minimum level. The file gets warnings and
+// errors at once; debug and info lines are buffered and reach it within a second, or sooner
+// with the next warning, a Flush or the file's close.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -26,8 +29,13 @@ class Log {
     static void Error(std::string_view text);
     static void Write(LogLevel level, std::string_view text);
 
-    // Opens (truncating) the log file; an empty path closes it.
+    // Opens (truncating) the log file; an empty path closes it, writing out what it buffered.
     static void SetFile(const std::filesystem::path& file);
+    // Writes out the file's buffered lines.
+    static void Flush();
+    // Flushes when lines have waited for kFlushInterval; the engine calls it every frame.
+    static void FlushIfDue();
+    static constexpr std::chrono::milliseconds kFlushInterval{1000};
     static void SetStderr(bool on);
     // Lines below this level stay off stderr but still reach the file and sinks: a game's
     // terminal shows warnings and errors while its info lines go to the log file.
