@@ -119,7 +119,8 @@ engine::Routine ParticleControl::FlightRoutine(engine::Ref<engine::ParticleSyste
     flight_.diedHook = system->onParticleDied.Connect([this](const engine::Particle& p) {
         const int slot = SlotOf(p.id);
         if (slot < 0) return;
-        if (const int coins = CreditSlot(slot); coins > 0) PayArrivals(coins, 1);
+        // Rare (a template whose coins do not live long enough), so paid at once.
+        if (const int coins = CreditSlot(slot); coins > 0) PayArrivals(coins, 1, true);
     });
     system->Play();
 
@@ -190,7 +191,8 @@ int ParticleControl::Pass(engine::ParticleSystem* system, glm::vec2 target, floa
     int coins = 0;
     for (int slot : arrived_) coins += CreditSlot(slot);
     const int alive = static_cast<int>(kept);
-    if (coins > 0) PayArrivals(coins, static_cast<int>(arrived_.size()));
+    // The last arrivals are paid at once: the flight ends with this pass.
+    if (coins > 0) PayArrivals(coins, static_cast<int>(arrived_.size()), alive == 0);
     return alive;
 }
 
@@ -204,9 +206,12 @@ void ParticleControl::Steer(engine::Particle& p, Coin& coin, glm::vec2 target, f
     p.size = coin.size * (1.f + (arrivalScale - 1.f) * eased);
 }
 
-void ParticleControl::PayArrivals(int coins, int particles) {
-    // One credit for everything that came in together: one balance update, one save, one line.
-    Quillo::UIManager::AddCoins(coins);
+void ParticleControl::PayArrivals(int coins, int particles, bool now) {
+    // Arrivals are gathered into a credit every creditIntervalSeconds: each credit is a balance
+    // update, a log line and a save of the progress file (a write and an fsync), which once per
+    // frame of the stream cost more than the whole flight.
+    flight_.pending += coins;
+    if (now || flight_.elapsed - flight_.creditedAt >= creditIntervalSeconds) CreditPending();
     if (engine::AudioSource* sound = coinSound.Get(); sound && !fountainSoundPlayed) {
         sound->Play();
         fountainSoundPlayed = true;
@@ -214,6 +219,13 @@ void ParticleControl::PayArrivals(int coins, int particles) {
     // Last, and without touching this flight: a listener may end it.
     if (!OnCoinAddedAction.HasHandlers()) return;
     for (int i = 0; i < particles; ++i) OnCoinAddedAction.Invoke();
+}
+
+void ParticleControl::CreditPending() {
+    const int coins = flight_.pending;
+    flight_.pending = 0;
+    flight_.creditedAt = flight_.elapsed;
+    if (coins > 0) Quillo::UIManager::AddCoins(coins);
 }
 
 int ParticleControl::SlotOf(uint32_t id) const {
@@ -240,8 +252,9 @@ void ParticleControl::Settle() {
     flight_.diedHook = engine::EventConnection();
     // Coins that never got a particle, lost theirs unseen, or whose flight was cut short: the
     // reward is still owed, and paid in one go since none of them arrived.
-    const int rest = flight_.requested - flight_.paid;
+    const int rest = flight_.requested - flight_.paid + flight_.pending;
     flight_.paid = flight_.requested;
+    flight_.pending = 0;
     if (rest > 0) Quillo::UIManager::AddCoins(rest);
 }
 

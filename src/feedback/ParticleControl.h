@@ -32,10 +32,11 @@ class ParticleControl : public CoinFlight {
     float waitBeforeMove = 1.0f;
     float streamSeconds = 0.8f;       // from the first coin's departure to the last one's
     float curveBend = 0.35f;          // the widest side offset of a curve, as a share of its length
-    float burstSettleSeconds = 0.3f;  // time constant the burst's spread slows down with
+    float burstSettleSeconds = 0.5f;  // time constant the burst's spread slows down with
     float arrivalScale = 0.7f;        // a coin shrinks to this share of its size on the way in
     float spinTurnsMin = 1.2f;        // turns per second about its vertical axis, per coin
     float spinTurnsMax = 2.4f;
+    float creditIntervalSeconds = 0.15f;  // arrivals are credited together at most this often
 
     bool fountainSoundPlayed = false;
 
@@ -48,7 +49,8 @@ class ParticleControl : public CoinFlight {
     void PlayControlledParticles(glm::vec2 pos, engine::RectTransform* targetUI, int particleCount) override;
     bool IsPlaying() const;
 
-    // The running flight's coins: requested and paid so far (0 and 0 when idle).
+    // The running flight's coins: requested and paid so far (0 and 0 when idle); paid counts
+    // arrivals not yet credited to the balance.
     bool flightActive() const { return flight_.active; }
     int flightRequested() const { return flight_.requested; }
     int flightPaid() const { return flight_.paid; }
@@ -72,10 +74,12 @@ class ParticleControl : public CoinFlight {
         bool active = false;
         int requested = 0;
         int paid = 0;
-        uint32_t firstId = 0;     // id of the burst's first particle
-        int slots = 0;            // particles the burst may hold
-        float elapsed = 0.f;      // game seconds since the burst
-        std::vector<Coin> coins;  // by slot
+        int pending = 0;           // paid by arrivals, not yet credited to the balance
+        float creditedAt = -1e9f;  // elapsed time of the last credit
+        uint32_t firstId = 0;      // id of the burst's first particle
+        int slots = 0;             // particles the burst may hold
+        float elapsed = 0.f;       // game seconds since the burst
+        std::vector<Coin> coins;   // by slot
         engine::Ref<engine::ParticleSystem> system;
         engine::EventConnection diedHook;
         engine::RoutineHandle routine;
@@ -91,7 +95,9 @@ class ParticleControl : public CoinFlight {
     int SlotOf(uint32_t id) const;
     // Marks a slot paid; returns the coins it owed (0 if it was paid already).
     int CreditSlot(int slot);
-    void PayArrivals(int coins, int particles);
+    // Pays arrived coins (credited now or with the next credit) and tells the listeners.
+    void PayArrivals(int coins, int particles, bool now);
+    void CreditPending();
     // Ends the flight's bookkeeping and pays, in one go, every coin not paid yet.
     void Settle();
 

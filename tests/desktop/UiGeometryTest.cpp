@@ -1,5 +1,5 @@
-// The UI draw list as quads for the UI program: shapes, fills, text effects, the caret and the
-// order of canvases.
+// The UI draw list as quads for the UI program: shapes, fills, text effects, the caret, the
+// order of canvases and screen particles.
 #include <gtest/gtest.h>
 
 #include "../ui/UiScene.h"
@@ -66,6 +66,34 @@ TEST_F(UiGeometryTest, SpritesBecomeShapeQuadsAndIconsStaySquare) {
     EXPECT_EQ(geometry.vertices()[4].position, glm::vec2(50.f, 0.f));
     EXPECT_EQ(geometry.vertices()[6].position, glm::vec2(150.f, 100.f));
     EXPECT_EQ(Mode(geometry, 2), float(UiQuadMode::Solid));
+}
+
+TEST_F(UiGeometryTest, ScreenParticlesAreDiscsOrTurningCoinsAndFadedOnesAreSkipped) {
+    std::vector<engine::Particle> particles(3);
+    particles[0].position = {100.f, 200.f, 0.f};
+    particles[0].size = 40.f;
+    particles[0].spin = 0.f;  // face on
+    particles[1].position = {300.f, 200.f, 0.f};
+    particles[1].size = 40.f;
+    particles[1].spin = 1.5707964f;       // edge on
+    particles[2].color = glm::vec4(0.f);  // faded out: not drawn
+    geometry.AddScreenParticles(particles, glm::mat4(1.f));
+    geometry.AddScreenParticles(particles, glm::mat4(1.f), engine::ParticleSprite::Coin);
+    ASSERT_EQ(geometry.quadCount(), 4);
+    EXPECT_EQ(Mode(geometry, 0), float(UiQuadMode::Disc));
+    EXPECT_EQ(Mode(geometry, 2), float(UiQuadMode::SpinningCoin));
+    EXPECT_EQ(Mode(geometry, 3), float(UiQuadMode::SpinningCoin));
+    // The turn travels as its cosine and sine; the fill method stays off.
+    const glm::vec4 face = geometry.vertices()[2 * 4].params;
+    const glm::vec4 edge = geometry.vertices()[3 * 4].params;
+    EXPECT_FLOAT_EQ(face.y, 1.f);
+    EXPECT_NEAR(face.z, 0.f, 1e-6f);
+    EXPECT_NEAR(edge.y, 0.f, 1e-6f);
+    EXPECT_FLOAT_EQ(edge.z, 1.f);
+    EXPECT_EQ(face.w, 0.f);
+    // The quad keeps the coin's full size at any turn: the shader narrows the face inside it.
+    EXPECT_FLOAT_EQ(geometry.vertices()[3 * 4].half.x, 20.f);
+    EXPECT_FLOAT_EQ(geometry.vertices()[3 * 4].half.y, 20.f);
 }
 
 TEST_F(UiGeometryTest, FillsAndClipsTravelWithTheQuad) {

@@ -105,17 +105,23 @@ TEST_F(ParticleControlTest, AFullFlightPaysExactlyTheRequestedCoins) {
     }
 }
 
-TEST_F(ParticleControlTest, ArrivalsOfAFrameAreOneCreditAndOneLogLine) {
+TEST_F(ParticleControlTest, ArrivalsAreCreditedTogetherAFewTimesASecond) {
     engine::LogCapture log;
     control->PlayControlledParticles(kCentre, icon, 2000);
-    std::set<int> payingFrames;
+    std::vector<int> payingFrames;
     int last = 0;
     for (int f = 0; f < 600 && (control->flightActive() || control->IsPlaying()); ++f) {
         Frames(1);
-        if (Quillo::UIManager::COINS != last) payingFrames.insert(f);
+        // The balance never runs ahead of the coins that arrived, nor far behind them.
+        EXPECT_LE(Quillo::UIManager::COINS, control->flightActive() ? control->flightPaid() : 2000);
+        if (Quillo::UIManager::COINS != last) payingFrames.push_back(f);
         last = Quillo::UIManager::COINS;
     }
     ASSERT_EQ(Quillo::UIManager::COINS, 2000);
+    ASSERT_GE(payingFrames.size(), 3u);
+    // 0.15 s apart (9 frames), but for the last credit, which comes with the last coin.
+    for (size_t i = 1; i + 1 < payingFrames.size(); ++i)
+        EXPECT_GE(payingFrames[i] - payingFrames[i - 1], 9) << i;
     // Summed from the lines themselves: together they tell the whole reward, one line a frame.
     long total = 0;
     size_t lines = 0;
@@ -127,7 +133,7 @@ TEST_F(ParticleControlTest, ArrivalsOfAFrameAreOneCreditAndOneLogLine) {
     }
     EXPECT_EQ(total, 2000);
     EXPECT_EQ(lines, payingFrames.size());
-    EXPECT_LE(lines, 60u) << "a line per frame of arrivals, not per coin";
+    EXPECT_LE(lines, 10u) << "a line per credit, not per coin or per frame";
 }
 
 TEST_F(ParticleControlTest, ZeroOrNegativeCountsEmitAndPayNothingAndStillEnd) {
@@ -198,10 +204,10 @@ TEST_F(ParticleControlTest, CoinsLeaveInAStreamAndArriveOneAfterAnother) {
         Frames(1);
         // Every coin is either still a particle or paid, never both, never neither.
         if (control->flightActive()) {
-            EXPECT_EQ(system->particleCount() + Quillo::UIManager::COINS, 300) << "frame " << f;
+            EXPECT_EQ(system->particleCount() + control->flightPaid(), 300) << "frame " << f;
         }
-        if (Quillo::UIManager::COINS != last) paidByFrame[f] = Quillo::UIManager::COINS - last;
-        last = Quillo::UIManager::COINS;
+        if (coinEvents != last) paidByFrame[f] = coinEvents - last;
+        last = coinEvents;
     }
     ASSERT_EQ(Quillo::UIManager::COINS, 300);
     ASSERT_FALSE(paidByFrame.empty());
