@@ -19,6 +19,7 @@
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "squad/Runner.h"
@@ -221,6 +222,34 @@ TEST_F(AudioManagerTest, AVariedPitchLiesInItsRangeAndStaysForAPlainReplay) {
     const float last = Device().Played().back().pitch;
     m->Play("Coin", false);
     EXPECT_EQ(Device().Played().back().pitch, last);
+}
+
+TEST_F(AudioManagerTest, VariedPitchesLeaveTheGamesRandomAlone) {
+    // However many chimes a coin shower starts, what the game draws next stays the same; and
+    // the same seed gives the same pitches.
+    engine::Random::InitState(7);
+    const uint32_t nextDraw = engine::Random::NextU32();
+    std::vector<float> firstRun;
+    for (int run = 0; run < 2; ++run) {
+        engine::Random::InitState(7);
+        Audio_Manager* m = Make({AudioTestEntry("Coin")});
+        const size_t before = Device().Played().size();
+        for (int i = 0; i < 5 + 20 * run; ++i) {
+            m->Play("Coin", true);
+            Frames(12);
+        }
+        EXPECT_EQ(engine::Random::NextU32(), nextDraw) << "run " << run;
+        ASSERT_GE(Device().Played().size(), before + 5);
+        for (size_t i = before; i < before + 5; ++i) {
+            if (run == 0) {
+                firstRun.push_back(Device().Played()[i].pitch);
+            } else {
+                EXPECT_EQ(Device().Played()[i].pitch, firstRun[i - before]) << i;
+            }
+        }
+        engine::Destroy(m->gameObject());
+        Frames(1);
+    }
 }
 
 TEST_F(AudioManagerTest, EntriesGetTheirSourceSettingsAndPlayOnStartWhenAsked) {
