@@ -272,16 +272,19 @@ void StaticCase(int n) {
 
     std::vector<uint32_t> found;
     const uint32_t mask = 1u << kObstacleLayer;
+    // As the game's OverlapSphere asks: the exact test on every candidate inside the query, the hits
+    // sorted by id.
     auto runOurs = [&](HitSink& sink) {
         for (const QuerySphere& q : queries) {
-            ours.Query(Aabb::FromSphere(q.p, q.r), mask, found);
-            for (uint32_t id : found) {
-                sink.Test(Hits(colliders, id, q.p, q.r), id);
-            }
+            ours.QueryFiltered(
+                Aabb::FromSphere(q.p, q.r), mask, [&](uint32_t id) { return Hits(colliders, id, q.p, q.r); },
+                found);
+            for (uint32_t id : found) sink.Test(true, id);
             sink.EndQuery();
         }
     };
-    // Candidates in no order, as Bullet's callback gets them: the sorted contract's cost left out.
+    // Candidates in no order, as Bullet's callback gets them, each tested outside: the sorted contract's
+    // cost left out.
     auto runOursUnordered = [&](HitSink& sink) {
         for (const QuerySphere& q : queries) {
             for (uint32_t id : ours.QueryUnordered(Aabb::FromSphere(q.p, q.r), mask)) {
@@ -417,7 +420,9 @@ CrowdRun RunCrowd(Crowd crowd, bool check, Side& side) {
 }
 
 struct OursCrowd {
-    bool sorted = true;  // Query, as the game calls it; else QueryUnordered, as Bullet's callback sees hits
+    // QueryFiltered, as the game's OverlapSphere calls it; else QueryUnordered, as Bullet's callback sees
+    // candidates.
+    bool sorted = true;
     Broadphase bp;
     std::vector<Broadphase::ProxyId> ids;
     std::vector<uint32_t> found;
@@ -435,23 +440,26 @@ struct OursCrowd {
         for (size_t i = 0; i < runners.size(); ++i)
             bp.Move(ids[i], engine::SphereAabb(runners[i], kRunnerRadius));
     }
-    std::span<const uint32_t> Find(const Aabb& box, uint32_t mask) {
-        if (!sorted) return bp.QueryUnordered(box, mask);
-        bp.Query(box, mask, found);
-        return found;
+    // Calls sink.Test for every candidate with the exact answer `hits` gives it.
+    template <class Hits>
+    void Find(const Aabb& box, uint32_t mask, HitSink& sink, Hits&& hits) {
+        if (sorted) {
+            bp.QueryFiltered(box, mask, hits, found);
+            for (uint32_t id : found) sink.Test(true, id);
+        } else {
+            for (uint32_t id : bp.QueryUnordered(box, mask)) sink.Test(hits(id), id);
+        }
+        sink.EndQuery();
     }
     void Probe(const Crowd& crowd, HitSink& sink) {
         for (const glm::vec3& p : crowd.runners) {
-            for (uint32_t id : Find(Aabb::FromSphere(p, kRunnerProbe), 1u << kObstacleLayer)) {
-                sink.Test(Hits(crowd.obstacles, id, p, kRunnerProbe), id);
-            }
-            sink.EndQuery();
+            Find(Aabb::FromSphere(p, kRunnerProbe), 1u << kObstacleLayer, sink,
+                 [&](uint32_t id) { return Hits(crowd.obstacles, id, p, kRunnerProbe); });
         }
         for (const glm::vec3& e : crowd.enemies) {
-            for (uint32_t id : Find(Aabb::FromSphere(e, kEnemyProbe), 1u << kRunnerLayer)) {
-                sink.Test(engine::SphereOverlapsSphere(e, kEnemyProbe, crowd.runners[id], kRunnerRadius), id);
-            }
-            sink.EndQuery();
+            Find(Aabb::FromSphere(e, kEnemyProbe), 1u << kRunnerLayer, sink, [&](uint32_t id) {
+                return engine::SphereOverlapsSphere(e, kEnemyProbe, crowd.runners[id], kRunnerRadius);
+            });
         }
     }
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <span>
@@ -343,6 +344,18 @@ TEST(Broadphase, ZBucketScenesMatchBruteForce) {
                 std::vector<uint32_t> sorted(unordered.begin(), unordered.end());
                 std::sort(sorted.begin(), sorted.end());
                 ASSERT_EQ(sorted, want) << sc.name << " unordered, round " << round << " q " << q;
+                // The filtered query asks once per candidate and keeps the order.
+                size_t asked = 0;
+                const auto keep = [&](uint32_t id) {
+                    ++asked;
+                    return (id * 2654435761u) % 3 != 0;
+                };
+                bp.QueryFiltered(box, mask, keep, got);
+                std::vector<uint32_t> kept;
+                for (uint32_t id : want)
+                    if ((id * 2654435761u) % 3 != 0) kept.push_back(id);
+                ASSERT_EQ(got, kept) << sc.name << " filtered, round " << round << " q " << q;
+                ASSERT_EQ(asked, want.size()) << sc.name << " filtered, round " << round << " q " << q;
             }
         };
         check(0);
@@ -408,10 +421,10 @@ TEST(Broadphase, CrowdStreamingPastTheBucketWindowStaysExact) {
 TEST(Broadphase, ManyHitsAndLargeOrRepeatedIdsComeBackSorted) {
     // Result sizes around the small-sort limits, ids past the range that fits the packed sort keys,
     // and repeated ids (two colliders of one entity) must all come back sorted and complete; the small
-    // sizes straddle the four-key groups of the rank sort.
+    // sizes straddle the four-key groups of the rank sort and the sizes of the sorting networks.
     const uint32_t bases[] = {0u, (1u << 24) - 70u, 0xFFFFFF00u, 0x80000000u};
     for (uint32_t base : bases) {
-        for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 63, 64, 65, 127, 128, 129, 300}) {
+        for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 63, 64, 65, 127, 128, 129, 300}) {
             Broadphase bp;
             std::vector<RefProxy> ref;
             std::mt19937 rng(static_cast<uint32_t>(n));
@@ -423,10 +436,39 @@ TEST(Broadphase, ManyHitsAndLargeOrRepeatedIdsComeBackSorted) {
             }
             std::vector<uint32_t> got;
             const Aabb q{{-10, -10, -10}, {10, 10, 10}};
+            const std::vector<uint32_t> want = BruteQuery(ref, q, 1u);
             bp.Query(q, 1u, got);
-            ASSERT_EQ(got, BruteQuery(ref, q, 1u)) << "base " << base << " n " << n;
+            ASSERT_EQ(got, want) << "base " << base << " n " << n;
+            // Filtered down to every size below n, each with its repeats: what the sort sees after the
+            // exact test.
+            for (const uint32_t every : {1u, 2u, 5u}) {
+                const auto keep = [&](uint32_t id) { return (id - base) % every == 0; };
+                bp.QueryFiltered(q, 1u, keep, got);
+                std::vector<uint32_t> kept;
+                std::copy_if(want.begin(), want.end(), std::back_inserter(kept), keep);
+                ASSERT_EQ(got, kept) << "base " << base << " n " << n << " every " << every;
+            }
         }
     }
+}
+
+TEST(Broadphase, FilteredQueryThatRejectsEverythingIsEmptyAndLeavesNothingBehind) {
+    Broadphase bp;
+    for (uint32_t i = 0; i < 40; ++i) bp.Insert(i, 0, Aabb::FromSphere({0, 0, 0.1f * i}, 1.0f));
+    const Aabb q = Aabb::FromSphere({0, 0, 2}, 3.0f);
+    std::vector<uint32_t> got{7, 8, 9};
+    bp.QueryFiltered(
+        q, 1u, [](uint32_t) { return false; }, got);
+    EXPECT_TRUE(got.empty());
+    // The next answers are whole, not mixed with the rejected candidates.
+    bp.QueryFiltered(
+        q, 1u, [](uint32_t id) { return id >= 30; }, got);
+    EXPECT_EQ(got, (std::vector<uint32_t>{30, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
+    bp.Query(q, 1u, got);
+    EXPECT_EQ(got.size(), 40u);
+    bp.QueryFiltered(
+        Aabb{{1, 1, 1}, {0, 0, 0}}, 1u, [](uint32_t) { return true; }, got);
+    EXPECT_TRUE(got.empty());
 }
 
 // A moving proxy keeps its bucket while it stays within reach of it, and is placed to leave room in the

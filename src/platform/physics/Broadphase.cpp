@@ -98,6 +98,98 @@ void RankSortSmall(const uint32_t* ids, size_t n, std::vector<uint32_t>& out) {
 #endif
 }
 
+#if defined(__SSE2__)
+// Sorting networks over floats for the usual result sizes: ids below 2^24 are exact as floats, and a
+// network's fixed sequence of min/max steps has no branch to mispredict, where every comparison sort
+// mispredicts on the random id order a bucket scan produces. The loops are unrolled so the registers
+// stay registers, and everything is inlined into the one sort.
+constexpr uint32_t kExactFloatIds = 1u << 24;
+constexpr size_t kNetworkLimit = 32;
+
+[[gnu::always_inline]] inline void CompareExchange(__m128& a, __m128& b) {
+    const __m128 lo = _mm_min_ps(a, b);
+    b = _mm_max_ps(a, b);
+    a = lo;
+}
+
+[[gnu::always_inline]] inline __m128 Reversed(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+// Sorts four values in one register that rise then fall (or the reverse).
+[[gnu::always_inline]] inline __m128 SortBitonic4(__m128 x) {
+    __m128 other = _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 0, 3, 2));
+    __m128 lo = _mm_min_ps(x, other), hi = _mm_max_ps(x, other);
+    x = _mm_movelh_ps(lo, hi);
+    other = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
+    lo = _mm_min_ps(x, other);
+    hi = _mm_max_ps(x, other);
+    const __m128 pairs = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+    return _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Registers r[0..n) hold a bitonic sequence, lanes in order within each; sorts it ascending.
+template <int kRegs>
+[[gnu::always_inline]] inline void MergeBitonic(__m128* r) {
+#pragma GCC unroll 8
+    for (int d = kRegs / 2; d >= 1; d /= 2) {
+#pragma GCC unroll 8
+        for (int i = 0; i < kRegs; ++i) {
+            if ((i & d) == 0) CompareExchange(r[i], r[i + d]);
+        }
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < kRegs; ++i) r[i] = SortBitonic4(r[i]);
+}
+
+// Merges the sorted runs r[0..kRegs/2) and r[kRegs/2..kRegs): the second one reversed makes the whole
+// bitonic.
+template <int kRegs>
+[[gnu::always_inline]] inline void MergeSorted(__m128* r) {
+    constexpr int kHalf = kRegs / 2;
+#pragma GCC unroll 8
+    for (int i = 0; i < kHalf / 2; ++i) std::swap(r[kHalf + i], r[kRegs - 1 - i]);
+#pragma GCC unroll 8
+    for (int i = kHalf; i < kRegs; ++i) r[i] = Reversed(r[i]);
+    MergeBitonic<kRegs>(r);
+}
+
+// Sorts four registers of four: each column by a five-step network, the transpose makes each register a
+// sorted run, and two rounds of merging join the runs.
+[[gnu::always_inline]] inline void Sort16(__m128* r) {
+    CompareExchange(r[0], r[1]);
+    CompareExchange(r[2], r[3]);
+    CompareExchange(r[0], r[2]);
+    CompareExchange(r[1], r[3]);
+    CompareExchange(r[1], r[2]);
+    _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+    MergeSorted<2>(r);
+    MergeSorted<2>(r + 2);
+    MergeSorted<4>(r);
+}
+
+// Sorts n <= 4 * kRegs ids below 2^24 into out; ids has room for 4 * kRegs reads, out for as many writes.
+template <int kRegs>
+void NetworkSort(const uint32_t* ids, size_t n, uint32_t* out) {
+    __m128 r[kRegs];
+    const __m128i count = _mm_set1_epi32(static_cast<int32_t>(n));
+    const __m128 past = _mm_set1_ps(std::numeric_limits<float>::max());
+#pragma GCC unroll 8
+    for (int i = 0; i < kRegs; ++i) {
+        const __m128i lane = _mm_setr_epi32(4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3);
+        const __m128 inside = _mm_castsi128_ps(_mm_cmplt_epi32(lane, count));
+        const __m128 v = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + 4 * i)));
+        r[i] = _mm_or_ps(_mm_and_ps(inside, v), _mm_andnot_ps(inside, past));
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < kRegs; i += 4) Sort16(r + i);
+    if constexpr (kRegs == 8) MergeSorted<8>(r);
+#pragma GCC unroll 8
+    for (int i = 0; i < kRegs; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_cvttps_epi32(r[i]));
+}
+#endif
+
 constexpr size_t kRankSortLimit = 128;
 // The bitmap sort pays per 64 ids of the hits' range, the rank sort per pair of hits: the bitmap wins once
 // the range in words is below about n*n/16, and it is used only where that range stays modest.
@@ -266,6 +358,11 @@ uint32_t Broadphase::AppendLane(Lanes& lanes, ProxyId id) {
     const Proxy& p = proxies_[static_cast<size_t>(id)];
     const uint32_t slot = lanes.count++;
     if ((slot & 3u) == 0) {
+        // The last block stays empty, so a query may read one block past the lanes without a check.
+        if (lanes.blocks.empty()) {
+            lanes.blocks.push_back(kEmptyBlock);
+            ++blockCount_;
+        }
         lanes.blocks.push_back(kEmptyBlock);
         ++blockCount_;
     }
@@ -281,6 +378,7 @@ void Broadphase::PopLane(Lanes& lanes) {
     if ((slot & 3u) == 0) {
         lanes.blocks.pop_back();
         --blockCount_;
+        lanes.blocks.back() = kEmptyBlock;  // the new empty last block
         return;
     }
     Block& b = lanes.blocks[slot >> 2];
@@ -373,60 +471,82 @@ void Broadphase::Detach(ProxyId id) {
     SetStayRange(p);
 }
 
+// The query box once per lane. Passed by value into the scan, so no store of a hit can be taken for a
+// change to it and the compiler keeps it in registers.
+struct Broadphase::QueryLanes {
+#if defined(__SSE2__)
+    __m128 minZ, maxZ, minX, maxX, minY, maxY;
+#else
+    Aabb box;
+#endif
+};
+
+// Writes every candidate and advances only on a hit. With kSkipEmpty a block without hits writes nothing,
+// which pays where hits are rare enough for that branch to predict well.
+template <bool kSkipEmpty>
+inline size_t Broadphase::FilterBlocks(const Block* b, const Block* const end, const QueryLanes& q,
+                                       uint32_t* __restrict out, size_t count) {
+    for (; b < end; ++b) {
+#if defined(__SSE2__)
+        __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minZ), q.maxZ),
+                              _mm_cmpge_ps(_mm_load_ps(b->maxZ), q.minZ));
+        m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minX), q.maxX),
+                                     _mm_cmpge_ps(_mm_load_ps(b->maxX), q.minX)));
+        m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minY), q.maxY),
+                                     _mm_cmpge_ps(_mm_load_ps(b->maxY), q.minY)));
+        const auto bits = static_cast<unsigned>(_mm_movemask_ps(m));
+#else
+        unsigned bits = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            const bool hit = (b->minZ[lane] <= q.box.max.z) & (b->maxZ[lane] >= q.box.min.z) &
+                             (b->minX[lane] <= q.box.max.x) & (b->maxX[lane] >= q.box.min.x) &
+                             (b->minY[lane] <= q.box.max.y) & (b->maxY[lane] >= q.box.min.y);
+            bits |= static_cast<unsigned>(hit) << lane;
+        }
+#endif
+        if (kSkipEmpty && bits == 0) continue;
+        out[count] = b->userId[0];
+        count += bits & 1u;
+        out[count] = b->userId[1];
+        count += (bits >> 1) & 1u;
+        out[count] = b->userId[2];
+        count += (bits >> 2) & 1u;
+        out[count] = b->userId[3];
+        count += bits >> 3;
+    }
+    return count;
+}
+
+// A run of a block or two comes from a small query in a sparse stretch, where most blocks miss; longer runs
+// have hits too often for a skip to predict. A short run is read as exactly two blocks, moved back from the
+// empty last block if need be, so the loop's end does not depend on the query: more lanes than needed are
+// harmless, since each is tested exactly and none twice.
+inline size_t Broadphase::TestBlocks(const Block* b, const Block* const end, const Lanes& lanes,
+                                     const QueryLanes& q, uint32_t* out, size_t count) {
+    if (end - b <= 2) {
+        b = std::min(b, lanes.blocks.data() + lanes.blocks.size() - 2);
+        return FilterBlocks<true>(b, b + 2, q, out, count);
+    }
+    return FilterBlocks<false>(b, end, q, out, count);
+}
+
 void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
     hitCount_ = 0;
     if (!box.IsValid()) return;
-    // Every hit is a lane of some block, so this bound lets the filter below write without checks. hits_
-    // never shrinks, so the writes need no per-query clearing either.
-    if (hits_.size() <= 4 * blockCount_) hits_.resize(4 * blockCount_ + 1);
+    // Every hit is a lane of some block, so this bound lets the filter write without checks. hits_ never
+    // shrinks, so the writes need no per-query clearing either.
+    if (hits_.size() < 4 * blockCount_ + kHitSlack) {
+        hits_.resize(4 * blockCount_ + kHitSlack);
+        passed_.resize(hits_.size());
+    }
     uint32_t* const out = hits_.data();
     size_t count = 0;
 #if defined(__SSE2__)
-    const __m128 qMinZ = _mm_set1_ps(box.min.z), qMaxZ = _mm_set1_ps(box.max.z);
-    const __m128 qMinX = _mm_set1_ps(box.min.x), qMaxX = _mm_set1_ps(box.max.x);
-    const __m128 qMinY = _mm_set1_ps(box.min.y), qMaxY = _mm_set1_ps(box.max.y);
-#endif
-    // Writes every candidate and advances only on a hit. With kSkipEmpty a block without hits writes
-    // nothing, which pays where hits are rare enough for that branch to predict well.
-    const auto filter = [&]<bool kSkipEmpty>(const Block* b, const Block* const end) {
-        for (; b < end; ++b) {
-#if defined(__SSE2__)
-            __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minZ), qMaxZ),
-                                  _mm_cmpge_ps(_mm_load_ps(b->maxZ), qMinZ));
-            m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minX), qMaxX),
-                                         _mm_cmpge_ps(_mm_load_ps(b->maxX), qMinX)));
-            m = _mm_and_ps(m, _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minY), qMaxY),
-                                         _mm_cmpge_ps(_mm_load_ps(b->maxY), qMinY)));
-            const auto bits = static_cast<unsigned>(_mm_movemask_ps(m));
+    const QueryLanes q{_mm_set1_ps(box.min.z), _mm_set1_ps(box.max.z), _mm_set1_ps(box.min.x),
+                       _mm_set1_ps(box.max.x), _mm_set1_ps(box.min.y), _mm_set1_ps(box.max.y)};
 #else
-            unsigned bits = 0;
-            for (int lane = 0; lane < 4; ++lane) {
-                const bool hit = (b->minZ[lane] <= box.max.z) & (b->maxZ[lane] >= box.min.z) &
-                                 (b->minX[lane] <= box.max.x) & (b->maxX[lane] >= box.min.x) &
-                                 (b->minY[lane] <= box.max.y) & (b->maxY[lane] >= box.min.y);
-                bits |= static_cast<unsigned>(hit) << lane;
-            }
+    const QueryLanes q{box};
 #endif
-            if (kSkipEmpty && bits == 0) continue;
-            out[count] = b->userId[0];
-            count += bits & 1u;
-            out[count] = b->userId[1];
-            count += (bits >> 1) & 1u;
-            out[count] = b->userId[2];
-            count += (bits >> 2) & 1u;
-            out[count] = b->userId[3];
-            count += bits >> 3;
-        }
-    };
-    // A run of a block or two comes from a small query in a sparse stretch, where most blocks miss; longer
-    // runs have hits too often for a skip to predict.
-    const auto testBlocks = [&](const Block* b, const Block* const end) {
-        if (end - b <= 2) {
-            filter.template operator()<true>(b, end);
-        } else {
-            filter.template operator()<false>(b, end);
-        }
-    };
     for (uint32_t mask = layerMask; mask != 0; mask &= mask - 1) {
         const Layer& layer = layers_[static_cast<size_t>(std::countr_zero(mask))];
         if (layer.count == 0) continue;
@@ -443,12 +563,14 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
             // buckets too far back to reach the query, lanes after the last bucket start past it, so the
             // z test drops both and each proxy is still seen once.
             const Block* const blocks = lv.lanes.blocks.data();
-            testBlocks(blocks + (lv.start[static_cast<size_t>(first - lv.base)] >> 2),
-                       blocks + ((lv.start[static_cast<size_t>(last + 1 - lv.base)] + 3) >> 2));
+            count = TestBlocks(blocks + (lv.start[static_cast<size_t>(first - lv.base)] >> 2),
+                               blocks + ((lv.start[static_cast<size_t>(last + 1 - lv.base)] + 3) >> 2),
+                               lv.lanes, q, out, count);
         }
         if (layer.overflow.count != 0) {
             const Block* const blocks = layer.overflow.blocks.data();
-            testBlocks(blocks, blocks + ((layer.overflow.count + 3) >> 2));
+            count =
+                TestBlocks(blocks, blocks + ((layer.overflow.count + 3) >> 2), layer.overflow, q, out, count);
         }
     }
     hitCount_ = count;
@@ -465,17 +587,19 @@ void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t
         outUserIds.clear();  // the usual answer of a small probe
         return;
     }
-    SortAndCopyHits(outUserIds);
+    uint32_t all = 0;
+    for (size_t i = 0; i < hitCount_; ++i) all |= hits_[i];
+    SortAndCopy(hits_.data(), hitCount_, all, outUserIds);
 }
 
-bool Broadphase::BitmapSort(uint32_t minId, uint32_t maxId, std::vector<uint32_t>& outUserIds) {
+bool Broadphase::BitmapSort(const uint32_t* ids, size_t n, uint32_t minId, uint32_t maxId,
+                            std::vector<uint32_t>& outUserIds) {
     const uint64_t words = ((uint64_t{maxId} - minId) >> 6) + 1;
-    if (words > kBitmapMaxWords || words * 16 > uint64_t{hitCount_} * hitCount_) return false;
+    if (words > kBitmapMaxWords || words * 16 > uint64_t{n} * n) return false;
     if (bitmap_.size() < words) bitmap_.resize(static_cast<size_t>(words));
     uint64_t* const bits = bitmap_.data();
-    const uint32_t* const ids = hits_.data();
     uint64_t repeated = 0;
-    for (size_t i = 0; i < hitCount_; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const uint32_t offset = ids[i] - minId;
         const uint64_t bit = uint64_t{1} << (offset & 63u);
         repeated |= bits[offset >> 6] & bit;
@@ -483,12 +607,12 @@ bool Broadphase::BitmapSort(uint32_t minId, uint32_t maxId, std::vector<uint32_t
     }
     if (repeated != 0) {
         // A repeated id must come back once per proxy, which a bitmap cannot count.
-        for (size_t i = 0; i < hitCount_; ++i) bits[(ids[i] - minId) >> 6] = 0;
+        for (size_t i = 0; i < n; ++i) bits[(ids[i] - minId) >> 6] = 0;
         return false;
     }
-    // Read back in order into hits_, which has room for one write past the last hit. Most words hold
-    // none to two ids: two are taken without branching, and only the rest loop.
-    uint32_t* const sorted = hits_.data();
+    // Read back in order over the ids, which are all in the bitmap now and have room for one write past
+    // the last. Most words hold none to two ids: two are taken without branching, and only the rest loop.
+    uint32_t* const sorted = const_cast<uint32_t*>(ids);
     size_t k = 0;
     for (uint64_t w = 0; w < words; ++w) {
         const uint32_t at = minId + static_cast<uint32_t>(w << 6);
@@ -504,25 +628,41 @@ bool Broadphase::BitmapSort(uint32_t minId, uint32_t maxId, std::vector<uint32_t
         word &= word - 1;
         for (; word != 0; word &= word - 1) sorted[k++] = at + static_cast<uint32_t>(std::countr_zero(word));
     }
-    outUserIds.assign(sorted, sorted + hitCount_);
+    outUserIds.assign(sorted, sorted + n);
     return true;
 }
 
-void Broadphase::SortAndCopyHits(std::vector<uint32_t>& outUserIds) {
-    if (hitCount_ >= kBitmapMinHits) {
-        uint32_t lo = hits_[0], hi = hits_[0];
-        for (size_t i = 1; i < hitCount_; ++i) {
-            lo = std::min(lo, hits_[i]);
-            hi = std::max(hi, hits_[i]);
-        }
-        if (BitmapSort(lo, hi, outUserIds)) return;
-    }
-    if (hitCount_ <= kRankSortLimit) {
-        RankSortSmall(hits_.data(), hitCount_, outUserIds);
+void Broadphase::SortAndCopy(uint32_t* ids, size_t n, uint32_t allBits, std::vector<uint32_t>& outUserIds) {
+    if (n == 1) {
+        outUserIds.assign(1, ids[0]);
         return;
     }
-    std::sort(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(hitCount_));
-    outUserIds.assign(hits_.begin(), hits_.begin() + static_cast<std::ptrdiff_t>(hitCount_));
+#if defined(__SSE2__)
+    if (n <= kNetworkLimit && allBits < kExactFloatIds) {
+        // In place: every value is in registers before the first write, and the buffer has the slack.
+        if (n <= 16) {
+            NetworkSort<4>(ids, n, ids);
+        } else {
+            NetworkSort<8>(ids, n, ids);
+        }
+        outUserIds.assign(ids, ids + n);
+        return;
+    }
+#endif
+    if (n >= kBitmapMinHits) {
+        uint32_t lo = ids[0], hi = ids[0];
+        for (size_t i = 1; i < n; ++i) {
+            lo = std::min(lo, ids[i]);
+            hi = std::max(hi, ids[i]);
+        }
+        if (BitmapSort(ids, n, lo, hi, outUserIds)) return;
+    }
+    if (n <= kRankSortLimit) {
+        RankSortSmall(ids, n, outUserIds);
+        return;
+    }
+    std::sort(ids, ids + n);
+    outUserIds.assign(ids, ids + n);
 }
 
 }  // namespace engine

@@ -48,8 +48,13 @@ class Broadphase {
     // Not const: it gathers into an internal buffer it reuses.
     void Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t>& outUserIds);
     // The same set in no particular order, as a view of the internal buffer valid until the next query or
-    // change. For callers that run an exact test first and then sort only the few that pass.
+    // change.
     std::span<const uint32_t> QueryUnordered(const Aabb& box, uint32_t layerMask);
+    // Query's answer narrowed to the userIds for which keep(userId) holds, still sorted ascending. The exact
+    // test runs on the candidates as they are gathered, so only the few that pass are sorted. keep must not
+    // change the broadphase.
+    template <class Keep>
+    void QueryFiltered(const Aabb& box, uint32_t layerMask, Keep&& keep, std::vector<uint32_t>& outUserIds);
 
     size_t Count() const { return liveCount_; }
     bool Contains(ProxyId id) const;
@@ -145,8 +150,19 @@ class Broadphase {
     void SwapLanes(Lanes& lanes, uint32_t a, uint32_t b);
     uint32_t Shift(Level& lv, uint32_t slot, int64_t fromBucket, int64_t toBucket);
     void Gather(const Aabb& box, uint32_t layerMask);
-    void SortAndCopyHits(std::vector<uint32_t>& outUserIds);
-    bool BitmapSort(uint32_t minId, uint32_t maxId, std::vector<uint32_t>& outUserIds);
+    struct QueryLanes;
+    // Appends the userIds of the lanes in blocks [b, end) that overlap the query at out[count...] and
+    // returns the new count.
+    template <bool kSkipEmpty>
+    static size_t FilterBlocks(const Block* b, const Block* end, const QueryLanes& q, uint32_t* out,
+                               size_t count);
+    static size_t TestBlocks(const Block* b, const Block* end, const Lanes& lanes, const QueryLanes& q,
+                             uint32_t* out, size_t count);
+    // Sorts ids[0..n) into outUserIds; `allBits` is the OR of them. ids is hits_ or passed_, which have
+    // room for kHitSlack more entries; their contents are lost.
+    void SortAndCopy(uint32_t* ids, size_t n, uint32_t allBits, std::vector<uint32_t>& outUserIds);
+    bool BitmapSort(const uint32_t* ids, size_t n, uint32_t minId, uint32_t maxId,
+                    std::vector<uint32_t>& outUserIds);
 
     float invCell_[kLevelCount];
     std::vector<Proxy> proxies_;
@@ -154,7 +170,10 @@ class Broadphase {
     size_t liveCount_ = 0;
     size_t blockCount_ = 0;  // blocks in every lane list: four times this bounds the hits of any query
     std::array<Layer, kLayerCount> layers_;
+    // Room past the hits for the whole vectors the sort reads and writes.
+    static constexpr size_t kHitSlack = 32;
     std::vector<uint32_t> hits_;
+    std::vector<uint32_t> passed_;  // QueryFiltered's hits that pass, as large as hits_
     size_t hitCount_ = 0;
     std::vector<uint64_t> bitmap_;  // all zero between queries
 };
@@ -174,6 +193,33 @@ inline void Broadphase::Move(ProxyId id, const Aabb& box) {
         }
     }
     MoveSlow(id, box);
+}
+
+template <class Keep>
+void Broadphase::QueryFiltered(const Aabb& box, uint32_t layerMask, Keep&& keep,
+                               std::vector<uint32_t>& outUserIds) {
+    Gather(box, layerMask);
+    // Compacted without a branch per candidate, whether one passes being hard to predict, and into a
+    // buffer of its own: stores into the array being read would hold its loads back.
+    const uint32_t* const ids = hits_.data();
+    uint32_t* const passed = passed_.data();
+    const size_t n = hitCount_;
+    size_t kept = 0;
+    uint32_t all = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t id = ids[i];
+        uint32_t pass = keep(id) ? 1u : 0u;
+        // Held as a plain value, else the compiler turns the counting back into a branch.
+        asm("" : "+r"(pass));
+        passed[kept] = id;
+        all |= id & (0u - pass);
+        kept += pass;
+    }
+    if (kept == 0) {
+        outUserIds.clear();
+        return;
+    }
+    SortAndCopy(passed, kept, all, outUserIds);
 }
 
 }  // namespace engine

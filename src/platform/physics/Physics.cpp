@@ -149,18 +149,27 @@ bool Below(const Aabb& mine, const Aabb& ground) {
 }
 
 Collider* FindSupport(PhysicsState& s, Collider* own, const Aabb& mine, float bottomBefore) {
-    s.broadphase.Query(mine, Physics::supportMask, s.ids);
+    // Only static colliders whose top the body was standing on or above and now reaches below qualify;
+    // the highest of them holds it, the first in id order among equals.
+    s.broadphase.QueryFiltered(
+        mine, Physics::supportMask,
+        [&](uint32_t id) {
+            const auto it = s.byId.find(id);
+            if (it == s.byId.end()) return false;
+            Collider* other = it->second;
+            if (other == own || other->attachedRigidbody()) return false;
+            const float top = HeldBounds(s, other).max.y;
+            return bottomBefore >= top - 0.05f && mine.min.y < top;
+        },
+        s.ids);
     Collider* best = nullptr;
     float bestTop = -1e30f;
     for (uint32_t id : s.ids) {
-        auto it = s.byId.find(id);
-        if (it == s.byId.end()) continue;
-        Collider* other = it->second;
-        if (other == own || other->attachedRigidbody()) continue;
-        const Aabb b = HeldBounds(s, other);
-        if (bottomBefore >= b.max.y - 0.05f && mine.min.y < b.max.y && b.max.y > bestTop) {
+        Collider* other = s.byId.find(id)->second;
+        const float top = HeldBounds(s, other).max.y;
+        if (top > bestTop) {
             best = other;
-            bestTop = b.max.y;
+            bestTop = top;
         }
     }
     return best;
@@ -291,11 +300,15 @@ const std::vector<Collider*>& Physics::OverlapSphere(const glm::vec3& center, fl
     if (s.pendingLayers & layerMask) Sync();
     s.results.clear();
     if (!(radius >= 0.f)) return s.results;
-    s.broadphase.Query(Aabb::FromCenterHalf(center, glm::vec3(radius)), layerMask, s.ids);
-    for (uint32_t id : s.ids) {
-        auto it = s.byId.find(id);
-        if (it != s.byId.end() && it->second->OverlapsSphere(center, radius)) s.results.push_back(it->second);
-    }
+    // The exact test runs inside the query, so only the colliders that pass are sorted.
+    s.broadphase.QueryFiltered(
+        Aabb::FromCenterHalf(center, glm::vec3(radius)), layerMask,
+        [&](uint32_t id) {
+            const auto it = s.byId.find(id);
+            return it != s.byId.end() && it->second->OverlapsSphere(center, radius);
+        },
+        s.ids);
+    for (uint32_t id : s.ids) s.results.push_back(s.byId.find(id)->second);
     return s.results;
 }
 
