@@ -50,9 +50,9 @@ class Broadphase {
     // The same set in no particular order, as a view of the internal buffer valid until the next query or
     // change.
     std::span<const uint32_t> QueryUnordered(const Aabb& box, uint32_t layerMask);
-    // Query's answer narrowed to the userIds for which keep(userId) holds, still sorted ascending. The exact
-    // test runs on the candidates as they are gathered, so only the few that pass are sorted. keep must not
-    // change the broadphase.
+    // Query's answer narrowed to the userIds for which keep(userId) holds, still sorted ascending. keep (the
+    // exact test) runs once per candidate before anything is sorted, so only the few that pass are. It may
+    // neither change nor query the broadphase: the candidates live in its buffer.
     template <class Keep>
     void QueryFiltered(const Aabb& box, uint32_t layerMask, Keep&& keep, std::vector<uint32_t>& outUserIds);
 
