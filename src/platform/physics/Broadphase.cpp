@@ -365,6 +365,12 @@ uint32_t Broadphase::AppendLane(Lanes& lanes, ProxyId id) {
         }
         lanes.blocks.push_back(kEmptyBlock);
         ++blockCount_;
+        // Every hit of a query is a lane of some block, so with this room the query's scan writes without
+        // checks. The buffers never shrink, so the writes need no per-query clearing either.
+        if (hits_.size() < 4 * blockCount_ + kHitSlack) {
+            hits_.resize(4 * blockCount_ + kHitSlack);
+            passed_.resize(hits_.size());
+        }
     }
     Block& b = lanes.blocks[slot >> 2];
     WriteLane(b, slot & 3u, p.box);
@@ -533,13 +539,7 @@ inline size_t Broadphase::TestBlocks(const Block* b, const Block* const end, con
 void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
     hitCount_ = 0;
     if (!box.IsValid()) return;
-    // Every hit is a lane of some block, so this bound lets the filter write without checks. hits_ never
-    // shrinks, so the writes need no per-query clearing either.
-    if (hits_.size() < 4 * blockCount_ + kHitSlack) {
-        hits_.resize(4 * blockCount_ + kHitSlack);
-        passed_.resize(hits_.size());
-    }
-    uint32_t* const out = hits_.data();
+    uint32_t* const out = hits_.data();  // room for every lane, see AppendLane
     size_t count = 0;
 #if defined(__SSE2__)
     const QueryLanes q{_mm_set1_ps(box.min.z), _mm_set1_ps(box.max.z), _mm_set1_ps(box.min.x),
