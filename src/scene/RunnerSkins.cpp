@@ -18,9 +18,6 @@
 namespace tumbleguard {
 namespace {
 
-// The figure's head (RunnerFigure): centre height and radius; accessories sit on it.
-constexpr float kSkinHeadY = 0.9f;
-constexpr float kSkinHeadR = 0.15f;
 constexpr float kSkinPi = 3.14159265f;
 
 struct SkinPiece {
@@ -63,7 +60,12 @@ std::vector<SkinPiece> SkinPieces(int skin) {
     auto sphere = engine::Mesh::Sphere(0.5f, 10, 6);
     auto box = engine::Mesh::Box(glm::vec3(1.f));
     auto cone = SkinCone();
-    const float top = kSkinHeadY + kSkinHeadR;
+    // Accessories sit on the figure's head and back (RunnerFigure), so they follow its shape.
+    const FigureCapsule& head = RunnerFigureShape().head;
+    const FigureCapsule& body = RunnerFigureShape().body;
+    const float top = head.center.y + head.radii.y;
+    const float back = body.center.z - body.radii.z;
+    const float shoulders = body.center.y + body.length;
     std::vector<SkinPiece> p;
     switch (skin) {
         case 1:  // cap: a dome with a visor
@@ -83,8 +85,8 @@ std::vector<SkinPiece> SkinPieces(int skin) {
             p.push_back({cone, {0.09f, top - 0.04f, 0.f}, {0.07f, 0.17f, 0.07f}, -0.5f});
             break;
         case 4:  // cape down the back
-            p.push_back({box, {0.f, 0.62f, -0.17f}, {0.36f, 0.5f, 0.03f}});
-            p.push_back({box, {0.f, 0.83f, -0.12f}, {0.3f, 0.05f, 0.1f}});
+            p.push_back({box, {0.f, shoulders - 0.06f, back - 0.02f}, {0.34f, 0.46f, 0.03f}});
+            p.push_back({box, {0.f, shoulders + 0.1f, back + 0.03f}, {0.26f, 0.05f, 0.1f}});
             break;
         case 5:  // wizard hat: a brim and a tall cone
             p.push_back({sphere, {0.f, top - 0.04f, 0.f}, {0.42f, 0.035f, 0.42f}});

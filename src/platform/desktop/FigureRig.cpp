@@ -49,6 +49,7 @@ bool FigureRig::Build(const Mesh& mesh, FigureRigData& out) {
     struct Piece {
         glm::vec3 sum{0.f};
         float top = -1e30f;
+        float minX = 1e30f, maxX = -1e30f;
         int count = 0;
         FigurePart part = FigurePart::Body;
         float sign = 0.f;
@@ -58,6 +59,8 @@ bool FigureRig::Build(const Mesh& mesh, FigureRigData& out) {
         Piece& p = pieces[sets.Find(i)];
         p.sum += verts[i].position;
         p.top = std::max(p.top, verts[i].position.y);
+        p.minX = std::min(p.minX, verts[i].position.x);
+        p.maxX = std::max(p.maxX, verts[i].position.x);
         ++p.count;
     }
     if (pieces.size() < 3) return false;
@@ -83,8 +86,9 @@ bool FigureRig::Build(const Mesh& mesh, FigureRigData& out) {
         const uint32_t root = sets.Find(i);
         const Piece& p = pieces[root];
         const glm::vec3 c = p.sum / float(p.count);
-        // Joints sit a little below the top of the limb, where it meets the body.
-        const float joint = p.top - 0.03f * out.height;
+        // A limb turns about the centre of its rounded top (half its width below the top): the
+        // cap then stays where it is at every angle, so a top sunk into the body never shows a gap.
+        const float joint = p.top - 0.5f * (p.maxX - p.minX);
         out.perVertex[i] = {joint, c.z, p.sign, float(static_cast<int>(p.part))};
     }
     return true;

@@ -45,44 +45,48 @@ mat3 RotX(float a) {
     return mat3(1.0, 0.0, 0.0, 0.0, c, s, 0.0, -s, c);
 }
 
+// The figure's motion from its rig (aRig) and the instance's pose (iPose: state, time, time in
+// state, on): limbs swing about their joints, the whole bobs and leans from the feet.
+void PoseFigure(inout vec3 p, inout vec3 n) {
+    float h = uRig.x;
+    int part = int(aRig.w + 0.5);
+    float sgn = aRig.z;
+    float state = iPose.x, t = iPose.y;
+    float ramp = clamp(iPose.z * 4.0, 0.0, 1.0);
+    float swing = 0.0, bob = 0.0, lean = 0.0;
+    if (state > 0.5 && state < 1.5) {  // running
+        float ph = t * 10.0;
+        if (part == 1) swing = sgn * 0.8 * sin(ph);
+        if (part == 2) swing = sgn * 0.9 * sin(ph);
+        swing *= ramp;
+        bob = abs(sin(ph)) * 0.06 * h * ramp;
+        lean = 0.14 * ramp;
+    } else if (state < 0.5) {  // idle: breathing
+        float b = sin(t * 2.5);
+        if (part == 2) swing = sgn * 0.06 * b;
+        if (part != 1) bob = (0.5 + 0.5 * b) * 0.015 * h;
+    } else {  // cheering: arms up, hopping
+        float ph = t * 9.0;
+        if (part == 2) swing = -2.7 + 0.25 * sin(ph + sgn);
+        bob = abs(sin(ph * 0.5)) * 0.12 * h * ramp;
+    }
+    if (part == 1 || part == 2) {
+        vec3 pivot = vec3(p.x, aRig.x, aRig.y);
+        mat3 r = RotX(swing);
+        p = pivot + r * (p - pivot);
+        n = r * n;
+    }
+    p.y += bob;
+    vec3 feet = vec3(0.0, uRig.y, 0.0);
+    mat3 l = RotX(lean);
+    p = feet + l * (p - feet);
+    n = l * n;
+}
+
 void main() {
     vec3 p = aPos;
     vec3 n = aNormal;
-    if (uRig.w > 0.5 && iPose.w > 0.5) {
-        float h = uRig.x;
-        int part = int(aRig.w + 0.5);
-        float sgn = aRig.z;
-        float state = iPose.x, t = iPose.y;
-        float ramp = clamp(iPose.z * 4.0, 0.0, 1.0);
-        float swing = 0.0, bob = 0.0, lean = 0.0;
-        if (state > 0.5 && state < 1.5) {  // running
-            float ph = t * 10.0;
-            if (part == 1) swing = sgn * 0.8 * sin(ph);
-            if (part == 2) swing = sgn * 0.9 * sin(ph);
-            swing *= ramp;
-            bob = abs(sin(ph)) * 0.06 * h * ramp;
-            lean = 0.14 * ramp;
-        } else if (state < 0.5) {  // idle: breathing
-            float b = sin(t * 2.5);
-            if (part == 2) swing = sgn * 0.06 * b;
-            if (part != 1) bob = (0.5 + 0.5 * b) * 0.015 * h;
-        } else {  // cheering: arms up, hopping
-            float ph = t * 9.0;
-            if (part == 2) swing = -2.7 + 0.25 * sin(ph + sgn);
-            bob = abs(sin(ph * 0.5)) * 0.12 * h * ramp;
-        }
-        if (part == 1 || part == 2) {
-            vec3 pivot = vec3(p.x, aRig.x, aRig.y);
-            mat3 r = RotX(swing);
-            p = pivot + r * (p - pivot);
-            n = r * n;
-        }
-        p.y += bob;
-        vec3 feet = vec3(0.0, uRig.y, 0.0);
-        mat3 l = RotX(lean);
-        p = feet + l * (p - feet);
-        n = l * n;
-    }
+    if (uRig.w > 0.5 && iPose.w > 0.5) PoseFigure(p, n);
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(p, 1.0);
     vWorld = w.xyz;
