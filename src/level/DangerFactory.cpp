@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@
 namespace {
 
 constexpr float kDangerPi = 3.14159265f;
+// The blade's face marks, in blade radii: the hub's diameter, the slots' place and size.
+constexpr float kSawHubShare = 0.45f;
+constexpr int kSawSlots = 3;
+constexpr float kSawSlotRadius = 0.45f;
+constexpr float kSawSlotLength = 0.3f;
+constexpr float kSawSlotWidth = 0.08f;
 
 using engine::PartBuilder;
 
@@ -40,30 +47,11 @@ void DfTriangle(std::vector<engine::Vertex>& v, std::vector<uint32_t>& idx, glm:
 }  // namespace
 
 std::shared_ptr<engine::Mesh> DangerFactory::SawBladeMesh(int teeth) {
-    const int n = std::clamp(teeth, 3, kMaxTeeth);
+    const int n = std::clamp(teeth, PartBuilder::kMinTeeth, kMaxTeeth);
     const std::string name = "SawBlade" + std::to_string(n);
     if (auto m = engine::MeshLibrary::Find(name)) return m;
-    // Unit blade in the x-y plane (radius 0.5, thickness 1 along z): each tooth rises steeply
-    // to the rim and slopes back down, so the spin reads clearly.
-    std::vector<glm::vec2> rim;
-    for (int i = 0; i < n; ++i) {
-        const float a0 = 2.f * kDangerPi * float(i) / float(n);
-        const float a1 = 2.f * kDangerPi * (float(i) + 0.15f) / float(n);
-        rim.push_back(0.4f * glm::vec2(std::cos(a0), std::sin(a0)));
-        rim.push_back(0.5f * glm::vec2(std::cos(a1), std::sin(a1)));
-    }
-    std::vector<engine::Vertex> v;
-    std::vector<uint32_t> idx;
-    const float hz = 0.5f;
-    for (size_t i = 0; i < rim.size(); ++i) {
-        const glm::vec2 p = rim[i], q = rim[(i + 1) % rim.size()];
-        DfTriangle(v, idx, {0.f, 0.f, -hz}, {q, -hz}, {p, -hz});  // faces the oncoming squad (-z)
-        DfTriangle(v, idx, {0.f, 0.f, hz}, {p, hz}, {q, hz});
-        DfTriangle(v, idx, {p, -hz}, {q, -hz}, {q, hz});
-        DfTriangle(v, idx, {p, -hz}, {q, hz}, {p, hz});
-    }
-    auto mesh = std::make_shared<engine::Mesh>(name);
-    mesh->SetData(std::move(v), std::move(idx));
+    auto mesh = PartBuilder::ToothedDisc(n);
+    mesh->name = name;
     engine::MeshLibrary::Register(name, mesh);
     return mesh;
 }
@@ -117,7 +105,17 @@ engine::GameObject* DangerFactory::BuildSaw(const SawBuildSettings& s, engine::T
     PartBuilder::Part("Disc", SawBladeMesh(s.teeth), blade->transform(), glm::vec3(0.f),
                       {2.f * r, 2.f * r, thick}, bladeMat);
     PartBuilder::Part("Hub", engine::MeshLibrary::Find("Sphere"), blade->transform(), glm::vec3(0.f),
-                      {r * 0.45f, r * 0.45f, thick * 2.5f}, hubMat);
+                      {r * kSawHubShare, r * kSawHubShare, thick * 2.5f}, hubMat);
+    // Dark slots through the face, spaced unevenly to the teeth: a round blade looks the same
+    // at every angle, these show it turning even when the teeth blur.
+    for (int i = 0; i < kSawSlots; ++i) {
+        const float a = 2.f * kDangerPi * float(i) / float(kSawSlots);
+        const glm::vec3 along(std::cos(a), std::sin(a), 0.f);
+        auto* mark = PartBuilder::Part("SlotMark", engine::MeshLibrary::Find("Box"), blade->transform(),
+                                       along * (r * kSawSlotRadius),
+                                       {r * kSawSlotLength, r * kSawSlotWidth, thick * 1.4f}, hubMat);
+        mark->transform()->SetLocalRotation(glm::angleAxis(a, glm::vec3(0.f, 0.f, 1.f)));
+    }
 
     auto* mover = saw->AddComponent<CircularSaw>();
     mover->renderer = blade;

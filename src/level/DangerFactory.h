@@ -28,8 +28,8 @@ struct SawBuildSettings {
     float rotationSpeed = 540.f;
     int teeth = 16;
     float slotWidth = 0.35f;
-    glm::vec4 bladeColor{0.72f, 0.74f, 0.78f, 1.f};
-    glm::vec4 hubColor{1.f, 0.55f, 0.1f, 1.f};
+    glm::vec4 bladeColor{0.82f, 0.84f, 0.88f, 1.f};  // light steel
+    glm::vec4 hubColor{0.3f, 0.31f, 0.35f, 1.f};     // darker steel: the hub and the face's slots
     glm::vec4 slotColor{0.22f, 0.22f, 0.26f, 1.f};
     std::shared_ptr<engine::Material> bladeMaterial;
     std::shared_ptr<engine::Material> hubMaterial;
@@ -80,7 +80,7 @@ struct EnemyGroupBuildSettings {
 
 class DangerFactory {
   public:
-    static constexpr int kMaxTeeth = 64;
+    static constexpr int kMaxTeeth = engine::PartBuilder::kMaxTeeth;
     static constexpr int kMaxSpikes = 32;
     static constexpr float kMinSize = engine::PartBuilder::kMinSize;
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "level/CircularSaw.h"
 #include "level/DangerFactory.h"
@@ -11,6 +13,8 @@
 #include "level/SpikeRise.h"
 #include "level/Spike_Move.h"
 #include "platform/core/Time.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/tween/Tween.h"
 #include "squad/SquadScene.h"
 
@@ -99,6 +103,61 @@ TEST_F(ObstacleTest, TheBladeSpinsAboutTheRoadAxisWhileTheBodyPatrolsUpright) {
     EXPECT_GT(saw->transform()->position().x, -2.f);  // and it has moved along its patrol
     // The blade turns about its own centre: it stays where the body carries it.
     EXPECT_NEAR(blade->position().x, saw->transform()->position().x, 1e-4f);
+}
+
+TEST_F(ObstacleTest, TheBladeMeshHasItsTeethWithinAUnitDiscAndOutwardRims) {
+    struct TeethCase {
+        int asked, built;
+    };
+    // Too few or too many teeth (a mistyped setting) are clamped, never an empty or huge mesh.
+    const TeethCase cases[] = {{16, 16}, {3, 3}, {0, 3}, {-5, 3}, {1000, DangerFactory::kMaxTeeth}};
+    for (const TeethCase& c : cases) {
+        SCOPED_TRACE(c.asked);
+        auto mesh = DangerFactory::SawBladeMesh(c.asked);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh.get(), DangerFactory::SawBladeMesh(c.built).get());  // one shared mesh per count
+        const engine::Bounds& b = mesh->bounds();
+        EXPECT_NEAR(b.min.z, -0.5f, 1e-5f);
+        EXPECT_NEAR(b.max.z, 0.5f, 1e-5f);
+        EXPECT_LE(std::max(-b.min.x, b.max.x), 0.5f + 1e-5f);
+        EXPECT_LE(std::max(-b.min.y, b.max.y), 0.5f + 1e-5f);
+        // Tooth tips are the points on the 0.5 rim: one per tooth, each at its own angle.
+        std::set<long> tips;
+        for (const engine::Vertex& v : mesh->vertices()) {
+            const float r = glm::length(glm::vec2(v.position));
+            EXPECT_LE(r, 0.5f + 1e-5f);
+            if (std::fabs(r - 0.5f) < 1e-4f)
+                tips.insert(std::lround(std::atan2(v.position.y, v.position.x) * 1e4f));
+        }
+        EXPECT_EQ(static_cast<int>(tips.size()), c.built);
+        // Every normal is unit length and leans away from the blade's middle.
+        for (const engine::Vertex& v : mesh->vertices()) {
+            EXPECT_NEAR(glm::length(v.normal), 1.f, 1e-4f);
+            EXPECT_GE(glm::dot(v.normal, v.position), -1e-5f);
+        }
+    }
+}
+
+TEST_F(ObstacleTest, TheBladeShowsItsTurnWithMarksThatSpinWithIt) {
+    SawBuildSettings s;
+    s.rotationSpeed = 90.f;
+    engine::GameObject* track = DangerFactory::BuildSaw(s);
+    auto* saw = track->GetComponentInChildren<CircularSaw>();
+    ASSERT_NE(saw, nullptr);
+    engine::Transform* blade = saw->renderer->transform();
+    std::vector<engine::Transform*> marks;
+    for (engine::Transform* t : blade->children())
+        if (t->gameObject()->name == "SlotMark") marks.push_back(t);
+    ASSERT_GE(marks.size(), 2u);
+    Step(1);
+    const glm::vec3 before = marks[0]->position() - blade->position();
+    Step(16);
+    // The marks are the blade's children, so they travel round its centre as it turns (the
+    // patrol carries the centre itself along).
+    const glm::vec3 after = marks[0]->position() - blade->position();
+    EXPECT_GT(glm::distance(after, before), 0.05f);
+    EXPECT_NEAR(glm::length(after), glm::length(before), 1e-3f);
+    EXPECT_NEAR(after.z, before.z, 1e-4f);  // in the blade's plane, across the road
 }
 
 TEST_F(ObstacleTest, RotateSpinsAtAHundredDegreesASecondWhateverTheSceneStored) {

@@ -46,6 +46,14 @@ class PartBuilder {
     static MeshRenderer* Part(const char* name, const char* meshName, Transform* parent,
                               const glm::vec3& center, const glm::vec3& size,
                               const std::shared_ptr<Material>& material);
+    // A toothed disc of radius 0.5 (tooth tips) in the x-y plane, one unit thick along z: a flat
+    // face, a bevelled rim whose normals lean outwards so it shades unlike the face, and `teeth`
+    // (clamped to [kMinTeeth, kMaxTeeth]) teeth that rise steeply and slope back, so a spin reads.
+    static constexpr int kMinTeeth = 3;
+    static constexpr int kMaxTeeth = 64;
+    static constexpr float kToothValley = 0.41f;  // radius between teeth
+    static constexpr float kBevelInner = 0.34f;   // where the flat face turns into the bevel
+    static std::shared_ptr<Mesh> ToothedDisc(int teeth);
     // A burst that waits to be played (not on awake, not looping), in world space, at most
     // kMaxBurstParticles strong.
     static ParticleSystem* Burst(GameObject* go, const BurstSettings& settings);
