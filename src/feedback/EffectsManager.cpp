@@ -1,9 +1,12 @@
-// Splash effects on runner and enemy deaths.
+// Splash effects on runner and enemy deaths, and the look of a fight.
 #include "feedback/EffectsManager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "level/Enemy.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/render/ParticleSystem.h"
 #include "squad/Runner.h"
@@ -12,12 +15,25 @@ void EffectsManager::Awake() {
     Runner::OnRunnerDied.Add(
         this, static_cast<void (EffectsManager::*)(Runner*)>(&EffectsManager::PlaySplashParticle));
     Enemy::OnEnemyDied.Add(this, &EffectsManager::PlayEnemySplashParticle);
+    Enemy::OnClash.Add(this, &EffectsManager::PlayClash);
+    Enemy::OnPairLost.Add(this, &EffectsManager::PlayPairLost);
+    if (!clashParticles) {
+        auto* go = engine::GameObject::Create("ClashParticles", transform());
+        auto* ps = go->AddComponent<engine::ParticleSystem>();
+        ps->playOnAwake = false;
+        ps->looping = false;
+        ps->rateOverTime = 0.f;
+        ps->simulationSpace = engine::ParticleSpace::World;
+        clashParticles = ps;
+    }
 }
 
 void EffectsManager::OnDestroy() {
     Runner::OnRunnerDied.Remove(
         this, static_cast<void (EffectsManager::*)(Runner*)>(&EffectsManager::PlaySplashParticle));
     Enemy::OnEnemyDied.Remove(this, &EffectsManager::PlayEnemySplashParticle);
+    Enemy::OnClash.Remove(this, &EffectsManager::PlayClash);
+    Enemy::OnPairLost.Remove(this, &EffectsManager::PlayPairLost);
 }
 
 void EffectsManager::PlaySplashParticle(Runner* runner) {
@@ -46,4 +62,61 @@ void EffectsManager::Splash(engine::ParticleSystem* system, glm::vec3 position, 
         system->Emit(burst);
     else
         system->Play();
+}
+
+void EffectsManager::PlayClash(glm::vec3 position, glm::vec4 enemyColor, glm::vec4 runnerColor) {
+    const ClashLook& k = clashLook;
+    for (int i = 0; i < 2 * std::max(0, k.sparksPerSide); ++i) {
+        const float speed = k.sparkSpeedMin + (k.sparkSpeedMax - k.sparkSpeedMin) * Random01();
+        const float life = k.sparkLifeMin + (k.sparkLifeMax - k.sparkLifeMin) * Random01();
+        AddParticle(position, RandomDirection(0.2f) * speed, i % 2 == 0 ? enemyColor : runnerColor,
+                    k.sparkSize, life);
+    }
+}
+
+void EffectsManager::PlayPairLost(glm::vec3 position, glm::vec4 enemyColor, glm::vec4 runnerColor) {
+    const ClashLook& k = clashLook;
+    AddParticle(position, glm::vec3(0.f), glm::vec4(1.f), k.flashSize, k.flashLife);
+    for (int i = 0; i < std::max(0, k.puffParticles); ++i) {
+        const glm::vec4 side = i % 2 == 0 ? enemyColor : runnerColor;
+        const glm::vec4 color(glm::mix(glm::vec3(side), glm::vec3(1.f), k.puffWhiten), 1.f);
+        const float speed = k.puffSpeedMin + (k.puffSpeedMax - k.puffSpeedMin) * Random01();
+        const float size = k.puffSizeMin + (k.puffSizeMax - k.puffSizeMin) * Random01();
+        AddParticle(position, RandomDirection(0.5f) * speed, color, size, k.puffLife);
+    }
+}
+
+void EffectsManager::AddParticle(glm::vec3 position, glm::vec3 velocity, glm::vec4 color, float size,
+                                 float life) {
+    engine::ParticleSystem* system = clashParticles.Get();
+    if (!system) return;
+    system->gravityModifier = clashLook.gravity;
+    system->maxParticles = std::clamp(clashLook.maxParticles, 0, kMaxClashParticles);
+    std::vector<engine::Particle>& live = system->EditParticles();
+    // A fight through a huge crowd stops adding sparks at the cap rather than growing without end.
+    if (live.size() >= static_cast<size_t>(system->maxParticles)) return;
+    engine::Particle p;
+    p.position = position;
+    p.velocity = velocity;
+    p.color = color;
+    p.size = size;
+    p.remainingLifetime = p.startLifetime = life;
+    p.id = nextParticleId_++;
+    live.push_back(p);
+}
+
+float EffectsManager::Random01() {
+    // xorshift32: cheap, and a fight replays the same sparks.
+    randomState_ ^= randomState_ << 13;
+    randomState_ ^= randomState_ >> 17;
+    randomState_ ^= randomState_ << 5;
+    return static_cast<float>(randomState_ >> 8) * (1.f / 16777216.f);
+}
+
+glm::vec3 EffectsManager::RandomDirection(float minUp) {
+    // Out to every side and upwards, never into the road.
+    const float a = 6.2831853f * Random01();
+    const float up = minUp + (1.f - minUp) * Random01();
+    const float flat = std::sqrt(std::max(0.f, 1.f - up * up));
+    return {flat * std::cos(a), up, flat * std::sin(a)};
 }

@@ -1,6 +1,7 @@
 // Enemy steps: search, charge, attack timer, the kill and the enemy's own death.
 #include "level/Enemy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -67,6 +68,7 @@ bool Enemy::DropLostTarget() {
     // this enemy stuck. It stands and searches again, with a fresh second for the new pick.
     targetRunner = nullptr;
     attackTimer = 0.f;
+    ShowFight(0.f);
     if (engine::Rigidbody* b = body_.Get()) b->velocity = glm::vec3(0.f);
     state = State::Idle;
     return true;
@@ -106,6 +108,28 @@ void Enemy::GoTowardsTarget() {
 void Enemy::SetAttackingState() {
     state = State::Attacking;
     if (engine::Rigidbody* b = body_.Get()) b->velocity = glm::vec3(0.f);
+    const Runner* r = targetRunner.Get();
+    if (r && OnClash.HasHandlers()) OnClash.Invoke(ClashPoint(*r), color(), r->GetColor());
+}
+
+glm::vec3 Enemy::ClashPoint(const Runner& runner) const {
+    return (transform()->position() + runner.transform()->position()) * 0.5f +
+           glm::vec3(0.f, kClashHeight, 0.f);
+}
+
+void Enemy::ShowFight(float seconds) {
+    engine::MeshRenderer* r = renderer.Get();
+    if (!r) return;
+    if (seconds <= 0.f && !flashed_) return;
+    if (!flashed_) baseColor_ = color();  // before the first flash changes it
+    const float share = std::min(1.f, seconds / kAttackSeconds);
+    r->transform()->SetLocalRotation(glm::angleAxis(kAttackLeanRadians * share, glm::vec3(1.f, 0.f, 0.f)));
+    // A pulse towards white that quickens as the second runs out.
+    const float pulse =
+        seconds <= 0.f ? 0.f : 0.5f - 0.5f * std::cos(seconds * kFlashPerSecond * (1.f + share) * 6.2831853f);
+    const glm::vec4 lit = glm::mix(baseColor_, glm::vec4(1.f), kFlashStrength * pulse);
+    r->material()->SetColor(engine::Material::kBaseColor, glm::vec4(glm::vec3(lit), baseColor_.w));
+    flashed_ = seconds > 0.f;
 }
 
 void Enemy::AttackRunner() {
@@ -115,13 +139,16 @@ void Enemy::AttackRunner() {
     Runner* r = targetRunner.Get();
     if (!r || r->IsDead()) return;
     attackTimer += engine::Time::deltaTime;
+    if (state == State::Attacking) ShowFight(attackTimer);
     if (attackTimer < kAttackSeconds) return;
+    if (OnPairLost.HasHandlers()) OnPairLost.Invoke(ClashPoint(*r), color(), r->GetColor());
     r->Explode();
     Explode();
     state = State::Dead;
 }
 
 glm::vec4 Enemy::color() const {
+    if (flashed_) return baseColor_;
     const engine::MeshRenderer* r = renderer.Get();
     if (!r || !r->sharedMaterial) return glm::vec4(1.f);
     return r->sharedMaterial->GetColor(engine::Material::kBaseColor);
