@@ -17,16 +17,16 @@ class Runner;
 // How a fight looks: counts per event (bounded by the system's maxParticles), speeds in units
 // per second, sizes in units, lives in seconds.
 struct ClashLook {
-    int sparksPerSide = 8;
+    int sparksPerSide = 10;
     float sparkSpeedMin = 1.5f, sparkSpeedMax = 3.2f;
-    float sparkSize = 0.09f;
+    float sparkSize = 0.13f;
     float sparkLifeMin = 0.3f, sparkLifeMax = 0.5f;
     int puffParticles = 6;
     float puffSpeedMin = 0.3f, puffSpeedMax = 0.8f;
     float puffSizeMin = 0.22f, puffSizeMax = 0.34f;
     float puffLife = 0.45f;
     float puffWhiten = 0.55f;  // share of white mixed into the two colours
-    float flashSize = 0.75f;
+    float flashSize = 0.9f;
     float flashLife = 0.12f;
     float gravity = 0.5f;  // times Physics::gravity: sparks arc, puffs barely sink
     int maxParticles = 3000;

@@ -2,12 +2,16 @@
 // second and the enemy's own death; dropped targets; the squad's slow-down edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <glm/gtx/quaternion.hpp>
 #include <vector>
 
 #include "level/DangerFactory.h"
 #include "level/Enemy.h"
 #include "level/GroupSpawner.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
 #include "squad/SquadScene.h"
 
 namespace {
@@ -43,6 +47,8 @@ class EnemyTest : public squadtest::SquadTest {
     }
     void TearDown() override {
         Enemy::OnEnemyDied.Clear();
+        Enemy::OnClash.Clear();
+        Enemy::OnPairLost.Clear();
         SquadTest::TearDown();
     }
     void Step(int n) { Frames(n, kEnemyDt); }
@@ -94,6 +100,32 @@ TEST_F(EnemyTest, GroupSpawnerPlacesCopiesOnTheFermatSpiralInItsOwnFrame) {
             const glm::vec3 first = group->transform()->GetChild(0)->position() - c.at;
             EXPECT_NEAR(glm::length(first), c.radiusFactor, 1e-4f);  // slot 1 at one radius factor
         }
+    }
+}
+
+TEST_F(EnemyTest, AGroupKeepsItsCountWithRoomForEveryFigureAndFacesTheOncomingSquad) {
+    // A figure is a little over 0.4 wide with its arms; the spiral must never stack two.
+    constexpr float kFigureRoom = 0.45f;
+    for (int amount : {2, 10, 60, 300}) {
+        SCOPED_TRACE(amount);
+        engine::Engine::ResetForTests();
+        EnemyGroupBuildSettings s;
+        s.amount = amount;
+        engine::GameObject* group = DangerFactory::BuildEnemyGroup(s, enemyTemplate.get());
+        group->transform()->SetPosition({1.f, 0.f, 20.f});
+        detection_ = 0.01f;
+        Step(1);
+        ASSERT_EQ(group->transform()->childCount(), amount);
+        float closest = 1e30f;
+        for (int i = 0; i < amount; ++i) {
+            engine::Transform* a = group->transform()->GetChild(i);
+            // Turned to look down the road towards the squad (-z), standing upright.
+            EXPECT_NEAR(glm::distance(a->forward(), glm::vec3(0.f, 0.f, -1.f)), 0.f, 1e-4f) << i;
+            for (int j = i + 1; j < amount; ++j)
+                closest = std::min(closest,
+                                   glm::distance(a->position(), group->transform()->GetChild(j)->position()));
+        }
+        EXPECT_GE(closest, kFigureRoom);
     }
 }
 
@@ -191,6 +223,59 @@ TEST_F(EnemyTest, AnEnemyStillShortOfItsRunnerKillsItFromWhereItIsAfterOneSecond
     EXPECT_EQ(colours[0], kEnemyRed);
     Step(1);
     EXPECT_EQ(engine::FindObjectOfType<Enemy>(), nullptr);
+}
+
+TEST_F(EnemyTest, AFightIsAnnouncedAtContactAndAtTheLossBetweenThePairInBothColours) {
+    Runner* r = LoneRunner({0.f, 0.f, 0.f});
+    Enemy* e = SpawnEnemy({0.f, 0.f, 2.f});
+    struct Seen {
+        glm::vec3 at;
+        glm::vec4 enemy, runner;
+    };
+    std::vector<Seen> clashes, losses;
+    Enemy::OnClash.Connect([&](glm::vec3 p, glm::vec4 a, glm::vec4 b) { clashes.push_back({p, a, b}); });
+    Enemy::OnPairLost.Connect([&](glm::vec3 p, glm::vec4 a, glm::vec4 b) { losses.push_back({p, a, b}); });
+    std::vector<glm::vec4> deathColours;
+    Enemy::OnEnemyDied.Connect([&](glm::vec3, glm::vec4 c) { deathColours.push_back(c); });
+    for (int i = 0; i < 40 && e->state != Enemy::State::Attacking; ++i) Step(1);
+    ASSERT_EQ(e->state, Enemy::State::Attacking);
+    ASSERT_EQ(clashes.size(), 1u);
+    const glm::vec3 between = (e->transform()->position() + r->transform()->position()) * 0.5f;
+    EXPECT_NEAR(glm::distance(clashes[0].at, between + glm::vec3(0.f, Enemy::kClashHeight, 0.f)), 0.f, 1e-4f);
+    EXPECT_EQ(clashes[0].enemy, kEnemyRed);
+    EXPECT_EQ(clashes[0].runner, r->GetColor());
+    EXPECT_TRUE(losses.empty());
+    // While it lasts the enemy leans in and flashes, yet still reports its own colour.
+    Step(20);
+    engine::MeshRenderer* figure = e->renderer.Get();
+    ASSERT_NE(figure, nullptr);
+    EXPECT_GT(glm::angle(figure->transform()->localRotation()), 0.05f);
+    EXPECT_EQ(e->color(), kEnemyRed);
+    for (int i = 0; i < 80 && !r->IsDead(); ++i) Step(1);
+    ASSERT_TRUE(r->IsDead());
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(clashes.size(), 1u);  // one contact, however long the fight
+    EXPECT_EQ(losses[0].enemy, kEnemyRed);
+    ASSERT_EQ(deathColours.size(), 1u);
+    EXPECT_EQ(deathColours[0], kEnemyRed);  // the splash is red, not the flash's white
+}
+
+TEST_F(EnemyTest, AFightCutShortLeavesTheEnemyUprightInItsOwnColour) {
+    Runner* first = LoneRunner({0.f, 0.f, 0.f});
+    LoneRunner({4.f, 0.f, 0.f});
+    Enemy* e = SpawnEnemy({0.f, 0.f, 0.6f});
+    for (int i = 0; i < 10 && e->state != Enemy::State::Attacking; ++i) Step(1);
+    ASSERT_EQ(e->state, Enemy::State::Attacking);
+    Step(10);
+    engine::MeshRenderer* figure = e->renderer.Get();
+    ASSERT_NE(figure, nullptr);
+    ASSERT_GT(glm::angle(figure->transform()->localRotation()), 0.01f);
+    first->Explode();  // something else got there first
+    Step(1);
+    EXPECT_NE(e->state, Enemy::State::Attacking);
+    EXPECT_NEAR(glm::angle(figure->transform()->localRotation()), 0.f, 1e-4f);
+    EXPECT_EQ(figure->sharedMaterial->GetColor(engine::Material::kBaseColor), kEnemyRed);
+    EXPECT_EQ(e->color(), kEnemyRed);
 }
 
 TEST_F(EnemyTest, AnEnemyAtItsRunnerKillsSoonerBecauseItsTimerRunsTwice) {
