@@ -27,7 +27,7 @@ constexpr float kHeadY = 1.f - kHeadRadius;
 
 RunnerFigureLayout MakeLayout() {
     RunnerFigureLayout f;
-    f.body = {{0.f, 0.43f, 0.f}, 0.16f, {0.17f, 0.15f, 0.14f}, 12, 2, 2};
+    f.body = {{0.f, 0.43f, 0.f}, 0.16f, {0.17f, 0.15f, 0.14f}, 10, 2, 2};
     f.head = {{0.f, kHeadY, 0.01f}, 0.f, glm::vec3(kHeadRadius), 12, 3, 3};
     for (int side = 0; side < 2; ++side) {
         const float sx = side == 0 ? -1.f : 1.f;
