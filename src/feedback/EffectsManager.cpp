@@ -18,8 +18,9 @@ void EffectsManager::Awake() {
     Enemy::OnClash.Add(this, &EffectsManager::PlayClash);
     Enemy::OnPairLost.Add(this, &EffectsManager::PlayPairLost);
     if (!clashParticles) {
-        auto* go = engine::GameObject::Create("ClashParticles", transform());
-        auto* ps = go->AddComponent<engine::ParticleSystem>();
+        // On this object rather than a new one: particles are placed in world space one by one,
+        // and the scene keeps the same objects it had without the fight effects.
+        auto* ps = gameObject()->AddComponent<engine::ParticleSystem>();
         ps->playOnAwake = false;
         ps->looping = false;
         ps->rateOverTime = 0.f;

@@ -1,6 +1,6 @@
 // Death splashes: one reused particle system per kind of victim, moved to where it died and
 // tinted with its colour. Fights: sparks in both sides' colours where an enemy meets its runner,
-// and a flash and a puff where the pair is lost, all in one system of the manager's own.
+// and a flash and a puff where the pair is lost, all in one system on the manager's object.
 #pragma once
 #include <cstdint>
 #include <glm/glm.hpp>

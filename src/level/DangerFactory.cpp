@@ -56,6 +56,37 @@ std::shared_ptr<engine::Mesh> DangerFactory::SawBladeMesh(int teeth) {
     return mesh;
 }
 
+std::shared_ptr<engine::Mesh> DangerFactory::SawHubMesh() {
+    if (auto m = engine::MeshLibrary::Find("SawHub")) return m;
+    std::vector<engine::Vertex> v;
+    std::vector<uint32_t> idx;
+    // Unit blade space (radius 0.5, one thick): a hub that bulges out of both faces, and dark
+    // slots through the face, spaced unevenly to the teeth: a round blade looks the same at every
+    // angle, the slots show it turning even when the teeth blur.
+    auto append = [&](const engine::Mesh& shape, glm::vec3 center, glm::vec3 scale, float angle) {
+        const glm::quat turn = glm::angleAxis(angle, glm::vec3(0.f, 0.f, 1.f));
+        const auto base = static_cast<uint32_t>(v.size());
+        for (engine::Vertex x : shape.vertices()) {
+            x.position = center + turn * (x.position * scale);
+            x.normal = glm::normalize(turn * (x.normal / scale));
+            v.push_back(x);
+        }
+        for (uint32_t i : shape.indices()) idx.push_back(base + i);
+    };
+    append(*engine::Mesh::Sphere(0.5f, 16, 8), glm::vec3(0.f),
+           {kSawHubShare * 0.5f, kSawHubShare * 0.5f, 2.5f}, 0.f);
+    const auto box = engine::Mesh::Box(glm::vec3(1.f));
+    for (int i = 0; i < kSawSlots; ++i) {
+        const float a = 2.f * kDangerPi * float(i) / float(kSawSlots);
+        append(*box, glm::vec3(std::cos(a), std::sin(a), 0.f) * (0.5f * kSawSlotRadius),
+               {0.5f * kSawSlotLength, 0.5f * kSawSlotWidth, 1.4f}, a);
+    }
+    auto mesh = std::make_shared<engine::Mesh>("SawHub");
+    mesh->SetData(std::move(v), std::move(idx));
+    engine::MeshLibrary::Register("SawHub", mesh);
+    return mesh;
+}
+
 std::shared_ptr<engine::Mesh> DangerFactory::SpikeMesh() {
     if (auto m = engine::MeshLibrary::Find("SpikeCone")) return m;
     // Unit cone: base of radius 0.5 at y = 0, tip at y = 1.
@@ -104,18 +135,9 @@ engine::GameObject* DangerFactory::BuildSaw(const SawBuildSettings& s, engine::T
     blade->transform()->SetLocalPosition({0.f, cy, 0.f});
     PartBuilder::Part("Disc", SawBladeMesh(s.teeth), blade->transform(), glm::vec3(0.f),
                       {2.f * r, 2.f * r, thick}, bladeMat);
-    PartBuilder::Part("Hub", engine::MeshLibrary::Find("Sphere"), blade->transform(), glm::vec3(0.f),
-                      {r * kSawHubShare, r * kSawHubShare, thick * 2.5f}, hubMat);
-    // Dark slots through the face, spaced unevenly to the teeth: a round blade looks the same
-    // at every angle, these show it turning even when the teeth blur.
-    for (int i = 0; i < kSawSlots; ++i) {
-        const float a = 2.f * kDangerPi * float(i) / float(kSawSlots);
-        const glm::vec3 along(std::cos(a), std::sin(a), 0.f);
-        auto* mark = PartBuilder::Part("SlotMark", engine::MeshLibrary::Find("Box"), blade->transform(),
-                                       along * (r * kSawSlotRadius),
-                                       {r * kSawSlotLength, r * kSawSlotWidth, thick * 1.4f}, hubMat);
-        mark->transform()->SetLocalRotation(glm::angleAxis(a, glm::vec3(0.f, 0.f, 1.f)));
-    }
+    // The hub and its slots share the hub's colour and one mesh, in the blade's own units.
+    PartBuilder::Part("Hub", SawHubMesh(), blade->transform(), glm::vec3(0.f), {2.f * r, 2.f * r, thick},
+                      hubMat);
 
     auto* mover = saw->AddComponent<CircularSaw>();
     mover->renderer = blade;

@@ -102,5 +102,7 @@ class DangerFactory {
 
     // Shared procedural meshes, registered in the mesh library on first use.
     static std::shared_ptr<engine::Mesh> SawBladeMesh(int teeth);
+    // The saw's hub with the slots that show its spin, in the blade's unit space.
+    static std::shared_ptr<engine::Mesh> SawHubMesh();
     static std::shared_ptr<engine::Mesh> SpikeMesh();
 };

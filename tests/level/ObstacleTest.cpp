@@ -138,26 +138,33 @@ TEST_F(ObstacleTest, TheBladeMeshHasItsTeethWithinAUnitDiscAndOutwardRims) {
     }
 }
 
-TEST_F(ObstacleTest, TheBladeShowsItsTurnWithMarksThatSpinWithIt) {
+TEST_F(ObstacleTest, TheBladeShowsItsTurnWithSlotsThatSpinWithIt) {
     SawBuildSettings s;
-    s.rotationSpeed = 90.f;
     engine::GameObject* track = DangerFactory::BuildSaw(s);
     auto* saw = track->GetComponentInChildren<CircularSaw>();
     ASSERT_NE(saw, nullptr);
-    engine::Transform* blade = saw->renderer->transform();
-    std::vector<engine::Transform*> marks;
-    for (engine::Transform* t : blade->children())
-        if (t->gameObject()->name == "SlotMark") marks.push_back(t);
-    ASSERT_GE(marks.size(), 2u);
-    Step(1);
-    const glm::vec3 before = marks[0]->position() - blade->position();
-    Step(16);
-    // The marks are the blade's children, so they travel round its centre as it turns (the
-    // patrol carries the centre itself along).
-    const glm::vec3 after = marks[0]->position() - blade->position();
-    EXPECT_GT(glm::distance(after, before), 0.05f);
-    EXPECT_NEAR(glm::length(after), glm::length(before), 1e-3f);
-    EXPECT_NEAR(after.z, before.z, 1e-4f);  // in the blade's plane, across the road
+    // The hub and its slots are one part of the spinning blade.
+    engine::MeshRenderer* hub = nullptr;
+    for (engine::Transform* t : saw->renderer->transform()->children())
+        if (t->gameObject()->name == "Hub") hub = t->gameObject()->GetComponent<engine::MeshRenderer>();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(hub->mesh.get(), DangerFactory::SawHubMesh().get());
+    // Not round: out past the hub there is geometry at three angles a third of a turn apart and
+    // none halfway between them, so a turn shows.
+    int near[3] = {0, 0, 0}, between = 0;
+    for (const engine::Vertex& v : hub->mesh->vertices()) {
+        const glm::vec2 p(v.position);
+        if (glm::length(p) < 0.15f) continue;
+        EXPECT_LE(glm::length(p), 0.5f);  // inside the blade
+        const float deg = std::fmod(glm::degrees(std::atan2(p.y, p.x)) + 360.f, 360.f);
+        for (int k = 0; k < 3; ++k) {
+            const float off = std::fabs(std::remainder(deg - 120.f * float(k), 360.f));
+            if (off < 15.f) ++near[k];
+            if (std::fabs(off - 60.f) < 15.f) ++between;
+        }
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_GT(near[k], 0) << k;
+    EXPECT_EQ(between, 0);
 }
 
 TEST_F(ObstacleTest, RotateSpinsAtAHundredDegreesASecondWhateverTheSceneStored) {
