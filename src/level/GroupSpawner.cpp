@@ -3,16 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Template.h"
-
-namespace {
-constexpr float kPi = 3.14159265f;
-}
 
 void GroupSpawner::Start() {
     if (!objectToSpawn) {
@@ -20,11 +15,8 @@ void GroupSpawner::Start() {
         return;
     }
     const int n = std::clamp(amount, 0, kMaxAmount);
-    // Turned round to face the squad coming up the road; an enemy's body is round about its
-    // upright axis, so this changes how the group looks, not what it does.
-    const glm::quat facing = transform()->rotation() * glm::angleAxis(kPi, glm::vec3(0.f, 1.f, 0.f));
     for (int i = 0; i < n; ++i)
-        engine::Instantiate(objectToSpawn, GetFermatPosition(i), facing, parent.Get());
+        engine::Instantiate(objectToSpawn, GetFermatPosition(i), glm::quat(1.f, 0.f, 0.f, 0.f), parent.Get());
 }
 
 void GroupSpawner::Update() {
