@@ -445,6 +445,7 @@ int RunGame(const Options& given) {
     window.height = options.windowHeight;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     window.allowOffscreen = !options.screenshot.empty() || (driver && std::string(driver) == "offscreen");
+    window.multisampleOnSoftware = !options.screenshot.empty();
     std::string error;
     if (!frontEnd.Open(window, error)) {
         std::fprintf(stderr, "tumbleguard: %s (run with --headless where there is no display)\n",

@@ -21,6 +21,7 @@ bool DesktopFrontEnd::Open(const Options& options, std::string& error) {
     w.height = options.height;
     w.hidden = options.hidden;
     w.vsync = options.vsync;
+    w.multisampleOnSoftware = options.multisampleOnSoftware;
     {
         // The window's own log lines become the one line the caller prints.
         LogCapture capture;

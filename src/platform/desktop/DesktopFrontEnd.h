@@ -22,6 +22,7 @@ class DesktopFrontEnd {
         // SDL falls back to an invisible offscreen display when there is no real one; that
         // is only wanted when asked for (screenshots, benchmarks).
         bool allowOffscreen = false;
+        bool multisampleOnSoftware = false;  // see SdlWindow::Options
     };
 
     DesktopFrontEnd() = default;

@@ -6,6 +6,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
+#include "platform/desktop/GlMultisample.h"
 #include "platform/input/Input.h"
 
 namespace engine {
@@ -72,28 +73,51 @@ bool SdlWindow::Open(const Options& o) {
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
-    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
-                               o.height, flags);
+    // Multisampled edges where the driver has such visuals; the window's visual is chosen as it
+    // is created, so a refusal means a new window without.
+    std::string failure;
+    for (int samples : GlMultisample::SampleCountsToTry(GlMultisample::kWantedSamples)) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                   o.height, flags);
+        if (!window_) {
+            failure = std::string("cannot open a window: ") + SDL_GetError();
+            continue;
+        }
+        gles_ = false;
+        bool made = TryContext(window_, context_, false);
+        if (!made) {
+            gles_ = true;
+            made = TryContext(window_, context_, true);
+        }
+        if (made && samples > 0 && !o.multisampleOnSoftware) {
+            const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            if (!renderer || !GlMultisample::IsSoftwareRenderer(renderer)) break;
+        } else if (made) {
+            break;
+        } else {
+            failure = std::string("no OpenGL 3.3 or GLES 3.0 context: ") + SDL_GetError();
+        }
+        if (context_) SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
     if (!window_) {
-        Log::Error(std::string("cannot open a window: ") + SDL_GetError());
+        Log::Error(failure);
         SDL_Quit();
         return false;
-    }
-    if (!TryContext(window_, context_, false)) {
-        gles_ = true;
-        if (!TryContext(window_, context_, true)) {
-            Log::Error(std::string("no OpenGL 3.3 or GLES 3.0 context: ") + SDL_GetError());
-            Close();
-            return false;
-        }
     }
     SDL_GL_MakeCurrent(window_, context_);
     vsync_ = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (o.vsync && !vsync_) Log::Info("vsync unavailable; frames are paced by the clock");
-    Log::Info(std::string("window open, GL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    int samples = 0;
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+    Log::Info(std::string("window open, GL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+              ", " + std::to_string(samples) + "x multisampling");
     RefreshSize();
     lastCounter_ = SDL_GetPerformanceCounter();
     return true;

@@ -15,6 +15,9 @@ class SdlWindow {
         std::string title = "Tumbleguard";
         bool vsync = true;
         bool hidden = false;  // for offscreen screenshots
+        // Multisampling is dropped on a CPU rasteriser, where it costs several times the frame,
+        // unless the frames are for looking at rather than playing (screenshots).
+        bool multisampleOnSoftware = false;
     };
 
     // Returns false (and logs why) when no display or no GL context can be had.
