@@ -263,6 +263,9 @@ SceneMaterials& SharedSceneMaterials() {
         s.spike = SceneMaterial("lit", "Spike", spikes.spikeColor);
         s.spikePlate = SceneMaterial("lit", "SpikePlate", spikes.plateColor);
         s.enemy = SceneMaterial("lit", "Enemy", enemy.color);
+        // Crowds get a disc each on the ground instead of a place in the sun's shadow map.
+        s.runner->SetBlobShadow(true);
+        s.enemy->SetBlobShadow(true);
         return s;
     }();
     return m;

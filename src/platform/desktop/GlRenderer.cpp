@@ -4,8 +4,10 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <glm/gtc/type_ptr.hpp>
+#include <string>
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -13,8 +15,10 @@
 #include "platform/desktop/GlShaderSource.h"
 #include "platform/desktop/RenderSort.h"
 #include "platform/input/Input.h"
+#include "platform/render/BlobShadows.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/ShadowFit.h"
 
 namespace engine {
 namespace {
@@ -25,6 +29,16 @@ static_assert(sizeof(UiVertex) == 96, "UI attributes assume the packed layout");
 
 constexpr float kGlTextOutlineField = 0.26f;  // 3D labels: a dark rim of about 2 bake pixels
 constexpr int kGlMeshEvictFrames = 600;
+
+constexpr int kGlShadowMapSize = 2048;
+constexpr float kGlShadowDistance = 70.f;        // past it shadows are small and fogged
+constexpr float kGlShadowSunLeft = 0.35f;        // share of the sunlight a shadow keeps: soft, not black
+constexpr float kGlShadowNormalOffset = 1.5f;    // texels along the normal, against self-shadowing
+constexpr float kGlShadowTapSpread = 0.75f;      // texels between the filter's taps
+constexpr float kGlSkyMinSlope = 0.05f;          // a camera looking down still spreads the sky gradient
+constexpr float kGlBlobLift = 0.02f;             // above the feet, under the road's stripes' offset
+constexpr float kGlBlobStrength = 0.42f;         // darkness at a disc's centre, overlaps keeping the max
+constexpr float kGlBlobStrengthBlended = 0.22f;  // the same without an alpha channel, where they add up
 
 void GlRendererAttrib(GLuint index, int size, GLsizei stride, size_t offset, GLuint divisor = 0) {
     glEnableVertexAttribArray(index);
@@ -44,6 +58,56 @@ glm::vec3 GlRendererCameraAxis(const RenderView& view, int axis) {
     return glm::normalize(glm::vec3(inv[axis]));
 }
 
+struct GlRendererSun {
+    glm::vec3 direction{glm::normalize(glm::vec3(0.35f, -1.f, 0.45f))};
+    glm::vec3 color{1.f, 0.97f, 0.92f};
+};
+
+GlRendererSun GlRendererSunOf(const RenderFrame& frame) {
+    GlRendererSun sun;
+    if (!frame.lights.empty()) {
+        const RenderLight& l = frame.lights.front();
+        if (glm::dot(l.direction, l.direction) > 1e-8f) sun.direction = glm::normalize(l.direction);
+        sun.color = glm::vec3(l.color) * l.intensity;
+    }
+    return sun;
+}
+
+// Rise over run of the ray through the top middle of the screen.
+float GlRendererTopSlope(const glm::mat4& invViewProj, const glm::vec3& eye) {
+    const glm::vec4 far = invViewProj * glm::vec4(0.f, 1.f, 1.f, 1.f);
+    const glm::vec3 ray = glm::vec3(far) - eye * far.w;
+    const float run = std::max(glm::length(glm::vec2(ray.x, ray.z)), 1e-5f);
+    const float slope = ray.y / run;
+    return std::isfinite(slope) ? std::max(slope, kGlSkyMinSlope) : 1.f;
+}
+
+// The pixels the discs can touch, so the blob mask is cleared and applied there only; false
+// when part of them lies behind the eye (then the whole screen).
+bool GlRendererBlobRect(const std::vector<glm::vec4>& discs, const glm::mat4& viewProj, int width, int height,
+                        glm::ivec4& rect) {
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (const glm::vec4& d : discs) {
+        lo = glm::min(lo, glm::vec3(d) - glm::vec3(d.w, 0.f, d.w));
+        hi = glm::max(hi, glm::vec3(d) + glm::vec3(d.w, kGlBlobLift, d.w));
+    }
+    glm::vec2 pmin(1e30f), pmax(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec4 c =
+            viewProj * glm::vec4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1.f);
+        if (!(c.w > 1e-4f)) return false;
+        const glm::vec2 p = (glm::vec2(c) / c.w * 0.5f + 0.5f) * glm::vec2(width, height);
+        pmin = glm::min(pmin, p);
+        pmax = glm::max(pmax, p);
+    }
+    const glm::ivec2 a =
+        glm::clamp(glm::ivec2(glm::floor(pmin)) - 2, glm::ivec2(0), glm::ivec2(width, height));
+    const glm::ivec2 b =
+        glm::clamp(glm::ivec2(glm::ceil(pmax)) + 2, glm::ivec2(0), glm::ivec2(width, height));
+    rect = {a.x, a.y, b.x - a.x, b.y - a.y};
+    return true;
+}
+
 }  // namespace
 
 bool GlRenderer::Init(bool gles) {
@@ -51,6 +115,11 @@ bool GlRenderer::Init(bool gles) {
     using namespace GlShaderSource;
     if (!sky_.Build("sky", kSkyVertex, kSkyFragment, gles) ||
         !mesh_.Build("mesh", kMeshVertex, kMeshFragment, gles) ||
+        !meshShadowed_.Build("mesh in sun shadows", kMeshVertex,
+                             (std::string("#define SUN_SHADOWS 1\n") + kMeshFragment).c_str(), gles) ||
+        !caster_.Build("shadow caster", kMeshVertex, kShadowCasterFragment, gles) ||
+        !blob_.Build("blob shadow", kBlobVertex, kBlobFragment, gles) ||
+        !blobResolve_.Build("blob resolve", kBlobResolveVertex, kBlobResolveFragment, gles) ||
         !text_.Build("text", kTextVertex, kTextFragment, gles) ||
         !particle_.Build("particle", kParticleVertex, kParticleFragment, gles) ||
         !ui_.Build("ui", kUiVertex, kUiFragment, gles))
@@ -97,6 +166,14 @@ bool GlRenderer::Init(bool gles) {
     GlRendererAttrib(1, 4, sizeof(ParticleInstance), offsetof(ParticleInstance, posSize), 1);
     GlRendererAttrib(2, 4, sizeof(ParticleInstance), offsetof(ParticleInstance, color), 1);
 
+    glGenVertexArrays(1, &blobVao_);
+    glGenBuffers(1, &blobVbo_);
+    glBindVertexArray(blobVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleCornerVbo_);
+    GlRendererAttrib(0, 2, 2 * sizeof(float), 0);
+    glBindBuffer(GL_ARRAY_BUFFER, blobVbo_);
+    GlRendererAttrib(1, 4, sizeof(glm::vec4), 0, 1);
+
     glGenVertexArrays(1, &uiVao_);
     glGenBuffers(1, &uiVbo_);
     glGenBuffers(1, &uiIbo_);
@@ -115,18 +192,63 @@ bool GlRenderer::Init(bool gles) {
     glBindVertexArray(0);
 
     ready_ = glGetError() == GL_NO_ERROR;
-    if (!ready_) Log::Error("renderer: GL setup failed");
-    return ready_;
+    if (!ready_) {
+        Log::Error("renderer: GL setup failed");
+        return false;
+    }
+    if (!InitShadows()) Log::Warning("renderer: no shadow map on this driver; drawing without sun shadows");
+    return true;
+}
+
+bool GlRenderer::InitShadows() {
+    meshShadowed_.Use();
+    glUniform1i(meshShadowed_.Uniform("uShadowMap"), 1);
+    GLint alphaBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, gles_ ? GL_BACK : GL_BACK_LEFT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+    blobMask_ = glGetError() == GL_NO_ERROR && alphaBits > 0;
+    glGetIntegerv(GL_SAMPLES, &samples_);
+
+    glGenTextures(1, &shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kGlShadowMapSize, kGlShadowMapSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    // Compared in the sampler with linear filtering: each tap is already a 2x2 filter.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const bool ok = complete && glGetError() == GL_NO_ERROR;
+    if (!ok) {
+        glDeleteFramebuffers(1, &shadowFbo_);
+        glDeleteTextures(1, &shadowTexture_);
+        shadowFbo_ = shadowTexture_ = 0;
+    }
+    return ok;
 }
 
 GlRenderer::~GlRenderer() {
     if (!ready_) return;
     for (auto& [id, m] : meshes_) ReleaseMesh(m);
-    const GLuint vaos[] = {emptyVao_, textVao_, particleVao_, uiVao_};
-    glDeleteVertexArrays(4, vaos);
-    const GLuint buffers[] = {instanceVbo_, textVbo_, particleCornerVbo_, particleVbo_, uiVbo_, uiIbo_};
-    glDeleteBuffers(6, buffers);
+    const GLuint vaos[] = {emptyVao_, textVao_, particleVao_, blobVao_, uiVao_};
+    glDeleteVertexArrays(5, vaos);
+    const GLuint buffers[] = {instanceVbo_, textVbo_, particleCornerVbo_, particleVbo_, blobVbo_,
+                              uiVbo_,       uiIbo_};
+    glDeleteBuffers(7, buffers);
     glDeleteTextures(1, &fontTexture_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
 }
 
 void GlRenderer::ReleaseMesh(GpuMesh& m) {
@@ -209,19 +331,25 @@ void GlRenderer::DrawSky(const RenderFrame& frame, const RenderView& view) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     sky_.Use();
+    const glm::mat4 invViewProj = glm::inverse(view.projection * view.view);
+    glUniformMatrix4fv(sky_.Uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(invViewProj));
+    glUniform3fv(sky_.Uniform("uEye"), 1, glm::value_ptr(view.position));
     glUniform4fv(sky_.Uniform("uTop"), 1, glm::value_ptr(env.skyTopColor));
     glUniform4fv(sky_.Uniform("uBottom"), 1, glm::value_ptr(env.skyBottomColor));
+    glUniform4fv(sky_.Uniform("uHorizon"), 1,
+                 glm::value_ptr(glm::vec4(glm::vec3(env.fogColor), env.fog ? 1.f : 0.f)));
+    glUniform1f(sky_.Uniform("uTopSlope"), GlRendererTopSlope(invViewProj, view.position));
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
 }
 
-void GlRenderer::DrawBatch(const RenderBatch& batch, uint32_t firstInstance, const RenderFrame& frame) {
+void GlRenderer::DrawBatch(const GlProgram& p, const RenderBatch& batch) {
     if (!batch.mesh || batch.instanceCount == 0 || batch.mesh->indices().empty()) return;
     GpuMesh& g = Upload(*batch.mesh);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    const size_t base = size_t(firstInstance) * sizeof(RenderInstance);
+    const size_t base = size_t(batch.firstInstance) * sizeof(RenderInstance);
     for (GLuint c = 0; c < 4; ++c)
         glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(RenderInstance),
                               reinterpret_cast<const void*>(base + c * sizeof(glm::vec4)));
@@ -229,9 +357,9 @@ void GlRenderer::DrawBatch(const RenderBatch& batch, uint32_t firstInstance, con
                           reinterpret_cast<const void*>(base + offsetof(RenderInstance, color)));
     glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(RenderInstance),
                           reinterpret_cast<const void*>(base + offsetof(RenderInstance, pose)));
-    glUniform4f(mesh_.Uniform("uRig"), g.rigHeight, g.rigFloor, 0.f, g.rig ? 1.f : 0.f);
+    glUniform4f(p.Uniform("uRig"), g.rigHeight, g.rigFloor, 0.f, g.rig ? 1.f : 0.f);
     const bool unlit = batch.material && batch.material->shader() == "unlit";
-    glUniform2f(mesh_.Uniform("uMode"), unlit ? 1.f : 0.f, batch.transparent ? 1.f : 0.f);
+    glUniform2f(p.Uniform("uMode"), unlit ? 1.f : 0.f, batch.transparent ? 1.f : 0.f);
     glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(batch.instanceCount));
     ++stats_.drawCalls;
@@ -240,13 +368,7 @@ void GlRenderer::DrawBatch(const RenderBatch& batch, uint32_t firstInstance, con
     stats_.triangles += int64_t(g.indexCount / 3) * batch.instanceCount;
 }
 
-void GlRenderer::DrawView(const RenderFrame& frame, const RenderView& view) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-
+void GlRenderer::UploadInstances(const RenderFrame& frame, const RenderView& view) {
     // Transparent ranges are re-sorted for this eye; everything else goes up as collected.
     sortedInstances_.assign(frame.instances.begin(), frame.instances.end());
     for (const RenderBatch& b : frame.batches)
@@ -258,28 +380,140 @@ void GlRenderer::DrawView(const RenderFrame& frame, const RenderView& view) {
     if (!sortedInstances_.empty())
         GlRendererStream(GL_ARRAY_BUFFER, instanceVbo_, sortedInstances_.size() * sizeof(RenderInstance),
                          sortedInstances_.data());
+}
 
-    mesh_.Use();
-    SetSceneUniforms(mesh_, frame, view);
-    glm::vec3 lightDir = glm::normalize(glm::vec3(0.35f, -1.f, 0.45f));
-    glm::vec3 lightColor(1.f, 0.97f, 0.92f);
-    if (!frame.lights.empty()) {
-        const RenderLight& l = frame.lights.front();
-        if (glm::dot(l.direction, l.direction) > 1e-8f) lightDir = glm::normalize(l.direction);
-        lightColor = glm::vec3(l.color) * l.intensity;
-    }
-    glUniform3fv(mesh_.Uniform("uLightDir"), 1, glm::value_ptr(lightDir));
-    glUniform3fv(mesh_.Uniform("uLightColor"), 1, glm::value_ptr(lightColor));
-    glUniform3fv(mesh_.Uniform("uAmbient"), 1, glm::value_ptr(glm::vec3(frame.environment.ambientColor)));
+void GlRenderer::DrawShadowMap(const RenderFrame& frame, const RenderView& view) {
+    shadowReady_ = false;
+    if (!shadowFbo_ || frame.stats.shadowCasterBatches == 0) return;
+    const RenderEnvironment& env = frame.environment;
+    const float distance =
+        env.fog && env.fogEnd > 0.f ? std::min(kGlShadowDistance, env.fogEnd) : kGlShadowDistance;
+    const ShadowFitResult fit = ShadowFit::Fit(view.view, view.projection, GlRendererSunOf(frame).direction,
+                                               distance, kGlShadowMapSize);
 
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kGlShadowMapSize, kGlShadowMapSize);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.f);
+    caster_.Use();
+    glUniformMatrix4fv(caster_.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(fit.viewProj));
     for (const RenderBatch& b : frame.batches)
-        if (!b.transparent) DrawBatch(b, b.firstInstance, frame);
+        if (b.castsShadow) {
+            DrawBatch(caster_, b);
+            ++stats_.shadowCasterDraws;
+        }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width_, height_);
 
+    // Clip space to texture coordinates and depth.
+    glm::mat4 toUnit(0.5f);
+    toUnit[3] = glm::vec4(0.5f, 0.5f, 0.5f, 1.f);
+    shadowMatrix_ = toUnit * fit.viewProj;
+    shadowTexel_ = fit.texel;
+    shadowReady_ = true;
+}
+
+void GlRenderer::DrawBlobShadows(const RenderFrame& frame, const RenderView& view) {
+    if (frame.stats.blobShadows == 0) return;
+    BlobShadows::Gather(frame, blobs_);
+    if (blobs_.empty()) return;
+    GlRendererStream(GL_ARRAY_BUFFER, blobVbo_, blobs_.size() * sizeof(glm::vec4), blobs_.data());
+    blob_.Use();
+    SetSceneUniforms(blob_, frame, view);
+    glUniform1f(blob_.Uniform("uLift"), kGlBlobLift);
+    glUniform1f(blob_.Uniform("uStrength"), blobMask_ ? kGlBlobStrength : kGlBlobStrengthBlended);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    // Pulled towards the eye so the discs never fight the ground they lie on.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.f, -2.f);
+    glEnable(GL_BLEND);
+    glBindVertexArray(blobVao_);
+    glm::ivec4 rect;
+    const bool clipped =
+        blobMask_ && GlRendererBlobRect(blobs_, view.projection * view.view, width_, height_, rect);
+    if (blobMask_) {
+        // The discs' maximum into the alpha channel, then one darkening by it.
+        if (clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(rect.x, rect.y, rect.z, rect.w);
+        }
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glClearColor(0.f, 0.f, 0.f, 0.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBlendEquation(GL_MAX);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(blobs_.size()));
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFuncSeparate(GL_ZERO, GL_ONE_MINUS_DST_ALPHA, GL_ONE, GL_ZERO);
+        glDisable(GL_DEPTH_TEST);
+        blobResolve_.Use();
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        ++stats_.drawCalls;
+    } else {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(blobs_.size()));
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    ++stats_.drawCalls;
+    stats_.blobShadows = static_cast<int>(blobs_.size());
+}
+
+void GlRenderer::UseLitProgram(const GlProgram& p, const RenderFrame& frame, const RenderView& view) {
+    p.Use();
+    SetSceneUniforms(p, frame, view);
+    const GlRendererSun sun = GlRendererSunOf(frame);
+    glUniform3fv(p.Uniform("uLightDir"), 1, glm::value_ptr(sun.direction));
+    glUniform3fv(p.Uniform("uLightColor"), 1, glm::value_ptr(sun.color));
+    glUniform3fv(p.Uniform("uAmbient"), 1, glm::value_ptr(glm::vec3(frame.environment.ambientColor)));
+    if (&p != &meshShadowed_) return;
+    glUniformMatrix4fv(p.Uniform("uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
+    glUniform4f(p.Uniform("uShadow"), kGlShadowNormalOffset * shadowTexel_, kGlShadowSunLeft,
+                kGlShadowTapSpread / float(kGlShadowMapSize), 1.f);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderer::DrawView(const RenderFrame& frame, const RenderView& view) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+
+    // Sampling the shadow map costs every fragment that could (a software rasteriser runs
+    // both sides of a branch), so only receiving batches use the program that does.
+    UseLitProgram(mesh_, frame, view);
+    for (const RenderBatch& b : frame.batches)
+        if (!b.transparent && !(shadowReady_ && b.receivesShadow)) DrawBatch(mesh_, b);
+    if (shadowReady_) {
+        UseLitProgram(meshShadowed_, frame, view);
+        for (const RenderBatch& b : frame.batches)
+            if (b.receivesShadow) DrawBatch(meshShadowed_, b);
+    }
+
+    DrawBlobShadows(frame, view);
+
+    UseLitProgram(mesh_, frame, view);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     RenderSort::TransparentOrder(frame.batches, sortedInstances_, view.position, transparentOrder_);
-    for (uint32_t i : transparentOrder_) DrawBatch(frame.batches[i], frame.batches[i].firstInstance, frame);
+    for (uint32_t i : transparentOrder_) DrawBatch(mesh_, frame.batches[i]);
 
     DrawTexts(frame, view);
     DrawParticles(frame, view);
@@ -390,8 +624,12 @@ void GlRenderer::Draw(const RenderFrame& frame) {
         none.backgroundColor = glm::vec4(0.f, 0.f, 0.f, 1.f);
         DrawSky(frame, none);
     }
+    shadowReady_ = false;
     for (size_t i = 0; i < frame.views.size(); ++i) {
+        UploadInstances(frame, frame.views[i]);
         if (i == 0) {
+            // The map follows the main camera; later views reuse it where they overlap it.
+            DrawShadowMap(frame, frame.views[i]);
             DrawSky(frame, frame.views[i]);
         } else {
             glDepthMask(GL_TRUE);

@@ -1,6 +1,7 @@
 // The desktop render backend: draws a collected RenderFrame with OpenGL 3.3 core (or GLES 3.0)
-// — sky, instanced lit meshes (one draw per batch, runners posed in the vertex shader),
-// transparent batches back to front, 3D text, particles — then the UI canvases and the
+// — the sun's shadow map from the shadow-casting batches, sky, instanced lit meshes (one draw
+// per batch, runners posed in the vertex shader) receiving it, the crowd's blob shadows in one
+// draw, transparent batches back to front, 3D text, particles — then the UI canvases and the
 // screen-space particles on top.
 #pragma once
 #include <cstdint>
@@ -21,7 +22,9 @@ class Mesh;
 
 struct GlRenderStats {
     int drawCalls = 0;
-    int meshDraws = 0;  // instanced mesh draws (one per batch)
+    int meshDraws = 0;          // instanced mesh draws (one per batch)
+    int shadowCasterDraws = 0;  // batches drawn into the sun's shadow map
+    int blobShadows = 0;        // discs drawn, in one draw
     int instances = 0;
     int64_t triangles = 0;
     int uiQuads = 0;
@@ -40,6 +43,8 @@ class GlRenderer final : public IRenderBackend {
     void ResetForTests() override { stats_ = GlRenderStats{}; }
 
     const GlRenderStats& stats() const { return stats_; }
+    int samples() const { return samples_; }  // of the window's framebuffer; 0 without multisampling
+    bool hasShadowMap() const { return shadowFbo_ != 0; }
     const FontAtlas& font() const { return font_; }
 
   private:
@@ -55,15 +60,20 @@ class GlRenderer final : public IRenderBackend {
     GpuMesh& Upload(const Mesh& mesh);
     void ReleaseMesh(GpuMesh& m);
     void EvictUnused();
+    bool InitShadows();
+    void UploadInstances(const RenderFrame& frame, const RenderView& view);
+    void DrawShadowMap(const RenderFrame& frame, const RenderView& view);
     void DrawSky(const RenderFrame& frame, const RenderView& view);
     void SetSceneUniforms(const GlProgram& p, const RenderFrame& frame, const RenderView& view);
-    void DrawBatch(const RenderBatch& batch, uint32_t firstInstance, const RenderFrame& frame);
+    void DrawBatch(const GlProgram& p, const RenderBatch& batch);
+    void UseLitProgram(const GlProgram& p, const RenderFrame& frame, const RenderView& view);
+    void DrawBlobShadows(const RenderFrame& frame, const RenderView& view);
     void DrawView(const RenderFrame& frame, const RenderView& view);
     void DrawTexts(const RenderFrame& frame, const RenderView& view);
     void DrawParticles(const RenderFrame& frame, const RenderView& view);
     void DrawUi(const RenderFrame& frame);
 
-    GlProgram sky_, mesh_, text_, particle_, ui_;
+    GlProgram sky_, mesh_, meshShadowed_, caster_, blob_, blobResolve_, text_, particle_, ui_;
     bool gles_ = false;
     bool ready_ = false;
     int width_ = 1, height_ = 1;
@@ -75,6 +85,19 @@ class GlRenderer final : public IRenderBackend {
     size_t instanceCapacity_ = 0;
     std::vector<RenderInstance> sortedInstances_;  // transparent batches, far to near
     std::vector<uint32_t> transparentOrder_;
+
+    // The sun's depth map, redrawn each frame for the main view.
+    unsigned shadowTexture_ = 0, shadowFbo_ = 0;
+    bool shadowReady_ = false;  // drawn this frame: receivers sample it
+    glm::mat4 shadowMatrix_{1.f};
+    float shadowTexel_ = 0.f;
+
+    unsigned blobVao_ = 0, blobVbo_ = 0;
+    // Blob shadows overlap in a crowd; with an alpha channel the discs keep their maximum there
+    // and darken once, without one they are blended one over another, fainter.
+    bool blobMask_ = false;
+    int samples_ = 0;
+    std::vector<glm::vec4> blobs_;
 
     FontAtlas font_;
     unsigned fontTexture_ = 0;

@@ -1,26 +1,40 @@
-// The shaders: sky gradient, instanced lit meshes with runner limb motion, distance-field text,
-// billboard particles and the UI (rects, rounded rects, procedural icons, text) in one program.
+// The shaders: sky gradient, instanced lit meshes with runner limb motion and sun shadows, the
+// sun's depth map, blob shadows, distance-field text, billboard particles and the UI (rects,
+// rounded rects, procedural icons, text) in one program.
 #include "platform/desktop/GlShaderSource.h"
 
 namespace engine::GlShaderSource {
 
 const char* const kSkyVertex = R"(
-out float vY;
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+out vec3 vRay;
 void main() {
-    // One triangle covering the screen.
+    // One triangle covering the screen; the ray through each corner is linear across it.
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vY = p.y * 0.5 + 0.5;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = far.xyz - uEye * far.w;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(
-in float vY;
+in vec3 vRay;
 uniform vec4 uTop;
 uniform vec4 uBottom;
+uniform vec4 uHorizon;   // the fog colour; w = 1 when fog is on
+uniform float uTopSlope; // rise over run of the screen's top edge
 layout(location = 0) out vec4 oColor;
 void main() {
-    oColor = vec4(mix(uBottom.rgb, uTop.rgb, smoothstep(0.0, 1.0, vY)), 1.0);
+    // By elevation, not screen height: the horizon is where far geometry fades into fog, so the
+    // sky starts from the fog colour there and no seam shows whatever the camera's pitch.
+    float slope = vRay.y / max(length(vRay.xz), 1e-5);
+    float t = clamp(slope / uTopSlope, 0.0, 1.0);
+    vec3 c = mix(uBottom.rgb, uTop.rgb, smoothstep(0.0, 1.0, t));
+    if (uHorizon.w > 0.5) c = mix(uHorizon.rgb, c, smoothstep(0.0, 0.35, t));
+    // Half a step of noise hides the 8-bit bands of a gentle gradient.
+    float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+    oColor = vec4(c + noise / 255.0, 1.0);
 }
 )";
 
@@ -108,6 +122,29 @@ uniform vec4 uFogColor;
 uniform vec3 uFog;         // start, end, on
 uniform vec2 uMode;        // unlit, transparent
 layout(location = 0) out vec4 oColor;
+
+#ifdef SUN_SHADOWS
+uniform highp sampler2DShadow uShadowMap;
+uniform mat4 uShadowMatrix;  // world to map coordinates and depth, 0..1
+uniform vec4 uShadow;        // normal offset, sunlight kept in shadow, tap spacing in uv, -
+#endif
+
+// The share of sunlight reaching this point, from four filtered taps of the sun's depth map;
+// outside the map everything is lit.
+float SunLight(vec3 n) {
+#ifdef SUN_SHADOWS
+    vec4 s = uShadowMatrix * vec4(vWorld + n * uShadow.x, 1.0);
+    vec3 c = s.xyz / s.w;
+    if (any(lessThan(c, vec3(0.0))) || any(greaterThan(c, vec3(1.0)))) return 1.0;
+    float o = uShadow.z;
+    float lit = texture(uShadowMap, c + vec3(-o, -o, 0.0)) + texture(uShadowMap, c + vec3(o, -o, 0.0)) +
+                texture(uShadowMap, c + vec3(-o, o, 0.0)) + texture(uShadowMap, c + vec3(o, o, 0.0));
+    return mix(uShadow.y, 1.0, lit * 0.25);
+#else
+    return 1.0;
+#endif
+}
+
 void main() {
     vec3 n = normalize(vNormal);
     vec3 c;
@@ -117,13 +154,66 @@ void main() {
         // Half-Lambert keeps the shadow side soft, as a toy-like look wants.
         float d = dot(n, -uLightDir) * 0.5 + 0.5;
         float sky = n.y * 0.5 + 0.5;
-        c = vColor.rgb * (uAmbient * (0.6 + 0.3 * sky) + uLightColor * d * d * 0.6);
+        c = vColor.rgb * (uAmbient * (0.6 + 0.3 * sky) + uLightColor * d * d * 0.6 * SunLight(n));
     }
     if (uFog.z > 0.5) {
         float f = clamp((length(vWorld - uEye) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
         c = mix(c, uFogColor.rgb, f);
     }
     oColor = vec4(c, uMode.y > 0.5 ? vColor.a : 1.0);
+}
+)";
+
+// The mesh vertex shader draws the sun's depth map too (so casters keep their pose); depth is
+// all it needs.
+const char* const kShadowCasterFragment = R"(
+void main() {}
+)";
+
+const char* const kBlobVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iDisc;  // centre on the ground, radius
+uniform mat4 uViewProj;
+uniform float uLift;
+out vec2 vCorner;
+out vec3 vWorld;
+void main() {
+    vec3 w = iDisc.xyz + vec3(aCorner.x * iDisc.w, uLift, aCorner.y * iDisc.w);
+    vCorner = aCorner;
+    vWorld = w;
+    gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+const char* const kBlobFragment = R"(
+in vec2 vCorner;
+in vec3 vWorld;
+uniform float uStrength;
+uniform vec3 uEye;
+uniform vec3 uFog;
+layout(location = 0) out vec4 oColor;
+void main() {
+    float r = length(vCorner);
+    float a = uStrength * (1.0 - smoothstep(0.3, 1.0, r));
+    if (uFog.z > 0.5)  // fogged ground is fog, and fog casts no shadow
+        a *= 1.0 - clamp((length(vWorld - uEye) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    if (a < 0.004) discard;
+    oColor = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
+// Darkens by the blob mask kept in the destination alpha and sets alpha back to opaque.
+const char* const kBlobResolveVertex = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kBlobResolveFragment = R"(
+layout(location = 0) out vec4 oColor;
+void main() {
+    oColor = vec4(0.0, 0.0, 0.0, 1.0);
 }
 )";
 

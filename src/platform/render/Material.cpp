@@ -41,7 +41,9 @@ Material::Material(const Material& other)
       id_(gNextMaterialId++),
       family_(other.family_),
       shaderId_(other.shaderId_),
-      transparent_(other.transparent_) {}
+      transparent_(other.transparent_),
+      blobShadow_(other.blobShadow_),
+      castsShadows_(other.castsShadows_) {}
 
 void Material::Diverge() {
     family_ = gNextMaterialId++;
@@ -53,6 +55,18 @@ void Material::SetShader(const std::string& shader) {
     shader_ = shader;
     shaderId_ = InternMaterialShader(shader);
     transparent_ = shader == "transparent";
+    Diverge();
+}
+
+void Material::SetBlobShadow(bool on) {
+    if (on == blobShadow_) return;
+    blobShadow_ = on;
+    Diverge();
+}
+
+void Material::SetCastsShadows(bool on) {
+    if (on == castsShadows_) return;
+    castsShadows_ = on;
     Diverge();
 }
 

@@ -35,6 +35,15 @@ class Material {
     float GetFloat(const std::string& property) const;  // 0 when absent
     bool HasFloat(const std::string& property) const;
 
+    // A soft dark disc on the ground under each instance: the shadow of crowds (runners,
+    // enemies), which would cost too much cast into the sun's shadow map, so such batches cast
+    // none there.
+    bool blobShadow() const { return blobShadow_; }
+    void SetBlobShadow(bool on);
+    // Whether opaque lit geometry of this material casts into the sun's shadow map (default on).
+    bool castsShadows() const { return castsShadows_; }
+    void SetCastsShadows(bool on);
+
     glm::vec4 color() const { return baseColor_; }
     void SetColor(const glm::vec4& value) { SetColor(kBaseColor, value); }
 
@@ -45,7 +54,7 @@ class Material {
     uint64_t id() const { return id_; }
     // Materials with equal family draw identically apart from _BaseColor, which the renderer
     // passes per instance. A copy joins its source's family; changing anything but _BaseColor
-    // (shader, another colour, a float) moves a material into a family of its own.
+    // (shader, another colour, a float, a shadow flag) moves a material into a family of its own.
     uint64_t family() const { return family_; }
     // Bumped by every change, for backends that cache uniforms.
     uint32_t version() const { return version_; }
@@ -64,6 +73,8 @@ class Material {
     uint32_t version_ = 0;
     int shaderId_ = 0;
     bool transparent_ = false;
+    bool blobShadow_ = false;
+    bool castsShadows_ = true;
 };
 
 }  // namespace engine

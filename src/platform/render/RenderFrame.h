@@ -32,6 +32,13 @@ struct RenderBatch {
     const Material* material = nullptr;
     int shaderId = 0;
     bool transparent = false;
+    // A blob shadow under each instance (Material::blobShadow); all such batches of a frame
+    // are drawn as one.
+    bool blobShadow = false;
+    // Drawn into the sun's shadow map: opaque, lit, not blob-shadowed, and the material allows it.
+    bool castsShadow = false;
+    // Darkened where the sun's shadow map says so: opaque and lit; crowds keep their blob.
+    bool receivesShadow = false;
     uint32_t firstInstance = 0;
     uint32_t instanceCount = 0;
 };
@@ -87,6 +94,8 @@ struct RenderStats {
     int texts = 0;
     int particleSystems = 0;
     int particles = 0;
+    int blobShadows = 0;  // instances of blob-shadowed batches
+    int shadowCasterBatches = 0;
 };
 
 struct RenderFrame {

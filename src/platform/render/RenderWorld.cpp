@@ -67,6 +67,9 @@ uint32_t RenderWorld::FindOrAddBatch(const MeshRenderer& r) {
     b.material = &m;
     b.shaderId = shader;
     b.transparent = m.isTransparent();
+    b.blobShadow = m.blobShadow();
+    b.receivesShadow = !b.transparent && !b.blobShadow && m.shader() != "unlit";
+    b.castsShadow = b.receivesShadow && m.castsShadows();
     scratchBatches_.push_back(b);
     table_[at] = Slot{meshId, family, shader, index, stamp_};
     // Keep the table at most half full so probes stay short.
@@ -136,6 +139,9 @@ void RenderWorld::Collect(RenderFrame& frame) {
         first += frame.batches[i].instanceCount;
         frame.stats.triangles +=
             static_cast<int64_t>(frame.batches[i].mesh->triangleCount()) * frame.batches[i].instanceCount;
+        if (frame.batches[i].blobShadow)
+            frame.stats.blobShadows += static_cast<int>(frame.batches[i].instanceCount);
+        if (frame.batches[i].castsShadow) ++frame.stats.shadowCasterBatches;
     }
 
     // Pass 2: instances written straight into their batch's range.
