@@ -1,6 +1,7 @@
-// Runners drawn through the real GL renderer (a hidden window; Xvfb with llvmpipe is fine):
-// one line per crowd size with the draw calls, the CPU time to collect and submit a frame and
-// the triangles. Draw calls must not grow with the crowd when it shares a mesh and material.
+// Runners drawn through the real GL renderer (a hidden window; Xvfb with llvmpipe is fine), on
+// a road with gate-like posts and panels: one line per crowd size with the draw calls, the CPU
+// time to collect and submit a frame, the whole frame until the GPU is done, and the
+// triangles. Draw calls must not grow with the crowd when it shares a mesh and material.
 #include <epoxy/gl.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/render/RenderWorld.h"
@@ -48,8 +51,44 @@ struct BenchRenderResult {
     int drawCalls = 0;
     int64_t triangles = 0;
     double submitUs = 0.0;
+    double frameUs = 0.0;
+    double frameCpuUs = 0.0;
     double collectUs = 0.0;
 };
+
+// CPU time of every thread of the process, the rasteriser's too: on a shared machine it
+// measures the work where wall time measures the neighbours.
+double BenchRenderCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
+
+// What a level's view holds besides the crowd: a road slab, and every few units a gate's two
+// posts and its translucent panel.
+void BenchRenderRoad() {
+    auto lit = std::make_shared<engine::Material>("lit", "Road");
+    lit->SetColor({0.8f, 0.85f, 0.95f, 1.f});
+    auto post = std::make_shared<engine::Material>("lit", "Post");
+    post->SetColor({0.9f, 0.9f, 0.92f, 1.f});
+    auto panel = std::make_shared<engine::Material>("transparent", "Panel");
+    panel->SetColor({0.2f, 0.5f, 1.f, 0.6f});
+    const auto box = engine::Mesh::Box();
+    auto part = [&](glm::vec3 at, glm::vec3 size, const std::shared_ptr<engine::Material>& m) {
+        engine::GameObject* go = engine::GameObject::Create("Part");
+        go->transform()->SetPosition(at);
+        go->transform()->SetLocalScale(size);
+        auto* r = go->AddComponent<engine::MeshRenderer>();
+        r->mesh = box;
+        r->sharedMaterial = m;
+    };
+    part({0.f, -0.25f, 60.f}, {10.f, 0.5f, 140.f}, lit);
+    for (int g = 0; g < 12; ++g) {
+        const float z = 8.f + 10.f * float(g);
+        for (float x : {-5.f, 0.f, 5.f}) part({x, 1.25f, z}, {0.25f, 2.5f, 0.25f}, post);
+        part({0.f, 1.25f, z}, {10.f, 2.5f, 0.1f}, panel);
+    }
+}
 
 BenchRenderResult BenchRenderRun(engine::DesktopFrontEnd& fe, int runners,
                                  std::shared_ptr<engine::Mesh> mesh) {
@@ -59,8 +98,10 @@ BenchRenderResult BenchRenderRun(engine::DesktopFrontEnd& fe, int runners,
     cam->transform()->LookAt({0.f, 0.f, 12.f});
     cam->AddComponent<engine::Camera>();
     engine::GameObject::Create("Sun")->AddComponent<engine::Light>();
+    BenchRenderRoad();
     auto mat = std::make_shared<engine::Material>("lit", "Squad");
     mat->SetColor({0.2f, 0.55f, 1.f, 1.f});
+    mat->SetBlobShadow(true);
     const int side = std::max(1, int(std::sqrt(double(runners))));
     for (int i = 0; i < runners; ++i) {
         engine::GameObject* go = engine::GameObject::Create("Runner");
@@ -76,7 +117,7 @@ BenchRenderResult BenchRenderRun(engine::DesktopFrontEnd& fe, int runners,
     for (int i = 0; i < 5; ++i) engine::Engine::Tick(1.f / 60.f);  // uploads and warm-up
     glFinish();
     const int frames = 30;
-    double total = 0.0, collect = 0.0;
+    double total = 0.0, whole = 0.0, wholeCpu = 0.0, collect = 0.0;
     engine::RenderFrame scratch;
     for (int i = 0; i < frames; ++i) {
         engine::Engine::Tick(1.f / 60.f);
@@ -84,9 +125,12 @@ BenchRenderResult BenchRenderRun(engine::DesktopFrontEnd& fe, int runners,
         // The frame again, timed alone: collection from the scene and the GL calls, not the
         // GPU's (here the software rasteriser's) work, which glFinish keeps out of it.
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = BenchRenderCpuUs();
         engine::RenderWorld::Render();
         total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         glFinish();
+        whole += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        wholeCpu += BenchRenderCpuUs() - cpu0;
         fe.Present();
         const auto c0 = std::chrono::steady_clock::now();
         engine::RenderWorld::Collect(scratch);
@@ -96,6 +140,8 @@ BenchRenderResult BenchRenderRun(engine::DesktopFrontEnd& fe, int runners,
     r.drawCalls = fe.renderer()->stats().drawCalls;
     r.triangles = fe.renderer()->stats().triangles;
     r.submitUs = total / frames;
+    r.frameUs = whole / frames;
+    r.frameCpuUs = wholeCpu / frames;
     r.collectUs = collect / frames;
     return r;
 }
@@ -110,40 +156,52 @@ int main(int argc, char** argv) {
     }
     engine::Log::SetMinLevel(engine::LogLevel::Warning);
     engine::InstallPlatform();
-    engine::DesktopFrontEnd fe;
-    engine::DesktopFrontEnd::Options o;
-    o.width = 540;
-    o.height = 960;
-    o.hidden = true;
-    o.vsync = false;
-    o.sound = false;
-    o.allowOffscreen = true;
-    std::string error;
-    if (!fe.Open(o, error)) {
-        std::printf("render skipped: no display (%s)\n", error.c_str());
-        return 0;
-    }
-    const auto figure = tumbleguard::MakeRunnerFigure();
-    struct Run {
-        int runners;
-        std::shared_ptr<engine::Mesh> mesh;
-    } runs[] = {{1, figure}, {1000, figure}, {10000, BenchRenderProxy()}};
-    int baseCalls = -1;
     bool grew = false;
-    for (const Run& run : runs) {
-        const BenchRenderResult r = BenchRenderRun(fe, run.runners, run.mesh);
-        // cpu_submit_us includes what the driver does inside the draw call; llvmpipe shades
-        // vertices there, so under Xvfb it grows with triangles. collect_us is the engine's own part.
-        std::printf(
-            "render runners=%d draw_calls=%d cpu_submit_us=%.0f collect_us=%.0f triangles=%lld mesh=%s (%d "
-            "tris)\n",
-            run.runners, r.drawCalls, r.submitUs, r.collectUs, static_cast<long long>(r.triangles),
-            run.mesh->name.c_str(), run.mesh->triangleCount());
-        if (baseCalls < 0) baseCalls = r.drawCalls;
-        grew = grew || r.drawCalls != baseCalls;
+    // As a player's window opens it, then with multisampling even on a CPU rasteriser (as for
+    // screenshots), which is where its cost shows.
+    for (bool multisampleOnSoftware : {false, true}) {
+        engine::DesktopFrontEnd fe;
+        engine::DesktopFrontEnd::Options o;
+        o.width = 540;
+        o.height = 960;
+        o.hidden = true;
+        o.vsync = false;
+        o.sound = false;
+        o.allowOffscreen = true;
+        o.multisampleOnSoftware = multisampleOnSoftware;
+        std::string error;
+        if (!fe.Open(o, error)) {
+            std::printf("render skipped: no display (%s)\n", error.c_str());
+            return 0;
+        }
+        const int samples = fe.renderer()->samples();
+        if (multisampleOnSoftware && samples == 0) {
+            fe.Close();
+            break;  // nothing new to measure: the driver offers no multisampling
+        }
+        const auto figure = tumbleguard::MakeRunnerFigure();
+        struct Run {
+            int runners;
+            std::shared_ptr<engine::Mesh> mesh;
+        } runs[] = {{1, figure}, {1000, figure}, {10000, BenchRenderProxy()}};
+        int baseCalls = -1;
+        for (const Run& run : runs) {
+            const BenchRenderResult r = BenchRenderRun(fe, run.runners, run.mesh);
+            // cpu_submit_us includes what the driver does inside the draw call; llvmpipe shades
+            // vertices there, so under Xvfb it grows with triangles. frame_us waits for the pixels
+            // too, frame_cpu_us is the CPU all threads spent on it; collect_us is the engine's own part.
+            std::printf(
+                "render msaa=%d shadow_map=%d runners=%d draw_calls=%d cpu_submit_us=%.0f frame_us=%.0f "
+                "frame_cpu_us=%.0f collect_us=%.0f triangles=%lld mesh=%s (%d tris)\n",
+                samples, fe.renderer()->hasShadowMap() ? 1 : 0, run.runners, r.drawCalls, r.submitUs,
+                r.frameUs, r.frameCpuUs, r.collectUs, static_cast<long long>(r.triangles),
+                run.mesh->name.c_str(), run.mesh->triangleCount());
+            if (baseCalls < 0) baseCalls = r.drawCalls;
+            grew = grew || r.drawCalls != baseCalls;
+        }
+        engine::Engine::ResetForTests();
+        fe.Close();
     }
-    engine::Engine::ResetForTests();
-    fe.Close();
     if (grew) {
         std::printf("render: FAIL draw calls grew with the crowd\n");
         return 1;

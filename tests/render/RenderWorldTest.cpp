@@ -131,6 +131,10 @@ TEST_F(RenderWorldTest, BatchKeySeparatesMeshShaderAndDivergedMaterials) {
          [](RenderWorldTest&, MeshRenderer* r) {
              r->material()->SetColor("_RimColor", {1, 1, 1, 1});
          }},
+        {"a copy asking for a blob shadow",
+         [](RenderWorldTest&, MeshRenderer* r) { r->material()->SetBlobShadow(true); }},
+        {"a copy casting no sun shadow",
+         [](RenderWorldTest&, MeshRenderer* r) { r->material()->SetCastsShadows(false); }},
     };
     for (const Case& c : cases) {
         Engine::ResetForTests();
