@@ -417,6 +417,7 @@ void GlRenderer::DrawShadowMap(const RenderFrame& frame, const RenderView& view)
     toUnit[3] = glm::vec4(0.5f, 0.5f, 0.5f, 1.f);
     shadowMatrix_ = toUnit * fit.viewProj;
     shadowTexel_ = fit.texel;
+    shadowDistance_ = distance;
     shadowReady_ = true;
 }
 
@@ -482,7 +483,7 @@ void GlRenderer::UseLitProgram(const GlProgram& p, const RenderFrame& frame, con
     if (&p != &meshShadowed_) return;
     glUniformMatrix4fv(p.Uniform("uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
     glUniform4f(p.Uniform("uShadow"), kGlShadowNormalOffset * shadowTexel_, kGlShadowSunLeft,
-                kGlShadowTapSpread / float(kGlShadowMapSize), 1.f);
+                kGlShadowTapSpread / float(kGlShadowMapSize), shadowDistance_);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glActiveTexture(GL_TEXTURE0);

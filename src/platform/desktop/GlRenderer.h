@@ -91,6 +91,7 @@ class GlRenderer final : public IRenderBackend {
     bool shadowReady_ = false;  // drawn this frame: receivers sample it
     glm::mat4 shadowMatrix_{1.f};
     float shadowTexel_ = 0.f;
+    float shadowDistance_ = 1.f;  // from the eye, where the map's cover ends
 
     unsigned blobVao_ = 0, blobVbo_ = 0;
     // Blob shadows overlap in a crowd; with an alpha channel the discs keep their maximum there

@@ -126,11 +126,11 @@ layout(location = 0) out vec4 oColor;
 #ifdef SUN_SHADOWS
 uniform highp sampler2DShadow uShadowMap;
 uniform mat4 uShadowMatrix;  // world to map coordinates and depth, 0..1
-uniform vec4 uShadow;        // normal offset, sunlight kept in shadow, tap spacing in uv, -
+uniform vec4 uShadow;        // normal offset, sunlight kept in shadow, tap spacing in uv, reach
 #endif
 
 // The share of sunlight reaching this point, from four filtered taps of the sun's depth map;
-// outside the map everything is lit.
+// outside the map everything is lit, and shadows fade out before the map's reach ends.
 float SunLight(vec3 n) {
 #ifdef SUN_SHADOWS
     vec4 s = uShadowMatrix * vec4(vWorld + n * uShadow.x, 1.0);
@@ -139,7 +139,8 @@ float SunLight(vec3 n) {
     float o = uShadow.z;
     float lit = texture(uShadowMap, c + vec3(-o, -o, 0.0)) + texture(uShadowMap, c + vec3(o, -o, 0.0)) +
                 texture(uShadowMap, c + vec3(-o, o, 0.0)) + texture(uShadowMap, c + vec3(o, o, 0.0));
-    return mix(uShadow.y, 1.0, lit * 0.25);
+    float fade = smoothstep(0.8 * uShadow.w, uShadow.w, length(vWorld - uEye));
+    return mix(uShadow.y, 1.0, max(lit * 0.25, fade));
 #else
     return 1.0;
 #endif
