@@ -104,7 +104,10 @@ void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(p, 1.0);
     vWorld = w.xyz;
-    vNormal = mat3(m) * n;
+    // A squashed or stretched part needs the inverse transpose: for rotation times scale that is the
+    // matrix with each column divided by its squared length, far cheaper than inverse() per vertex.
+    mat3 r = mat3(m);
+    vNormal = r * (n / vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2])));
     vColor = iColor;
     gl_Position = uViewProj * w;
 }
