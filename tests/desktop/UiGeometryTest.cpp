@@ -115,6 +115,26 @@ TEST_F(UiGeometryTest, FillsAndClipsTravelWithTheQuad) {
     EXPECT_LT(geometry.vertices()[4].clip.x, -1e8f);  // unclipped
 }
 
+TEST_F(UiGeometryTest, TurnedItemTurnsItsCornersButNotItsShapeCoordinates) {
+    UiDrawItem pill = ImageItem("pill", {{100.f, 100.f}, {200.f, 100.f}});
+    pill.angle = glm::radians(90.f);
+    geometry.AddItem(pill, *font, 0.f);
+    geometry.AddItem(ImageItem("pill", {{0.f, 0.f}, {20.f, 10.f}}), *font, 0.f);
+    ASSERT_EQ(geometry.quadCount(), 2);
+    // Turned a quarter about its centre (200, 150): the wide pill stands upright.
+    const glm::vec2 expect[4] = {{250.f, 50.f}, {250.f, 250.f}, {150.f, 250.f}, {150.f, 50.f}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(geometry.vertices()[size_t(i)].position.x, expect[i].x, 1e-3f) << i;
+        EXPECT_NEAR(geometry.vertices()[size_t(i)].position.y, expect[i].y, 1e-3f) << i;
+    }
+    // The shape is still described in its own frame, so the shader draws it turned.
+    EXPECT_EQ(geometry.vertices()[0].half, glm::vec2(100.f, 50.f));
+    EXPECT_EQ(geometry.vertices()[0].local, glm::vec2(-100.f, -50.f));
+    // The turn belongs to that item alone.
+    EXPECT_EQ(geometry.vertices()[4].position, glm::vec2(0.f, 0.f));
+    EXPECT_EQ(geometry.vertices()[6].position, glm::vec2(20.f, 10.f));
+}
+
 TEST_F(UiGeometryTest, TextMakesAGlyphQuadPerVisibleCharacterWithItsEffect) {
     if (!font->loaded()) GTEST_SKIP() << "no game font installed";
     geometry.AddItem(TextItem("Go  go"), *font, 0.f);

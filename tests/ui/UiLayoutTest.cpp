@@ -1,9 +1,11 @@
 // Element rectangles in screen pixels: canvas scaling per screen size and match mode, anchors,
-// pivots, stretch, and local scales about the pivot down the hierarchy.
+// pivots, stretch, and local scales and turns about the pivot down the hierarchy.
 #include <gtest/gtest.h>
 
 #include "UiScene.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/UiDrawList.h"
+#include "platform/ui/UiLayout.h"
 
 using namespace engine;
 
@@ -134,6 +136,114 @@ TEST_F(UiLayoutTest, NestedCanvasIsLaidOutInsideItsOuterCanvas) {
     EXPECT_EQ(r.size, glm::vec2(400.f, 400.f));
     EXPECT_FALSE(inner->isRootCanvas());
     EXPECT_EQ(Canvas::RootOf(child->transform()), outer);
+}
+
+struct TurnCase {
+    const char* name;
+    glm::vec2 pivot;
+    float degrees;        // the element's own turn, counterclockwise
+    float parentDegrees;  // a 400x400 parent centred at (540, 960), turned about its centre
+    glm::vec2 parentScale;
+    // The element: 200x100, anchored at the parent's centre with its pivot there.
+    glm::vec2 expectCorners[4];  // bottom-left, bottom-right, top-right, top-left of the element
+};
+
+// clang-format off
+const TurnCase kTurnCases[] = {
+    {"unturned", {.5f, .5f}, 0.f, 0.f, {1, 1}, {{440, 910}, {640, 910}, {640, 1010}, {440, 1010}}},
+    {"quarter_about_centre", {.5f, .5f}, 90.f, 0.f, {1, 1}, {{590, 860}, {590, 1060}, {490, 1060}, {490, 860}}},
+    {"half_about_centre", {.5f, .5f}, 180.f, 0.f, {1, 1}, {{640, 1010}, {440, 1010}, {440, 910}, {640, 910}}},
+    // About its bottom-left corner, which stays put.
+    {"quarter_about_corner", {0, 0}, 90.f, 0.f, {1, 1}, {{540, 960}, {540, 1160}, {440, 1160}, {440, 960}}},
+    {"clockwise_eighth_about_corner", {0, 0}, -45.f, 0.f, {1, 1},
+     {{540, 960}, {681.4214f, 818.5786f}, {752.1320f, 889.2893f}, {610.7107f, 1030.7107f}}},
+    // A child rides its parent's turn: anchored at the centre with a corner pivot, it swings round.
+    {"child_of_turned_parent", {0, 0}, 0.f, 90.f, {1, 1}, {{540, 960}, {540, 1160}, {440, 1160}, {440, 960}}},
+    {"turns_add_up", {.5f, .5f}, 45.f, 45.f, {1, 1}, {{590, 860}, {590, 1060}, {490, 1060}, {490, 860}}},
+    {"scaled_parent_turned_child", {0, 0}, 90.f, 0.f, {2, 2}, {{540, 960}, {540, 1360}, {340, 1360}, {340, 960}}},
+};
+// clang-format on
+
+class UiTurnTableTest : public uitest::UiTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(UiTurnTableTest, TurnedRectangleCornersAndBounds) {
+    const TurnCase& c = GetParam();
+    Canvas* canvas = uitest::MakeCanvas("canvas");
+    GameObject* parent = uitest::MakeElement("parent", canvas, {540, 960}, {400, 400});
+    parent->transform()->SetLocalEulerAngles({0.f, 0.f, c.parentDegrees});
+    parent->transform()->SetLocalScale(glm::vec3(c.parentScale, 1.f));
+    GameObject* go = GameObject::Create("element", parent->transform());
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->pivot = c.pivot;
+    rt->sizeDelta = {200.f, 100.f};
+    go->transform()->SetLocalEulerAngles({0.f, 0.f, c.degrees});
+    go->AddComponent<Image>();
+
+    UiNode node;
+    ASSERT_TRUE(UiLayout::Resolve(go->transform(), node));
+    const auto corners = node.Corners();
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(corners[i].x, c.expectCorners[i].x, 1e-2f) << "corner " << i;
+        EXPECT_NEAR(corners[i].y, c.expectCorners[i].y, 1e-2f) << "corner " << i;
+        lo = glm::min(lo, c.expectCorners[i]);
+        hi = glm::max(hi, c.expectCorners[i]);
+    }
+    // The screen rectangle other code places things by is the turned corners' bounds.
+    const Rect r = rt->screenRect();
+    EXPECT_NEAR(r.min.x, lo.x, 1e-2f);
+    EXPECT_NEAR(r.min.y, lo.y, 1e-2f);
+    EXPECT_NEAR(r.max().x, hi.x, 1e-2f);
+    EXPECT_NEAR(r.max().y, hi.y, 1e-2f);
+
+    // The renderer gets the unturned rectangle about the same centre, and the whole turn.
+    const std::vector<UiDrawItem> items = UiDrawList::Build();
+    ASSERT_EQ(items.size(), 1u);
+    const glm::vec2 centre = (c.expectCorners[0] + c.expectCorners[2]) * 0.5f;
+    EXPECT_NEAR(items[0].rect.center().x, centre.x, 1e-2f);
+    EXPECT_NEAR(items[0].rect.center().y, centre.y, 1e-2f);
+    EXPECT_NEAR(items[0].rect.size.x, 200.f * c.parentScale.x, 1e-2f);
+    EXPECT_NEAR(items[0].rect.size.y, 100.f * c.parentScale.y, 1e-2f);
+    const float turn = glm::radians(c.degrees + c.parentDegrees);
+    EXPECT_NEAR(std::cos(items[0].angle), std::cos(turn), 1e-4f);
+    EXPECT_NEAR(std::sin(items[0].angle), std::sin(turn), 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UiTurnTableTest, ::testing::ValuesIn(kTurnCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UiLayoutTest, TurnedButtonTakesPressesInsideItsTurnedShapeOnly) {
+    Canvas* canvas = uitest::MakeCanvas("canvas");
+    int clicks = 0;
+    // A long thin bar turned 45 degrees: its bounds are a big square, mostly empty.
+    Button* bar = uitest::MakeButton("bar", canvas, {540, 960}, {600, 60}, &clicks);
+    bar->transform()->SetLocalEulerAngles({0.f, 0.f, 45.f});
+    const float d = 200.f / std::sqrt(2.f);
+    EXPECT_EQ(EventSystem::HitTest({540.f + d, 960.f + d}).handler, bar);  // along the bar
+    EXPECT_EQ(EventSystem::HitTest({540.f - d, 960.f - d}).handler, bar);
+    // Inside the bounds, off the bar: the unturned bar lay here, and the empty corners of the bounds.
+    EXPECT_FALSE(EventSystem::HitTest({540.f + 200.f, 960.f}));
+    EXPECT_FALSE(EventSystem::HitTest({540.f + d, 960.f - d}));
+
+    uitest::Tap({540.f + d, 960.f + d});
+    EXPECT_EQ(clicks, 1);
+    uitest::Tap({540.f + 200.f, 960.f});
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiLayoutTest, ButtonUnderATurnedParentIsHitWhereItIsDrawn) {
+    Canvas* canvas = uitest::MakeCanvas("canvas");
+    GameObject* wheel = uitest::MakeElement("wheel", canvas, {540, 960}, {400, 400});
+    wheel->transform()->SetLocalEulerAngles({0.f, 0.f, 90.f});
+    // 150 to the right of the wheel's centre before the turn: straight above it after.
+    GameObject* go = GameObject::Create("knob", wheel->transform());
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->anchoredPosition = {150.f, 0.f};
+    rt->sizeDelta = {60.f, 60.f};
+    go->AddComponent<Image>();
+    auto* knob = go->AddComponent<Button>();
+    EXPECT_EQ(EventSystem::HitTest({540.f, 960.f + 150.f}).handler, knob);
+    EXPECT_NE(EventSystem::HitTest({540.f + 150.f, 960.f}).handler, knob);
 }
 
 }  // namespace

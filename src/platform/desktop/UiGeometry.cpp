@@ -7,6 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/desktop/FontAtlas.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/UiDrawList.h"
 #include "platform/ui/UiSprite.h"
 
@@ -31,9 +32,17 @@ int UiGeometryCaretRole(const UiDrawItem& item) {
 }  // namespace
 
 UiGeometry::UiGeometry() : items_(std::make_unique<std::vector<UiDrawItem>>()) {}
-UiGeometry::~UiGeometry() = default;
+UiGeometry::~UiGeometry() {
+    if (measureInstalled_) TextMeasure::Install({});  // the font goes with the renderer
+}
 
 void UiGeometry::AddScene(const FontAtlas& font, float time) {
+    if (!measureInstalled_) {
+        // Layouts sized to their text measure with the font they are drawn in, from now on.
+        TextMeasure::Install(
+            [&font](std::string_view text, float size) { return font.Layout(text, size).width(); });
+        measureInstalled_ = true;
+    }
     Clear();
     UiDrawList::Build(*items_);
     for (const UiDrawItem& item : *items_) AddItem(item, font, time);
@@ -49,9 +58,16 @@ void UiGeometry::AddQuad(glm::vec2 min, glm::vec2 max, const glm::vec4& color, c
     const auto base = static_cast<uint32_t>(vertices_.size());
     const glm::vec2 half = (max - min) * 0.5f;
     const glm::vec2 corners[4] = {{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}};
+    const float c = std::cos(turnAngle_), s = std::sin(turnAngle_);
     for (const glm::vec2& k : corners) {
         UiVertex v;
         v.position = min + (max - min) * k;
+        if (turnAngle_ != 0.f) {
+            // Only the corners turn: the shape's own coordinates (local, half) stay, so the
+            // rounded corners, icons, fills and glyphs turn with the quad.
+            const glm::vec2 d = v.position - turnCentre_;
+            v.position = turnCentre_ + glm::vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+        }
         v.local = (k * 2.f - 1.f) * half;
         v.half = half;
         v.color = color;
@@ -122,7 +138,8 @@ void UiGeometry::AddText(const UiDrawItem& item, const FontAtlas& font, const gl
     const float size = TextSize(item, font);
     if (!(size > 0.f)) return;
     const int h = static_cast<int>(item.alignment) % 3, v = static_cast<int>(item.alignment) / 3;
-    const TextLayout layout = font.Layout(item.text, size, item.autoSize ? 0.f : item.rect.size.x);
+    const TextLayout layout =
+        font.Layout(item.text, size, item.autoSize || !item.wrap ? 0.f : item.rect.size.x);
     glyphs_.clear();
     font.Emit(layout, item.rect.min, item.rect.size, h, v, glyphs_);
     if (item.effect == TextEffect::Shadow && item.effectColor.w > 0.f) {
@@ -158,10 +175,13 @@ void UiGeometry::AddText(const UiDrawItem& item, const FontAtlas& font, const gl
 
 void UiGeometry::AddItem(const UiDrawItem& item, const FontAtlas& font, float time) {
     const glm::vec4 clip = UiGeometryClip(item);
+    turnAngle_ = item.angle;
+    turnCentre_ = item.rect.center();
     if (item.kind == UiDrawItem::Kind::Image)
         AddImage(item, clip);
     else
         AddText(item, font, clip, time);
+    turnAngle_ = 0.f;
 }
 
 void UiGeometry::AddScreenParticles(std::span<const Particle> particles, const glm::mat4& toPixels,

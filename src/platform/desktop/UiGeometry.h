@@ -73,6 +73,10 @@ class UiGeometry {
     std::vector<UiVertex> vertices_;
     std::vector<uint32_t> indices_;
     std::vector<GlyphQuad> glyphs_;
+    // The item being added turns its quads by this angle about this point (pixels).
+    float turnAngle_ = 0.f;
+    bool measureInstalled_ = false;
+    glm::vec2 turnCentre_{0.f};
     std::unique_ptr<std::vector<UiDrawItem>> items_;
 };
 

@@ -14,6 +14,12 @@ namespace {
 
 bool UiDrawListFill(UiDrawItem& item, const UiNode& node, const Graphic* g) {
     item.rect = node.screenRect;
+    if (node.turned()) {
+        // Drawn unturned around its centre, then turned there by the renderer.
+        const glm::vec2 size = glm::abs(node.mapScale * node.localRect.size);
+        item.rect = Rect{node.ToScreen(node.localRect.center()) - size * 0.5f, size};
+        item.angle = node.mapAngle;
+    }
     item.clipped = node.clipped;
     item.clip = node.clip;
     item.sortingOrder = node.canvas->sortingOrder;
@@ -24,8 +30,8 @@ bool UiDrawListFill(UiDrawItem& item, const UiNode& node, const Graphic* g) {
     if (item.rect.size.x <= 0.f || item.rect.size.y <= 0.f) return false;
     if (item.clipped) {
         // Rows scrolled out of a mask are not sent at all.
-        const glm::vec2 lo = glm::max(item.rect.min, item.clip.min);
-        const glm::vec2 hi = glm::min(item.rect.max(), item.clip.max());
+        const glm::vec2 lo = glm::max(node.screenRect.min, item.clip.min);
+        const glm::vec2 hi = glm::min(node.screenRect.max(), item.clip.max());
         if (hi.x <= lo.x || hi.y <= lo.y) return false;
     }
 
@@ -48,6 +54,7 @@ bool UiDrawListFill(UiDrawItem& item, const UiNode& node, const Graphic* g) {
         item.alignment = txt->alignment;
         item.bold = txt->bold;
         item.autoSize = txt->autoSize;
+        item.wrap = txt->wrap;
         item.minSize = txt->minSize * k;
         item.maxSize = std::max(txt->minSize, txt->maxSize) * k;
         item.effect = txt->effect;

@@ -18,7 +18,8 @@ class Graphic;
 struct UiDrawItem {
     enum class Kind { Image, Text };
     Kind kind = Kind::Image;
-    Rect rect;             // pixels, origin bottom-left, y up
+    Rect rect;             // pixels, origin bottom-left, y up; before the turn
+    float angle = 0.f;     // radians counterclockwise about rect's centre, glyphs and all
     glm::vec4 color{1.f};  // tint and the groups' alpha applied
     bool clipped = false;
     Rect clip;                        // pixels; only when clipped
@@ -38,6 +39,7 @@ struct UiDrawItem {
     TextAlignment alignment = TextAlignment::MiddleCenter;
     bool bold = false;
     bool autoSize = false;
+    bool wrap = true;
     float minSize = 0.f;
     float maxSize = 0.f;
     TextEffect effect = TextEffect::None;

@@ -1,7 +1,9 @@
-// Layout walk: anchors and pivots in reference units, local scales about pivots, then pixels.
+// Layout walk: anchors and pivots in reference units, local scales and turns about pivots, then
+// pixels.
 #include "platform/ui/UiLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/ui/Canvas.h"
@@ -20,6 +22,30 @@ Rect UiLayoutMapRect(const Rect& r, glm::vec2 offset, glm::vec2 scale) {
     return Rect{lo, glm::max(a, b) - lo};
 }
 
+glm::vec2 UiLayoutTurn(glm::vec2 v, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return {c * v.x - s * v.y, s * v.x + c * v.y};
+}
+
+// The turn about the screen's normal: where the rotation sends the x axis, seen in the screen
+// plane. A flip about x or y leaves it at 0, like a UI designer expects.
+float UiLayoutAngleOf(const Transform* t) {
+    const glm::quat& q = t->localRotation();
+    if (q.x == 0.f && q.y == 0.f && q.z == 0.f) return 0.f;
+    const glm::vec3 x = q * glm::vec3(1.f, 0.f, 0.f);
+    if (std::fabs(x.x) < 1e-6f && std::fabs(x.y) < 1e-6f) return 0.f;  // x turned onto the normal
+    return std::atan2(x.y, x.x);
+}
+
+Rect UiLayoutBounds(const std::array<glm::vec2, 4>& corners) {
+    glm::vec2 lo = corners[0], hi = corners[0];
+    for (const glm::vec2& c : corners) {
+        lo = glm::min(lo, c);
+        hi = glm::max(hi, c);
+    }
+    return Rect{lo, hi - lo};
+}
+
 Rect UiLayoutIntersect(const Rect& a, const Rect& b) {
     const glm::vec2 lo = glm::max(a.min, b.min);
     const glm::vec2 hi = glm::min(a.max(), b.max());
@@ -27,6 +53,21 @@ Rect UiLayoutIntersect(const Rect& a, const Rect& b) {
 }
 
 }  // namespace
+
+glm::vec2 UiNode::ToScreen(glm::vec2 local) const {
+    const glm::vec2 scaled = mapScale * local;
+    return mapOffset + (turned() ? UiLayoutTurn(scaled, mapAngle) : scaled);
+}
+
+glm::vec2 UiNode::ToLocal(glm::vec2 pixel) const {
+    const glm::vec2 d = pixel - mapOffset;
+    return (turned() ? UiLayoutTurn(d, -mapAngle) : d) / mapScale;
+}
+
+std::array<glm::vec2, 4> UiNode::Corners() const {
+    const glm::vec2 lo = localRect.min, hi = localRect.max();
+    return {ToScreen(lo), ToScreen({hi.x, lo.y}), ToScreen(hi), ToScreen({lo.x, hi.y})};
+}
 
 std::vector<Canvas*> UiLayout::CanvasesInDrawOrder() {
     std::vector<Canvas*> out;
@@ -65,8 +106,16 @@ UiNode UiLayout::Step(const UiNode& parent, GameObject* child) {
     const glm::vec2 s = glm::vec2(child->transform()->localScale());
     n.localRect = r;
     n.mapScale = parent.mapScale * s;
-    n.mapOffset = parent.mapOffset + parent.mapScale * pivotAt * (glm::vec2(1.f) - s);
-    n.screenRect = UiLayoutMapRect(r, n.mapOffset, n.mapScale);
+    n.mapAngle = parent.mapAngle + UiLayoutAngleOf(child->transform());
+    if (!n.turned() && !parent.turned()) {
+        n.mapOffset = parent.mapOffset + parent.mapScale * pivotAt * (glm::vec2(1.f) - s);
+        n.screenRect = UiLayoutMapRect(r, n.mapOffset, n.mapScale);
+    } else {
+        // The pivot stays where the parent's frame puts it; the rest turns and scales about it.
+        const glm::vec2 pivotPixel = parent.ToScreen(pivotAt);
+        n.mapOffset = pivotPixel - UiLayoutTurn(n.mapScale * pivotAt, n.mapAngle);
+        n.screenRect = UiLayoutBounds(n.Corners());
+    }
     n.group = PanelGroup::Apply(parent.group, child);
     n.clipped = parent.clipped;
     n.clip = parent.clip;
@@ -81,7 +130,11 @@ bool UiLayout::Contains(const UiNode& node, glm::vec2 point) {
     // A panel scaled down to nothing (about to scale in) must not catch the pointer.
     if (node.screenRect.size.x <= 0.f || node.screenRect.size.y <= 0.f) return false;
     if (!node.screenRect.Contains(point)) return false;
-    return !node.clipped || node.clip.Contains(point);
+    if (node.clipped && !node.clip.Contains(point)) return false;
+    // A turned element takes only what lies inside its own turned rectangle, not its bounds.
+    if (!node.turned()) return true;
+    if (node.mapScale.x == 0.f || node.mapScale.y == 0.f) return false;
+    return node.localRect.Contains(node.ToLocal(point));
 }
 
 void UiLayout::Collect(Canvas* canvas, std::vector<UiNode>& out) {
