@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/PlayerPrefsManager.h"
+#include "feedback/VibrationManager.h"
 #include "game_flow/AnimatedElement.h"
 #include "game_flow/SaveWarningBanner.h"
 #include "game_flow/ShopManager.h"
@@ -13,10 +14,12 @@
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/FitToText.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PanelGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/SwitchLook.h"
 #include "platform/ui/Text.h"
 #include "scene/Layers.h"
 #include "scene/SceneBuilders.h"
@@ -75,26 +78,56 @@ engine::Button* HudIconButton(const std::string& name, engine::Transform* parent
     return b;
 }
 
-// Coin icon and amount on a dark pill, top right unless placed elsewhere.
+// The coin pill's proportions, in shares of its height.
+struct CoinPillLook {
+    float icon = 0.8f;       // the coin icon's size
+    float iconInset = 0.1f;  // from the pill's left end to the icon
+    float textGap = 0.15f;   // between the icon and the amount
+    float rightEnd = 0.35f;  // after the amount: room for the rounded end
+    float minWidth = 2.4f;   // a short amount still leaves a pill, not a disc
+    float maxWidth = 980.f;  // reference units: the screen's width less the margins
+};
+
+// Coin icon and amount on a dark pill, top right unless placed elsewhere. The pill's width
+// follows the amount, measured on one line, growing away from `pivot`.
 engine::Text* HudCoinCounter(const std::string& name, engine::Transform* parent, glm::vec2 anchor,
-                             glm::vec2 pos) {
+                             glm::vec2 pos, glm::vec2 pivot = {0.5f, 0.5f}) {
     const HudLook look;
+    const CoinPillLook pill;
+    const float h = look.coinChip.y;
     auto* chip = UiObject(name, parent);
-    UiRect(chip, anchor, pos, look.coinChip);
+    UiRect(chip, anchor, pos, look.coinChip)->pivot = pivot;
     UiImage(chip, "pill", look.chipColor, false);
     auto* icon = UiObject("CoinIcon", chip->transform());
-    const float iconSize = look.coinChip.y * 0.8f;
-    UiRect(icon, {0.f, 0.5f}, {iconSize * 0.5f + look.coinChip.y * 0.1f, 0.f}, glm::vec2(iconSize));
+    const float iconSize = h * pill.icon;
+    UiRect(icon, {0.f, 0.5f}, {iconSize * 0.5f + h * pill.iconInset, 0.f}, glm::vec2(iconSize));
     UiImage(icon, "coin", glm::vec4(1.f), false);
+    // From the icon's right to the rounded end, the full height.
+    const float textLeft = h * (pill.iconInset + pill.textGap) + iconSize;
+    const float textRight = h * pill.rightEnd;
     auto* amount = UiObject("Amount", chip->transform());
-    UiRect(amount, {0.5f, 0.5f}, {iconSize * 0.5f, 0.f},
-           {look.coinChip.x - iconSize * 1.4f, look.coinChip.y});
-    return UiLabel(amount, "0", look.counterSize, LabelTone::Light, engine::TextAlignment::MiddleRight);
+    auto* amountRect = amount->AddComponent<engine::RectTransform>();
+    amountRect->anchorMin = {0.f, 0.f};
+    amountRect->anchorMax = {1.f, 1.f};
+    amountRect->pivot = {1.f, 0.5f};
+    amountRect->anchoredPosition = {-textRight, 0.f};
+    amountRect->sizeDelta = {-(textLeft + textRight), 0.f};
+    engine::Text* label =
+        UiLabel(amount, "0", look.counterSize, LabelTone::Light, engine::TextAlignment::MiddleRight);
+    label->wrap = false;
+    auto* fit = chip->AddComponent<engine::FitToText>();
+    fit->text = label;
+    fit->extraWidth = textLeft + textRight;
+    fit->minWidth = h * pill.minWidth;
+    fit->maxWidth = pill.maxWidth;
+    return label;
 }
 
+// The right end of a pill in the top right corner (its pivot at its right end).
+constexpr glm::vec2 kHudRightEnd{1.f, 0.5f};
 glm::vec2 HudTopRightCorner(float below = 0.f) {
     const HudLook look;
-    return {-look.margin - look.coinChip.x * 0.5f, -look.margin - look.coinChip.y * 0.5f - below};
+    return {-look.margin, -look.margin - look.coinChip.y * 0.5f - below};
 }
 
 engine::PanelGroup* HudPanel(const std::string& name, engine::Transform* canvas, bool dimmed) {
@@ -117,7 +150,7 @@ void BuildMenuPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     ui->levelText =
         HudTextAt("LevelLabel", p, "Level " + std::to_string(HudShownLevel()), look.titleSize, kHudTop,
                   {0.f, -look.margin - look.titleSize * 1.6f}, {900.f, look.titleSize * 1.5f});
-    ui->menuCoinsText = HudCoinCounter("Coins", p, kHudTopRight, HudTopRightCorner());
+    ui->menuCoinsText = HudCoinCounter("Coins", p, kHudTopRight, HudTopRightCorner(), kHudRightEnd);
     HudButton("PlayButton", p, "Play", look.playColor, kHudBottom, {0.f, look.playButtonY}, look.mainButton,
               ui, &Quillo::UIManager::SetGame);
     const float rowY = look.margin + look.smallButton.y * 0.5f;
@@ -162,7 +195,7 @@ void BuildGamePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     const HudLook look;
     ui->progressBar = BuildProgressBar(panel->transform());
     ui->gameCoinsText = HudCoinCounter("Coins", panel->transform(), kHudTopRight,
-                                       HudTopRightCorner(look.barTop + look.barHeight));
+                                       HudTopRightCorner(look.barTop + look.barHeight), kHudRightEnd);
 }
 
 void BuildStars(engine::Transform* parent, engine::RectTransform*& container) {
@@ -231,15 +264,13 @@ void BuildSettingsPanel(engine::PanelGroup* panel, Quillo::UIManager* ui, HudPar
     HudTextAt("Title", b, "Settings", look.titleSize * 0.8f, kHudCenter, {0.f, look.settingsTitleY},
               {800.f, look.titleSize * 1.2f});
 
-    // Wired to the vibration manager once that exists.
-    parts.vibrationButton = HudPlainButton("VibrationButton", b, "", look.secondaryColor, kHudCenter,
-                                           {0.f, look.settingsVibrationY}, look.mainButton);
-    auto* icon = UiObject("Icon", parts.vibrationButton->transform());
-    UiRect(icon, {0.f, 0.5f}, {look.mainButton.y * 0.55f, 0.f}, glm::vec2(look.mainButton.y * 0.6f));
-    parts.vibrationIcon = UiImage(icon, "circle", look.vibrationOnColor, false);
-    HudTextAt("Caption", parts.vibrationButton->transform(), "Vibration", look.buttonTextSize * 0.8f,
-              kHudCenter, {look.mainButton.y * 0.3f, 0.f},
-              {look.mainButton.x - look.mainButton.y, look.mainButton.y}, LabelTone::Dark);
+    // Wired to the vibration manager once that exists; it colours the track, the knob follows
+    // the setting it keeps.
+    const SwitchRow vibration = UiSwitchRow("VibrationButton", b, "Vibration", {0.f, look.settingsVibrationY},
+                                            look.vibrationOnColor, look.vibrationOffColor);
+    parts.vibrationButton = vibration.button;
+    parts.vibrationIcon = vibration.track;
+    vibration.look->isOn = [] { return VibrationManager::CanVibrate(); };
 
     HudButton("CloseSettingsButton", b, "Close", look.nextColor, kHudCenter, {0.f, look.settingsCloseY},
               look.mainButton, ui, &Quillo::UIManager::CloseSettings);
@@ -254,7 +285,8 @@ Quillo::ShopManager* BuildShop(engine::Transform* canvas, Quillo::UIManager* ui)
     shop->uiManager = ui;
     HudTextAt("Title", go->transform(), "Shop", look.titleSize, kHudTop,
               {0.f, -look.margin - look.titleSize * 1.6f}, {900.f, look.titleSize * 1.5f});
-    ui->shopCoinsText = HudCoinCounter("Coins", go->transform(), kHudTopRight, HudTopRightCorner());
+    ui->shopCoinsText =
+        HudCoinCounter("Coins", go->transform(), kHudTopRight, HudTopRightCorner(), kHudRightEnd);
     HudButton("ShopBackButton", go->transform(), "Close", look.nextColor, kHudBottom, {0.f, look.shopCloseY},
               look.mainButton, shop, &Quillo::ShopManager::CloseShop);
     go->SetActive(false);

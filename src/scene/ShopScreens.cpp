@@ -21,6 +21,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/PanelGroup.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/SwitchLook.h"
 #include "platform/ui/Text.h"
 #include "scene/Layers.h"
 #include "scene/RunnerSkins.h"
@@ -195,21 +196,16 @@ void BuildSoundToggle(Quillo::UIManager* ui, engine::Transform* sounds) {
     const ShopLook look;
     engine::GameObject* box = ShopNamed(ui->SETTINGS->transform(), "Box");
     engine::Transform* parent = box ? box->transform() : ui->SETTINGS->transform();
-    auto* toggleGo =
-        UiObjectAt("SoundToggle", parent, kShopCenter, {0.f, hud.settingsSoundY}, hud.mainButton);
-    auto* back = UiImage(toggleGo, "rounded", hud.secondaryColor, true);
-    auto* icon = UiObjectAt("Icon", toggleGo->transform(), {0.f, 0.5f}, {hud.mainButton.y * 0.55f, 0.f},
-                            glm::vec2(hud.mainButton.y * 0.6f));
-    UiLabel(UiObjectAt("Caption", toggleGo->transform(), kShopCenter, {hud.mainButton.y * 0.3f, 0.f},
-                       {hud.mainButton.x - hud.mainButton.y, hud.mainButton.y}),
-            "Sound", hud.buttonTextSize * 0.8f, LabelTone::Dark);
-    auto* toggle = toggleGo->AddComponent<Quillo::SoundsButton>();
-    toggle->image = UiImage(icon, "circle", look.soundOn, false);
+    const SwitchRow row =
+        UiSwitchRow("SoundToggle", parent, "Sound", {0.f, hud.settingsSoundY}, look.soundOn, look.soundOff);
+    row.look->isOn = [] { return Quillo::SoundsButton::IsSoundOn(); };
+    auto* toggle = row.button->gameObject()->AddComponent<Quillo::SoundsButton>();
+    toggle->image = row.track;
     toggle->onColor = look.soundOn;
     toggle->offColor = look.soundOff;
     toggle->soundsParent = sounds;
     toggle->audioManager = engine::FindObjectOfType<Audio_Manager>();
-    UiPressable(toggleGo, back)->onClick.Add(toggle, &Quillo::SoundsButton::SwitchSoundState);
+    row.button->onClick.Add(toggle, &Quillo::SoundsButton::SwitchSoundState);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 namespace engine {
 class Button;
+class SwitchLook;
 class GameObject;
 class Graphic;
 class Image;
@@ -39,5 +40,16 @@ engine::Text* UiLabel(engine::GameObject* go, const std::string& text, float siz
 // A button tinting `target` (its own graphic when null), with the press animation; a disabled
 // one stays opaque and darker, so its label still reads.
 engine::Button* UiPressable(engine::GameObject* go, engine::Graphic* target = nullptr);
+
+// A settings row: a white card with its caption on the left and an on/off switch on the right,
+// the whole card pressable. The setting's component colours `track` (its on and off colours)
+// and `look->isOn` tells the knob which end to show.
+struct SwitchRow {
+    engine::Button* button = nullptr;
+    engine::Image* track = nullptr;
+    engine::SwitchLook* look = nullptr;
+};
+SwitchRow UiSwitchRow(const std::string& name, engine::Transform* parent, const std::string& caption,
+                      glm::vec2 pos, const glm::vec4& onColor, const glm::vec4& offColor);
 
 }  // namespace tumbleguard

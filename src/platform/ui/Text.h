@@ -30,6 +30,8 @@ class Text : public Graphic {
     bool bold = true;
     // Shrink (or grow) between minSize and maxSize so the text fits its rectangle.
     bool autoSize = false;
+    // Break lines at spaces to fit the rectangle's width; a counter ("9 999 999") keeps one line.
+    bool wrap = true;
     float minSize = 10.f;
     float maxSize = 96.f;
     TextEffect effect = TextEffect::Outline;
