@@ -130,6 +130,27 @@ glm::vec2 HudTopRightCorner(float below = 0.f) {
     return {-look.margin, -look.margin - look.coinChip.y * 0.5f - below};
 }
 
+// The end-of-level cards, from the screen's centre: the level-complete card holds the title, the
+// stars, the reward and the next button, the game-over card the title, the level and the retry
+// button. Opaque, so no stair label or gate of the world reads through them.
+struct EndCardLook {
+    glm::vec4 color{0.18f, 0.22f, 0.36f, 1.f};
+    float width = 920.f;
+    float bottom = -560.f;      // below the main button (at playButtonY from the bottom)
+    float completeTop = 540.f;  // the ribbon sits across this edge
+    float gameOverTop = 380.f;
+    float completeTitleY = 330.f;
+};
+
+// A card behind the panel's other elements: its first child, so it is drawn before them.
+void HudEndCard(engine::Transform* panel, float top) {
+    const EndCardLook look;
+    const float height = top - look.bottom;
+    auto* card =
+        UiObjectAt("Card", panel, kHudCenter, {0.f, look.bottom + height * 0.5f}, {look.width, height});
+    UiImage(card, "panel", look.color, false);
+}
+
 engine::PanelGroup* HudPanel(const std::string& name, engine::Transform* canvas, bool dimmed) {
     const HudLook look;
     auto* go = UiStretched(name, canvas);
@@ -217,17 +238,20 @@ void BuildStars(engine::Transform* parent, engine::RectTransform*& container) {
 void BuildLevelCompletePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     const HudLook look;
     engine::Transform* p = panel->transform();
+    const EndCardLook card;
     auto* animator = panel->gameObject()->AddComponent<Quillo::UIAnimator>();
+    HudEndCard(p, card.completeTop);
 
     auto* ribbon = UiObject("Ribbon", p);
-    animator->topRibbon = UiRect(ribbon, kHudTop, {0.f, -look.margin * 5.f}, {900.f, look.titleSize * 1.6f});
+    animator->topRibbon = UiRect(ribbon, kHudCenter, {0.f, card.completeTop},
+                                 {card.width - look.margin * 2.f, look.titleSize * 1.6f});
     UiImage(ribbon, "rounded", look.ribbonColor, false);
     UiLabel(UiStretched("Label", ribbon->transform()), "Level " + std::to_string(HudShownLevel()),
             look.titleSize * 0.8f);
 
     auto* title = UiObject("Title", p);
     animator->levelCompleteTextContainer =
-        UiRect(title, kHudCenter, {0.f, look.titleSize * 3.2f}, {1000.f, look.titleSize * 1.5f});
+        UiRect(title, kHudCenter, {0.f, card.completeTitleY}, {card.width, look.titleSize * 1.5f});
     UiLabel(UiStretched("Label", title->transform()), "Complete!", look.titleSize);
 
     engine::RectTransform* stars = nullptr;
@@ -248,6 +272,7 @@ void BuildLevelCompletePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
 void BuildGameOverPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     const HudLook look;
     engine::Transform* p = panel->transform();
+    HudEndCard(p, EndCardLook{}.gameOverTop);
     HudTextAt("Title", p, "Game Over", look.titleSize, kHudCenter, {0.f, look.titleSize * 2.f},
               {1000.f, look.titleSize * 1.5f});
     HudTextAt("Hint", p, "Level " + std::to_string(HudShownLevel()), look.labelSize, kHudCenter,
