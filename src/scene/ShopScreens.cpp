@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "feedback/Audio_Manager.h"
 #include "game_flow/AnimatedElement.h"
@@ -48,6 +50,10 @@ struct ShopLook {
     glm::vec4 upgradeColor{0.55f, 0.35f, 0.95f, 1.f};
     glm::vec4 soundOn{0.25f, 0.78f, 0.35f, 1.f};
     glm::vec4 soundOff{0.6f, 0.6f, 0.65f, 1.f};
+    float iconSize = 150.f;
+    float previewSize = 220.f;
+    glm::vec4 runnerBody = RunnerLook{}.squadColor;
+    glm::vec4 silhouette{0.2f, 0.23f, 0.36f, 1.f};  // a locked skin's runner, dark on the slate card
 };
 
 engine::GameObject* ShopNamed(engine::Transform* root, const std::string& name) {
@@ -81,7 +87,90 @@ engine::AudioSource* ShopSource(engine::Transform* parent, const char* name,
     return source;
 }
 
-// Item i: outline, background, a "?" for locked items, and the picture with the skin's name.
+// One shape of the runner icon, in tenths of the icon's size from its centre; turned shapes
+// turn about their top (a limb about its shoulder or hip).
+struct IconPart {
+    const char* sprite;
+    glm::vec2 at;
+    glm::vec2 size;
+    float degrees = 0.f;
+    bool accent = false;  // in the skin's colour rather than the body's
+};
+
+// A runner mid-stride: head, body, the arms and legs swinging opposite ways.
+constexpr IconPart kRunnerParts[] = {
+    {"pill", {-1.45f, 1.0f}, {0.9f, 2.9f}, -28.f},   // back arm
+    {"pill", {-0.6f, -2.1f}, {1.05f, 3.2f}, -16.f},  // back leg
+    {"pill", {0.f, 0.7f}, {2.5f, 3.8f}},             // body
+    {"circle", {0.f, 3.4f}, {2.6f, 2.6f}},           // head
+    {"pill", {0.6f, -2.1f}, {1.05f, 3.2f}, 22.f},    // front leg
+    {"pill", {1.45f, 1.0f}, {0.9f, 2.9f}, 34.f},     // front arm
+};
+
+// What each skin adds, by name, drawn over the figure (a cape first, behind it).
+struct SkinIcon {
+    const char* name;
+    std::vector<IconPart> parts;
+    bool behind = false;
+};
+
+const std::vector<SkinIcon>& SkinIcons() {
+    static const std::vector<SkinIcon> icons = {
+        {"Cap",
+         {{"pill", {0.f, 4.25f}, {2.8f, 1.1f}, 0.f, true}, {"pill", {1.3f, 4.f}, {1.8f, 0.55f}, 0.f, true}}},
+        {"Crown", {{"star", {0.f, 4.9f}, {2.2f, 2.2f}, 0.f, true}}},
+        {"Horns",
+         {{"pill", {-0.85f, 5.2f}, {0.55f, 1.5f}, 25.f, true},
+          {"pill", {0.85f, 5.2f}, {0.55f, 1.5f}, -25.f, true}}},
+        {"Cape", {{"rounded", {-0.5f, 0.9f}, {3.2f, 4.4f}, 0.f, true}}, true},
+        {"Wizard",
+         {{"pill", {0.f, 4.2f}, {3.3f, 0.6f}, 0.f, true}, {"rounded", {0.f, 5.3f}, {1.6f, 2.2f}, 0.f, true}}},
+        {"Halo", {{"pill", {0.f, 5.25f}, {2.6f, 0.5f}, 0.f, true}}},
+        {"Bunny",
+         {{"pill", {-0.6f, 6.2f}, {0.7f, 2.4f}, 12.f, true},
+          {"pill", {0.6f, 6.2f}, {0.7f, 2.4f}, -12.f, true}}},
+    };
+    return icons;
+}
+
+void AddIconParts(engine::Transform* parent, float unit, std::span<const IconPart> parts,
+                  const glm::vec4& body, const glm::vec4& accent) {
+    for (const IconPart& part : parts) {
+        auto* go = UiObjectAt(part.sprite, parent, kShopCenter, part.at * unit, part.size * unit);
+        if (part.degrees != 0.f) {
+            // About the top end, where a limb joins the body.
+            auto* rt = go->GetComponent<engine::RectTransform>();
+            rt->pivot = {0.5f, 1.f};
+            rt->anchoredPosition.y += part.size.y * unit * 0.5f;
+            go->transform()->SetLocalEulerAngles({0.f, 0.f, part.degrees});
+        }
+        UiImage(go, part.sprite, part.accent ? accent : body, false);
+    }
+}
+
+// The little runner wearing `skin`, drawn by the UI's own shapes in a square of `size`: every
+// part in `body` (a silhouette when dark), the accessory in its colour. Its own image is clear,
+// so code switching the picture's sprite changes nothing of it.
+engine::Image* BuildRunnerIcon(const std::string& name, engine::Transform* parent, glm::vec2 pos, float size,
+                               const RunnerSkinLook& skin, const glm::vec4& body, bool withAccent) {
+    auto* root = UiObjectAt(name, parent, kShopCenter, pos, glm::vec2(size));
+    engine::Image* image = UiImage(root, "rect", glm::vec4(0.f), false);
+    // Figure and accessory reach from -3.7 to +7.4 tenths: lowered so they sit centred.
+    auto* figure =
+        UiObjectAt("Figure", root->transform(), kShopCenter, {0.f, -size * 0.18f}, glm::vec2(size));
+    const float unit = size * 0.1f;
+    const SkinIcon* extra = nullptr;
+    for (const SkinIcon& s : SkinIcons())
+        if (std::string(s.name) == skin.name) extra = &s;
+    const glm::vec4 accent = withAccent ? skin.accent : body;
+    if (extra && extra->behind) AddIconParts(figure->transform(), unit, extra->parts, body, accent);
+    AddIconParts(figure->transform(), unit, kRunnerParts, body, accent);
+    if (extra && !extra->behind) AddIconParts(figure->transform(), unit, extra->parts, body, accent);
+    return image;
+}
+
+// Item i: outline, background, a dark runner with "?" for locked items, and the runner wearing
+// the skin with the skin's name.
 Quillo::ShopButton* BuildShopItem(engine::Transform* grid, int i, const RunnerSkinLook& skin,
                                   const ShopLook& look) {
     const int row = i / look.columns;
@@ -96,9 +185,12 @@ Quillo::ShopButton* BuildShopItem(engine::Transform* grid, int i, const RunnerSk
     auto* back = UiObjectAt("Background", item->transform(), kShopCenter, {0.f, 0.f}, look.cell);
     auto* background = UiImage(back, "rounded", look.unlockedBack, true);
     auto* locked = UiObjectAt("Locked", item->transform(), kShopCenter, {0.f, 0.f}, look.cell);
-    UiLabel(locked, "?", 110.f);
-    auto* picture = UiObjectAt("Picture", item->transform(), kShopCenter, {0.f, 20.f}, {150.f, 150.f});
-    auto* pictureImage = UiImage(picture, skin.sprite, skin.accent, false);
+    BuildRunnerIcon("Silhouette", locked->transform(), {0.f, 10.f}, look.iconSize, skin, look.silhouette,
+                    false);
+    UiLabel(UiStretched("Mark", locked->transform()), "?", 110.f);
+    engine::Image* pictureImage = BuildRunnerIcon("Picture", item->transform(), {0.f, 20.f}, look.iconSize,
+                                                  skin, look.runnerBody, true);
+    engine::GameObject* picture = pictureImage->gameObject();
     // The name sits on the item's white card: dark ink.
     UiLabel(UiObjectAt("Name", picture->transform(), kShopBottom, {0.f, -45.f}, {210.f, 50.f}), skin.name,
             38.f, LabelTone::Dark);
@@ -124,9 +216,10 @@ void BuildShopScreen(const ShopSpec& spec, Quillo::ShopManager* shop, engine::Tr
     UiImage(previewCard, "rounded", glm::vec4(0.f, 0.f, 0.f, 0.25f), false);
     shop->rotatingItemParent = previewCard->transform();
     for (size_t k = 0; k < skins.size(); ++k) {
-        auto* p = UiObjectAt("Preview" + std::to_string(k), previewCard->transform(), kShopCenter,
-                             {-200.f, 0.f}, {200.f, 200.f});
-        UiImage(p, skins[k].sprite, skins[k].accent, false);
+        engine::GameObject* p =
+            BuildRunnerIcon("Preview" + std::to_string(k), previewCard->transform(), {-200.f, 0.f},
+                            look.previewSize, skins[k], look.runnerBody, true)
+                ->gameObject();
         UiLabel(UiObjectAt("Name", p->transform(), kShopCenter, {300.f, 0.f}, {380.f, 90.f}), skins[k].name,
                 64.f);
         p->SetActive(k == 0);
