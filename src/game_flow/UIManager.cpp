@@ -15,9 +15,11 @@
 #include "platform/core/SafeInt.h"
 #include "platform/input/Input.h"
 #include "platform/storage/PlayerPrefs.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/PanelGroup.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "squad/SquadDetection.h"
 
 namespace Quillo {
 
@@ -52,6 +54,7 @@ void UIManager::Start() {
     setGameoverDelegate.Add(this, &UIManager::SetGameover);
     setSettingsDelegate.Add(this, &UIManager::SetSettings);
     updateProgressBarDelegate.Add(this, &UIManager::UpdateProgressBar);
+    SquadDetection::OnFinishLineCrossed.Add(this, &UIManager::FadeOutRunHud);
     subscribed_ = true;
     SetMenu();
 }
@@ -65,6 +68,7 @@ void UIManager::OnDestroy() {
         setGameoverDelegate.Remove(this, &UIManager::SetGameover);
         setSettingsDelegate.Remove(this, &UIManager::SetSettings);
         updateProgressBarDelegate.Remove(this, &UIManager::UpdateProgressBar);
+        SquadDetection::OnFinishLineCrossed.Remove(this, &UIManager::FadeOutRunHud);
         subscribed_ = false;
     }
 }
@@ -77,12 +81,24 @@ void UIManager::Update() {
 // Every state but SHOP also closes the shop screen, so a request arriving while the shop is open
 // (the developer shortcut, a reward) does not leave the shop covering the new panel.
 void UIManager::ShowOnly(engine::PanelGroup* toShow) {
+    if (engine::PanelGroup* run = GAME.Get()) engine::Tween::CancelAll(run);  // a fade must not undo this
     Utils::HideAllCGs(canvases, toShow);
     SetShopActive(false);
 }
 
 void UIManager::SetShopActive(bool active) {
     if (ShopManager* shop = shopManager.Get()) shop->gameObject()->SetActive(active);
+}
+
+void UIManager::FadeOutRunHud() {
+    engine::PanelGroup* run = GAME.Get();
+    if (gameState != GameState::GAME || !run) return;
+    // The run is over: its progress bar and coins would sit over the stairs' labels.
+    engine::Ref<engine::PanelGroup> ref(run);
+    engine::Tween::CancelAll(run);
+    engine::Tween::Value(run, run->alpha, 0.f, kRunHudFadeSeconds, [ref](float a) {
+        if (engine::PanelGroup* p = ref.Get()) p->alpha = a;
+    });
 }
 
 void UIManager::SetMenu() {

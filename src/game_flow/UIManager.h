@@ -63,6 +63,9 @@ class UIManager : public engine::Component, public GameFlow {
     void RetryButtonCallback();
     void UpdateProgressBar(float value);
     void UpdateCoins();
+    // At the finish line, the run's HUD fades away for the climb; the next state's panel returns.
+    void FadeOutRunHud();
+    static constexpr float kRunHudFadeSeconds = 0.4f;
 
     // Test support: back to a fresh process (MENU, no coins, no instance, no handlers).
     static void ResetStatics();

@@ -247,6 +247,14 @@ void BuildBonus(const SquadParts& squad, const HudParts& hud) {
     auto* manager = cameras->AddComponent<CameraManager>();
     manager->followCam = follow ? follow->gameObject() : nullptr;
     manager->bonusCam = bonus ? bonus->gameObject() : nullptr;
+    if (bonus) {
+        // Up the flight: as far ahead as the stairs step forward, as high as they rise.
+        const LevelData* data = CurrentGameData();
+        const float ahead = CameraLook{}.bonusLookAheadStairs;
+        if (data)
+            bonus->frameLookOffset =
+                glm::vec3(0.f, data->finish.stairRise, EndStairsBonus::kStairSpacing) * ahead;
+    }
     if (bonus && bonus->frameGroup) {
         manager->targetGroup = bonus->frameGroup;
         // Live from the start, so the group's object is already at the squad when the view switches.

@@ -6,6 +6,7 @@
 
 #include "platform/camera/CameraTargetGroup.h"
 #include "platform/core/InstanceRegistry.h"
+#include "platform/input/Input.h"
 
 namespace engine {
 namespace {
@@ -18,18 +19,27 @@ glm::quat LookRotation(const glm::vec3& from, const glm::vec3& to) {
 
 }  // namespace
 
+float VirtualCamera::FrameHalfAngle() const {
+    const float vertical = glm::radians(std::clamp(fieldOfView, 5.f, 170.f)) * 0.5f;
+    float aspect = frameAspect;
+    if (!(aspect > 0.f) || !std::isfinite(aspect))
+        aspect = static_cast<float>(Screen::width()) / static_cast<float>(Screen::height());
+    const float horizontal = std::atan(std::tan(vertical) * aspect);
+    return std::max(glm::radians(2.5f), std::min(vertical, horizontal));
+}
+
 CameraPose VirtualCamera::Desired() const {
     CameraPose p;
     p.fieldOfView = fieldOfView;
     if (CameraTargetGroup* g = frameGroup.Get(); g && !g->IsEmpty()) {
-        glm::vec3 c = g->center();
-        float r = std::max(0.5f, g->boundingRadius());
-        float half = glm::radians(std::clamp(fieldOfView, 5.f, 170.f)) * 0.5f;
-        float distance = std::max(minFrameDistance, r * frameMargin / std::sin(half));
+        const glm::vec3 aim = g->center() + frameLookOffset;
+        // The aim off the group's centre: the group must still fit around it.
+        const float r = std::max(0.5f, g->boundingRadius()) + glm::length(frameLookOffset) * 0.5f;
+        const float distance = std::max(minFrameDistance, r * frameMargin / std::sin(FrameHalfAngle()));
         glm::vec3 dir =
             glm::length(frameDirection) > 0.f ? glm::normalize(frameDirection) : glm::vec3(0, 0, -1);
-        p.position = c + dir * distance;
-        p.rotation = LookRotation(p.position, c);
+        p.position = aim + dir * distance;
+        p.rotation = LookRotation(p.position, aim);
         return p;
     }
     glm::vec3 base = follow ? follow->position() * followAxisFactor : transform()->position();

@@ -30,15 +30,21 @@ class VirtualCamera final : public Component {
     float damping = 0.15f;  // seconds to close most of the gap
     float fieldOfView = 60.f;
     int priority = 10;
-    // Framing a group: the camera backs off along this direction until the group fits.
+    // Framing a group: the camera aims at the group's centre plus frameLookOffset (world units,
+    // e.g. up the stairs ahead of a crowd) and backs off from there along frameDirection until
+    // the group fits the narrower of the view's two angles (the width, on a portrait screen).
     glm::vec3 frameDirection{0.f, 0.55f, -1.f};
+    glm::vec3 frameLookOffset{0.f};
     float frameMargin = 1.3f;
     float minFrameDistance = 8.f;
+    float frameAspect = 0.f;  // width over height of the view; 0 takes the screen's
 
     const CameraPose& pose() const { return pose_; }
     void Snap();          // jump to the desired pose
     void Step(float dt);  // one smoothing step toward the desired pose
     CameraPose Desired() const;
+    // Half of the narrower view angle a framed group must fit, radians.
+    float FrameHalfAngle() const;
 
     static const std::vector<VirtualCamera*>& Live();
 
