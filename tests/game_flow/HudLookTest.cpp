@@ -15,6 +15,7 @@
 #include "scene/GameSceneFixture.h"
 #include "scene/SceneSettings.h"
 #include "squad/ColorWheel.h"
+#include "squad/SquadDetection.h"
 
 namespace scenetest {
 namespace {
@@ -180,6 +181,30 @@ TEST_F(HudLookTest, ColourWheelSpinIsDrawnAndEndsWithThePickUnderThePointer) {
     // top; the pie is drawn turned counterclockwise by `end`: the sector's middle must be at the top.
     const float middle = ColorWheel::kSectorDegrees * (static_cast<float>(k) + 0.5f);
     EXPECT_NEAR(std::remainder(middle - end, 360.f), 0.f, 0.05f);
+}
+
+TEST_F(HudLookTest, RunHudFadesAtTheFinishLineAndReturnsWithTheNextRun) {
+    Build();
+    Quillo::UIManager* ui = Quillo::UIManager::instance.Get();
+    // On the menu nothing of the run shows, and the finish line has nothing to fade.
+    SquadDetection::OnFinishLineCrossed.Invoke();
+    Frames(1);
+    EXPECT_EQ(ui->GAME->alpha, 0.f);
+    EXPECT_EQ(ui->MENU->alpha, 1.f);
+
+    ui->SetGame();
+    Frames(1);
+    ASSERT_EQ(ui->GAME->alpha, 1.f);
+    SquadDetection::OnFinishLineCrossed.Invoke();
+    Frames(2);
+    EXPECT_GT(ui->GAME->alpha, 0.f);  // fades, does not blink out
+    EXPECT_LT(ui->GAME->alpha, 1.f);
+    Frames(static_cast<int>(Quillo::UIManager::kRunHudFadeSeconds * 60.f) + 2);
+    EXPECT_EQ(ui->GAME->alpha, 0.f);
+    // A new run mid-fade or after it shows its HUD whole, and no fade left over takes it away.
+    ui->SetGame();
+    Frames(30);
+    EXPECT_EQ(ui->GAME->alpha, 1.f);
 }
 
 }  // namespace
