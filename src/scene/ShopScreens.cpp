@@ -279,7 +279,7 @@ void BuildUpgradeCard(const ShopSpec& spec, Quillo::UIManager* ui, engine::GameO
     auto* coin = UiObjectAt("CoinIcon", card->transform(), kShopCenter, {70.f, 0.f}, {70.f, 70.f});
     UiImage(coin, "coin", glm::vec4(1.f), false);
     upgrader->squadPriceText =
-        UiLabel(UiObjectAt("UpgradePrice", card->transform(), kShopCenter, {180.f, 0.f}, {170.f, 90.f}), "",
+        UiLabel(UiObjectAt("UpgradePrice", card->transform(), kShopCenter, {200.f, 0.f}, {170.f, 90.f}), "",
                 hud.counterSize, LabelTone::Light, engine::TextAlignment::MiddleLeft);
 }
 
