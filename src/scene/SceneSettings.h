@@ -77,14 +77,14 @@ struct CameraLook {
     // the view stays calm while the crowd swerves.
     glm::vec3 followAxisFactor{0.5f, 1.f, 1.f};
     // The bonus camera backs off along this direction until the pyramid and the stairs ahead
-    // of it fit: behind, above and a little to the side (about 35 degrees down, 25 aside), a
+    // of it fit: behind, above and a little to the side (about 32 degrees down, 20 aside), a
     // three-quarter view in which the pyramid's lines and the stairs' risers read, and it rises
     // over the finish arch's beam instead of sweeping through it.
-    glm::vec3 bonusFrameDirection{0.45f, 0.78f, -1.f};
+    glm::vec3 bonusFrameDirection{0.38f, 0.66f, -1.f};
     // It aims this many stairs up the flight ahead of the pyramid, so two or three stairs and a
     // strip of sky show above it.
-    float bonusLookAheadStairs = 1.5f;
-    float bonusFrameMargin = 1.15f;
+    float bonusLookAheadStairs = 1.f;
+    float bonusFrameMargin = 1.3f;
     float bonusMinDistance = 12.f;  // the follow view's own distance: a small crowd is not zoomed in on
     int bonusPriority = 20;         // above the follow camera once it is switched on
     float blendSeconds = 1.2f;
