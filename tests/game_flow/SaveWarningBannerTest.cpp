@@ -39,6 +39,12 @@ class SaveWarningBannerTest : public EngineTest {
         std::filesystem::create_directories(file);
     }
     void UnblockSaves() { std::filesystem::remove_all(file); }
+    // The end-of-frame save writes in the background: the banner hears of it a frame after it ends.
+    void FrameThenSaveEnds() {
+        Frames(1);
+        PlayerPrefs::WaitForSaves();
+        Frames(1);
+    }
 
     engine::test::ScopedTempDir dir{"save_warning"};
     std::filesystem::path file = dir.Path() / "prefs.json";
@@ -52,7 +58,7 @@ TEST_F(SaveWarningBannerTest, ShownOnceWithTheReasonWhileSavingKeepsFailing) {
     EXPECT_FALSE(warning->IsShowing()) << "nothing to save yet, nothing to tell";
 
     PlayerPrefs::SetInt("COINS", 10);
-    Frames(2);  // the end-of-frame save fails
+    FrameThenSaveEnds();  // the end-of-frame save fails
     ASSERT_TRUE(warning->IsShowing());
     EXPECT_EQ(warning->reasonText->text, "Is a directory (" + file.string() + ")");
 
@@ -69,7 +75,7 @@ TEST_F(SaveWarningBannerTest, ToldAgainAfterSavingRecoveredAndFailedAnew) {
     BlockSaves();
     PlayerPrefs::Open(file);
     PlayerPrefs::SetInt("COINS", 10);
-    Frames(2);
+    FrameThenSaveEnds();
     ASSERT_TRUE(warning->IsShowing());
     UnblockSaves();
     ASSERT_TRUE(PlayerPrefs::Save());  // as the store's own retry a second later does
@@ -78,7 +84,7 @@ TEST_F(SaveWarningBannerTest, ToldAgainAfterSavingRecoveredAndFailedAnew) {
 
     BlockSaves();
     PlayerPrefs::SetInt("COINS", 12);
-    Frames(2);
+    FrameThenSaveEnds();
     EXPECT_TRUE(warning->IsShowing());
 }
 

@@ -1,17 +1,21 @@
 // PlayerPrefs: values across restarts, type rules, dirty tracking, recovery from bad files,
-// and a writer killed mid-save.
+// saving off the frame, and a writer killed mid-save.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/json/Json.h"
@@ -517,6 +521,100 @@ TEST_F(PlayerPrefsTest, InvalidUtf8IsReplacedSoTheFileStaysValid) {
     EXPECT_EQ(PlayerPrefs::GetString(badKey), expected);
     EXPECT_EQ(PlayerPrefs::GetString("bad\xEF\xBF\xBD"), expected);
     EXPECT_EQ(PlayerPrefs::GetString("good"), "fine");
+}
+
+// A file write held at a gate until the test lets it through, recording what it was handed.
+class GatedWriter {
+  public:
+    PlayerPrefs::FileWriter Writer() {
+        return [this](const std::filesystem::path& target, std::string_view content, bool keepBackup,
+                      std::string* error) {
+            std::unique_lock lock(mutex_);
+            contents_.emplace_back(content);
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return open_; });
+            if (!failWith_.empty()) {
+                *error = target.string() + ": " + failWith_;
+                return false;
+            }
+            return AtomicFile::Write(target, content, keepBackup, error);
+        };
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void FailWith(std::string reason) {
+        std::lock_guard lock(mutex_);
+        failWith_ = std::move(reason);
+    }
+    void WaitForWrites(size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return contents_.size() >= count; });
+    }
+    std::vector<std::string> Contents() {
+        std::lock_guard lock(mutex_);
+        return contents_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    std::string failWith_;
+    std::vector<std::string> contents_;
+};
+
+TEST_F(PlayerPrefsTest, FrameSaveReturnsWhileTheWriteIsStillUnderWay) {
+    GatedWriter gate;
+    PlayerPrefs::SetFileWriterForTests(gate.Writer());
+    PlayerPrefs::Open(file);
+    PlayerPrefs::SetInt("coins", 1);
+    PlayerPrefs::SaveIfDirty();  // returns with the write held at the gate
+    gate.WaitForWrites(1);
+    EXPECT_FALSE(PlayerPrefs::IsDirty()) << "the change is on its way";
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // While the first write waits, later frames queue snapshots; only the newest is written.
+    PlayerPrefs::SetInt("coins", 2);
+    PlayerPrefs::SaveIfDirty();
+    PlayerPrefs::SetInt("coins", 3);
+    PlayerPrefs::SaveIfDirty();
+    gate.Open();
+    EXPECT_TRUE(PlayerPrefs::Close()) << "Close waits for the writes and reports them good";
+    const std::vector<std::string> written = gate.Contents();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_NE(written[0].find("\"coins\": 1"), std::string::npos) << written[0];
+    EXPECT_NE(written[1].find("\"coins\": 3"), std::string::npos) << written[1];
+    PlayerPrefs::Open(file);
+    EXPECT_EQ(PlayerPrefs::GetInt("coins"), 3);
+}
+
+TEST_F(PlayerPrefsTest, FailedBackgroundSaveIsToldRetriedAndLostOnlyAtClose) {
+    GatedWriter gate;
+    gate.FailWith("write: No space left on device");
+    gate.Open();
+    PlayerPrefs::SetFileWriterForTests(gate.Writer());
+    PlayerPrefs::Open(file);
+    LogCapture capture;
+    PlayerPrefs::SetInt("coins", 5);
+    PlayerPrefs::SaveIfDirty();
+    PlayerPrefs::WaitForSaves();
+    EXPECT_EQ(PlayerPrefs::SaveFailureStreaks(), 1);
+    EXPECT_EQ(PlayerPrefs::SaveFailure(), file.string() + ": write: No space left on device");
+    EXPECT_TRUE(PlayerPrefs::IsDirty()) << "the failed change is due again";
+    EXPECT_EQ(capture.Count("could not save"), 1u);
+
+    // Within the retry delay the frame does not try again.
+    for (int frame = 0; frame < 50; ++frame) PlayerPrefs::SaveIfDirty();
+    PlayerPrefs::WaitForSaves();
+    EXPECT_EQ(gate.Contents().size(), 1u);
+
+    std::string failure;
+    EXPECT_FALSE(PlayerPrefs::Close(&failure));
+    EXPECT_EQ(failure, file.string() + ": write: No space left on device");
+    EXPECT_TRUE(capture.Contains("unsaved changes to " + file.string() + " are lost"));
 }
 
 constexpr size_t kPaddingBytes = 1024 * 1024;

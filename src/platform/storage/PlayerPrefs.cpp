@@ -1,7 +1,9 @@
 // PlayerPrefs store: values live in a sorted map; the file is rewritten whole through
-// AtomicFile, and loading falls back to the backup before giving up on a bad file.
+// AtomicFile on the writer thread, and loading falls back to the backup before giving up on a
+// bad file. Every field here is the main thread's; the writer reports back through outcomes.
 #include "platform/storage/PlayerPrefs.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include "platform/json/Json.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/PrefsSchema.h"
+#include "platform/storage/PrefsWriter.h"
 
 namespace engine {
 namespace {
@@ -34,8 +37,12 @@ struct PrefsState {
     PrefsSchema schema;
     ValueMap values;
     std::filesystem::path file;
-    bool dirty = false;
-    // Whether the main file on disk is a good save, so worth keeping as the backup.
+    // Change counts: made, handed to the writer, known written. Dirty while handed lags made.
+    uint64_t changes = 0;
+    uint64_t handed = 0;
+    uint64_t saved = 0;
+    // Whether the main file on disk is a good save, so worth keeping as the backup; the writer
+    // takes it over at Open.
     bool fileIsGood = false;
     std::string lastFailure;
     int failureStreaks = 0;
@@ -45,6 +52,15 @@ struct PrefsState {
 PrefsState& State() {
     static PrefsState state;
     return state;
+}
+
+PrefsWriter& Writer() {
+    static PrefsWriter writer;
+    return writer;
+}
+
+void MarkChanged(PrefsState& state) {
+    ++state.changes;
 }
 
 std::string Quoted(const std::string& key) {
@@ -299,7 +315,7 @@ void RepairFromBackup(PrefsState& state, const LoadResult& main) {
     }
     KeepCopy(state.file);
     state.fileIsGood = false;
-    state.dirty = true;
+    MarkChanged(state);
 }
 
 void LoadWithRecovery(PrefsState& state) {
@@ -317,7 +333,7 @@ void LoadWithRecovery(PrefsState& state) {
     if (backup.status == LoadStatus::Loaded) {
         state.values = backup.values;
         // Write a good main file soon instead of depending on the backup.
-        state.dirty = true;
+        MarkChanged(state);
         Log::Warning("PlayerPrefs: recovered " + std::to_string(backup.values.size()) + " keys from " +
                      backupPath.string());
     } else if (main.status == LoadStatus::Failed || backup.status == LoadStatus::Failed) {
@@ -330,25 +346,40 @@ void LoadWithRecovery(PrefsState& state) {
     }
 }
 
-bool SaveNow(bool quietRepeat) {
-    PrefsState& state = State();
-    if (state.file.empty()) return false;
-    std::error_code ec;
-    // The folder may have been removed since Open; a failure here shows up in the write.
-    if (state.file.has_parent_path()) std::filesystem::create_directories(state.file.parent_path(), ec);
-    std::string error;
-    if (!AtomicFile::Write(state.file, Serialize(state.values), state.fileIsGood, &error)) {
+void HandToWriter(PrefsState& state, bool loud) {
+    Writer().Hand({state.file, Serialize(state.values), state.changes, loud});
+    state.handed = state.changes;
+}
+
+// Takes the writer's news in order; returns whether the last write it reports worked, if any.
+std::optional<bool> TakeOutcomes(PrefsState& state) {
+    std::optional<bool> last;
+    for (const PrefsWriter::Outcome& outcome : Writer().TakeOutcomes()) {
+        last = outcome.ok;
+        if (outcome.ok) {
+            state.saved = std::max(state.saved, outcome.generation);
+            state.lastFailure.clear();
+            state.retryAt = {};
+            continue;
+        }
         state.retryAt = Clock::now() + kRetryDelay;
-        if (!quietRepeat || error != state.lastFailure) Log::Error("PlayerPrefs: could not save " + error);
+        if (outcome.loud || outcome.error != state.lastFailure)
+            Log::Error("PlayerPrefs: could not save " + outcome.error);
         if (state.lastFailure.empty()) state.failureStreaks = SaturatingAdd(state.failureStreaks, 1);
-        state.lastFailure = error;
-        return false;
+        state.lastFailure = outcome.error;
+        // Its changes are not on disk; unless a newer snapshot is on its way they are due again.
+        if (state.handed == outcome.generation) state.handed = state.saved;
     }
-    state.fileIsGood = true;
-    state.dirty = false;
-    state.lastFailure.clear();
-    state.retryAt = {};
-    return true;
+    return last;
+}
+
+// Writes the current values and waits for them to be on disk.
+bool SaveAndWait(PrefsState& state) {
+    if (state.file.empty()) return false;
+    TakeOutcomes(state);
+    HandToWriter(state, true);
+    Writer().WaitIdle();
+    return TakeOutcomes(state).value_or(false);
 }
 
 template <typename T>
@@ -381,7 +412,7 @@ void Store(const std::string& key, T value) {
     } else {
         state.values.emplace(std::move(stored), std::move(value));
     }
-    state.dirty = true;
+    MarkChanged(state);
 }
 
 }  // namespace
@@ -402,11 +433,18 @@ void PlayerPrefs::Open(const std::filesystem::path& file) {
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) Log::Error("PlayerPrefs: could not create folder for " + file.string() + ": " + ec.message());
     LoadWithRecovery(state);
+    Writer().SetFileIsGood(state.fileIsGood);
 }
 
 bool PlayerPrefs::Close(std::string* failure) {
     PrefsState& state = State();
-    const bool lost = state.dirty && !state.file.empty() && !SaveNow(false);
+    bool lost = false;
+    if (!state.file.empty()) {
+        Writer().WaitIdle();
+        TakeOutcomes(state);
+        lost = state.changes != state.saved && !SaveAndWait(state);
+    }
+    Writer().Stop();
     if (lost) Log::Error("PlayerPrefs: unsaved changes to " + state.file.string() + " are lost");
     if (lost && failure) *failure = state.lastFailure;
     PrefsSchema schema = std::move(state.schema);
@@ -416,7 +454,15 @@ bool PlayerPrefs::Close(std::string* failure) {
 }
 
 void PlayerPrefs::ResetForTests() {
+    Writer().Stop();
+    Writer().TakeOutcomes();
+    Writer().SetWriteFile({});
     State() = PrefsState{};
+}
+
+void PlayerPrefs::SetFileWriterForTests(FileWriter write) {
+    Writer().Stop();
+    Writer().SetWriteFile(std::move(write));
 }
 
 int PlayerPrefs::GetInt(const std::string& key, int def) {
@@ -464,36 +510,49 @@ bool PlayerPrefs::HasKey(const std::string& key) {
 }
 
 void PlayerPrefs::DeleteKey(const std::string& key) {
-    if (State().values.erase(StoredKey(key, false)) > 0) State().dirty = true;
+    if (State().values.erase(StoredKey(key, false)) > 0) MarkChanged(State());
 }
 
 void PlayerPrefs::DeleteAll() {
     PrefsState& state = State();
     if (state.values.empty()) return;
     state.values.clear();
-    state.dirty = true;
+    MarkChanged(state);
 }
 
 bool PlayerPrefs::Save() {
-    return SaveNow(false);
+    return SaveAndWait(State());
 }
 
 void PlayerPrefs::SaveIfDirty() {
-    const PrefsState& state = State();
-    if (!state.dirty || state.file.empty() || Clock::now() < state.retryAt) return;
-    SaveNow(true);
+    PrefsState& state = State();
+    if (state.file.empty()) return;
+    TakeOutcomes(state);
+    if (state.changes == state.handed || Clock::now() < state.retryAt) return;
+    HandToWriter(state, false);
 }
 
 bool PlayerPrefs::IsDirty() {
-    return State().dirty;
+    PrefsState& state = State();
+    if (!state.file.empty()) TakeOutcomes(state);
+    return state.changes != state.handed;
 }
 
 const std::string& PlayerPrefs::SaveFailure() {
-    return State().lastFailure;
+    PrefsState& state = State();
+    if (!state.file.empty()) TakeOutcomes(state);
+    return state.lastFailure;
 }
 
 int PlayerPrefs::SaveFailureStreaks() {
-    return State().failureStreaks;
+    PrefsState& state = State();
+    if (!state.file.empty()) TakeOutcomes(state);
+    return state.failureStreaks;
+}
+
+void PlayerPrefs::WaitForSaves() {
+    Writer().WaitIdle();
+    if (!State().file.empty()) TakeOutcomes(State());
 }
 
 std::filesystem::path PlayerPrefs::FilePath() {

@@ -1,9 +1,12 @@
 // Key-value player preferences (int, float, string) kept as one JSON object in a file.
-// Main-thread use. Without Open it works purely in memory.
+// Main-thread use. Without Open it works purely in memory. The per-frame save hands a snapshot
+// to a writer thread, so a frame never waits for the disk; Save and Close wait.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/storage/PrefsSchema.h"
 
@@ -19,10 +22,15 @@ class PlayerPrefs {
     // A file that parses but holds damaged values is kept too (copied), its damaged keys take the
     // backup's readable values, and the next save leaves the good backup in place.
     static void Open(const std::filesystem::path& file);
-    // Saves if dirty, then forgets every value and the path. False when that save failed, so
-    // changes were lost (logged, and told in `failure` if given, with the file name and reason).
+    // Waits for the writer, saves if anything is still unsaved, then forgets every value and the
+    // path. False when that save failed, so changes were lost (logged, and told in `failure` if
+    // given, with the file name and reason).
     static bool Close(std::string* failure = nullptr);
     static void ResetForTests();
+    // Replaces the file write (AtomicFile::Write) until ResetForTests, to slow it down or fail it.
+    using FileWriter = std::function<bool(const std::filesystem::path& file, std::string_view content,
+                                          bool keepBackup, std::string* error)>;
+    static void SetFileWriterForTests(FileWriter write);
 
     // A key holding another type reads as the default.
     static int GetInt(const std::string& key, int def = 0);
@@ -38,15 +46,21 @@ class PlayerPrefs {
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
 
-    // Writes now; false when no file is open or the write failed (logged with the file name).
+    // Writes now and waits until it is on disk; false when no file is open or the write failed
+    // (logged with the file name).
     static bool Save();
-    // Called every frame; after a failed save it retries at most once a second.
+    // Called every frame: hands changes to the writer thread without waiting for it; after a
+    // failed save it retries at most once a second.
     static void SaveIfDirty();
+    // Changes no save has taken yet; a background save that fails makes them dirty again.
     static bool IsDirty();
-    // Why the last save failed (naming the file), or empty once a save has succeeded.
+    // Why the last save failed (naming the file), or empty once a save has succeeded. This and
+    // the streak count take the writer's news first.
     static const std::string& SaveFailure();
     // How many times saving has started to fail after working (or from the start).
     static int SaveFailureStreaks();
+    // Blocks until every save handed over so far has finished and been reported.
+    static void WaitForSaves();
     static std::filesystem::path FilePath();
 };
 
