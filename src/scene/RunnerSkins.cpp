@@ -14,6 +14,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "scene/RunnerFigure.h"
 #include "scene/SceneTemplates.h"
+#include "squad/RunnerSkinManager.h"
 
 namespace tumbleguard {
 namespace {
@@ -164,25 +165,31 @@ const std::vector<RunnerSkinLook>& RunnerSkinLooks() {
     return looks;
 }
 
-void AddRunnerSkins(engine::Transform* skinsParent,
-                    std::vector<engine::Ref<engine::MeshRenderer>>& renderers) {
+engine::GameObject* BuildRunnerSkin(engine::Transform* skinsParent, int skin,
+                                    std::vector<engine::Ref<engine::MeshRenderer>>& renderers) {
     const auto& looks = RunnerSkinLooks();
-    for (int k = skinsParent->childCount(); k < static_cast<int>(looks.size()); ++k) {
-        auto* skin = engine::GameObject::Create(std::string("Skin_") + std::to_string(k), skinsParent);
-        // Dormant from the start: a crowd pays for one live skin per runner, not for all of them.
-        skin->SetActive(false);
-        skin->AddComponent<engine::Animator>()->SetInteger(kRunnerStateParameter, 0);
-        auto* body = skin->AddComponent<engine::MeshRenderer>();
-        body->mesh = RunnerFigureMesh();
-        body->sharedMaterial = SharedSceneMaterials().runner;
-        renderers.emplace_back(body);
-        auto* accessory =
-            engine::GameObject::Create(std::string(looks[static_cast<size_t>(k)].name), skin->transform());
-        auto* r = accessory->AddComponent<engine::MeshRenderer>();
-        r->mesh = SkinAccessoryMesh(k);
-        r->sharedMaterial = SkinAccessoryMaterial(k);
-        renderers.emplace_back(r);
-    }
+    if (skin < 0 || skin >= static_cast<int>(looks.size())) return nullptr;
+    auto* go = engine::GameObject::Create(std::string("Skin_") + std::to_string(skin), skinsParent);
+    // Dormant until the manager shows it.
+    go->SetActive(false);
+    go->AddComponent<engine::Animator>()->SetInteger(kRunnerStateParameter, 0);
+    auto* body = go->AddComponent<engine::MeshRenderer>();
+    body->mesh = RunnerFigureMesh();
+    body->sharedMaterial = SharedSceneMaterials().runner;
+    renderers.emplace_back(body);
+    if (skin == 0) return go;  // the plain figure
+    auto* accessory =
+        engine::GameObject::Create(std::string(looks[static_cast<size_t>(skin)].name), go->transform());
+    auto* r = accessory->AddComponent<engine::MeshRenderer>();
+    r->mesh = SkinAccessoryMesh(skin);
+    r->sharedMaterial = SkinAccessoryMaterial(skin);
+    renderers.emplace_back(r);
+    return go;
+}
+
+void UseLazyRunnerSkins(RunnerSkinManager* skins) {
+    skins->buildSkin = &BuildRunnerSkin;
+    skins->builtSkinLimit = static_cast<int>(RunnerSkinLooks().size());
 }
 
 }  // namespace tumbleguard

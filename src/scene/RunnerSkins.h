@@ -6,7 +6,10 @@
 
 #include "platform/core/Ref.h"
 
+class RunnerSkinManager;
+
 namespace engine {
+class GameObject;
 class MeshRenderer;
 class Transform;
 }  // namespace engine
@@ -22,9 +25,12 @@ struct RunnerSkinLook {
 // Every skin in shop order; skin 0 has no accessory.
 const std::vector<RunnerSkinLook>& RunnerSkinLooks();
 
-// Adds skins 1 … n - 1 after skin 0 under `skinsParent`, inactive until selected, and appends
-// each skin's renderers to `renderers` (hidden together when the runner dies).
-void AddRunnerSkins(engine::Transform* skinsParent,
-                    std::vector<engine::Ref<engine::MeshRenderer>>& renderers);
+// Makes skin `skin` under `skinsParent`, inactive until selected, and appends its renderers to
+// `renderers` (hidden together when the runner dies). Null for an index that names no skin.
+engine::GameObject* BuildRunnerSkin(engine::Transform* skinsParent, int skin,
+                                    std::vector<engine::Ref<engine::MeshRenderer>>& renderers);
+
+// Lets the runner's skin manager make every skin but the ones built up front when first shown.
+void UseLazyRunnerSkins(RunnerSkinManager* skins);
 
 }  // namespace tumbleguard

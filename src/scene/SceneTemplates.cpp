@@ -6,7 +6,6 @@
 #include "level/DangerFactory.h"
 #include "level/LevelElementFactory.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/ObjectArena.h"
 #include "platform/core/Template.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -209,12 +208,7 @@ engine::GameObject* BuildRunner() {
     auto* skins = go->AddComponent<RunnerSkinManager>();
     skins->skinsParent = skinsParent;
     skins->skinsRenderers = {renderer};
-    {
-        // Only the runner's own parts and the default skin are read every frame; the rest of the
-        // skins sit apart in memory, so a crowd's live parts stay packed together.
-        engine::ObjectArena::ColdScope cold;
-        AddRunnerSkins(skinsParent->transform(), skins->skinsRenderers);
-    }
+    UseLazyRunnerSkins(skins);  // the other skins are made when a runner first wears them
     auto* runner = go->AddComponent<Runner>();
     runner->skinManager = skins;
     runner->collider = collider;

@@ -1,6 +1,8 @@
 // Skin choice, run animation and the saved skin of one runner.
 #include "squad/RunnerSkinManager.h"
 
+#include <algorithm>
+
 #include "game_flow/ShopManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Animator.h"
@@ -53,7 +55,37 @@ void RunnerSkinManager::Start() {
 
 int RunnerSkinManager::skinCount() const {
     const engine::GameObject* parent = skinsParent.Get();
-    return parent ? parent->transform()->childCount() : 0;
+    if (!parent) return 0;
+    const int listed = skinsListed_ ? static_cast<int>(skins_.size()) : parent->transform()->childCount();
+    return buildSkin ? std::max(listed, builtSkinLimit) : listed;
+}
+
+std::vector<engine::Ref<engine::GameObject>>& RunnerSkinManager::Skins() {
+    if (skinsListed_) return skins_;
+    skinsListed_ = true;
+    if (engine::GameObject* parent = skinsParent.Get()) {
+        engine::Transform* children = parent->transform();
+        for (int k = 0; k < children->childCount(); ++k)
+            skins_.emplace_back(children->GetChild(k)->gameObject());
+    }
+    return skins_;
+}
+
+engine::GameObject* RunnerSkinManager::Skin(int skinIndex, bool build) {
+    std::vector<engine::Ref<engine::GameObject>>& skins = Skins();
+    const auto k = static_cast<size_t>(skinIndex);
+    if (k < skins.size() && skins[k].Get()) return skins[k].Get();
+    engine::GameObject* parent = skinsParent.Get();
+    if (!build || !buildSkin || !parent || skinIndex < 0 || skinIndex >= skinCount()) return nullptr;
+    const size_t firstNew = skinsRenderers.size();
+    engine::GameObject* made = buildSkin(parent->transform(), skinIndex, skinsRenderers);
+    if (renderersHidden_) {
+        for (size_t i = firstNew; i < skinsRenderers.size(); ++i)
+            if (engine::MeshRenderer* renderer = skinsRenderers[i].Get()) renderer->SetEnabled(false);
+    }
+    if (skins.size() <= k) skins.resize(k + 1);
+    skins[k] = made;
+    return made;
 }
 
 int RunnerSkinManager::ValidSkin(int skinIndex) const {
@@ -62,18 +94,17 @@ int RunnerSkinManager::ValidSkin(int skinIndex) const {
 
 void RunnerSkinManager::SetSkin(int skinIndex) {
     currentSkinIndex = ValidSkin(skinIndex);
-    if (engine::GameObject* parent = skinsParent.Get()) {
-        engine::Transform* skins = parent->transform();
-        for (int k = 0; k < skins->childCount(); ++k)
-            skins->GetChild(k)->gameObject()->SetActive(k == currentSkinIndex);
-    }
+    Skin(currentSkinIndex, true);
+    const std::vector<engine::Ref<engine::GameObject>>& skins = Skins();
+    for (size_t k = 0; k < skins.size(); ++k)
+        if (engine::GameObject* skin = skins[k].Get())
+            skin->SetActive(static_cast<int>(k) == currentSkinIndex);
     SaveData();
 }
 
 void RunnerSkinManager::SetAnimationState(int state) {
-    engine::GameObject* parent = skinsParent.Get();
-    if (!parent || currentSkinIndex >= parent->transform()->childCount()) return;
-    engine::GameObject* skin = parent->transform()->GetChild(currentSkinIndex)->gameObject();
+    engine::GameObject* skin = Skin(currentSkinIndex, false);
+    if (!skin) return;
     if (engine::Animator* animator = skin->GetComponentInChildren<engine::Animator>(true))
         animator->SetInteger("State", state);
 }
@@ -87,6 +118,7 @@ void RunnerSkinManager::StopRunning() {
 }
 
 void RunnerSkinManager::DisableRenderer() {
+    renderersHidden_ = true;
     for (const auto& r : skinsRenderers)
         if (engine::MeshRenderer* renderer = r.Get()) renderer->SetEnabled(false);
 }

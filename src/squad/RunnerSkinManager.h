@@ -11,12 +11,21 @@
 namespace engine {
 class GameObject;
 class MeshRenderer;
+class Transform;
 }  // namespace engine
 
 class RunnerSkinManager : public engine::Component {
   public:
-    // Scene settings: child k of skinsParent is skin k (the shop's item k).
+    // Makes skin `skin` (inactive) under `skinsParent` and appends its renderers to `renderers`.
+    using SkinBuilder = engine::GameObject* (*)(engine::Transform* skinsParent, int skin,
+                                                std::vector<engine::Ref<engine::MeshRenderer>>& renderers);
+
+    // Scene settings. Skin k is the shop's item k. The children skinsParent has when the skins
+    // are first looked at are skins 0, 1, …; with a builder the others, up to builtSkinLimit,
+    // are made when first shown, so a crowd pays for the skin it wears, not for all of them.
     engine::Ref<engine::GameObject> skinsParent;
+    SkinBuilder buildSkin = nullptr;
+    int builtSkinLimit = 0;
     // Hidden at death; element 0 gives the runner's colour whichever skin is shown.
     std::vector<engine::Ref<engine::MeshRenderer>> skinsRenderers;
     int currentSkinIndex = 0;
@@ -47,11 +56,17 @@ class RunnerSkinManager : public engine::Component {
 
   private:
     int ValidSkin(int skinIndex) const;
+    // Skin k's object, made first when `build` is set and it has a builder; null if not there.
+    engine::GameObject* Skin(int skinIndex, bool build);
+    std::vector<engine::Ref<engine::GameObject>>& Skins();
     void Register();
     void Unregister();
 
     static inline std::vector<RunnerSkinManager*> live_;
     static inline engine::EventConnection shopConnection_;
     int liveIndex_ = -1;
+    bool skinsListed_ = false;
+    bool renderersHidden_ = false;
+    std::vector<engine::Ref<engine::GameObject>> skins_;
     void SetAnimationState(int state);
 };
