@@ -27,7 +27,7 @@ class ObjectArenaTest : public EngineTest {};
 ObjectArena::Pool& MakePool(size_t objectSize) {
     static auto* pools = new std::deque<ObjectArena::Pool>;  // never destroyed
     return pools->emplace_back(
-        ObjectArena::Pool{ObjectArena::BlockSize(objectSize), nullptr, nullptr, nullptr});
+        ObjectArena::Pool{ObjectArena::BlockSize(objectSize), nullptr, nullptr, nullptr, false});
 }
 
 uintptr_t Address(const void* p) {
@@ -177,24 +177,28 @@ TEST_F(ObjectArenaTest, ObjectsMadeColdLeaveTheRestPackedAndKeepWorkingHandles) 
 
 TEST_F(ObjectArenaTest, AfterASceneHasGoneItsBlocksAndSlotsAreHandedOutInOrder) {
     // Torn down in some scattered order, a scene leaves its blocks and handle slots on the free
-    // lists in that order; the next scene's crowd must still come out side by side.
-    constexpr size_t kMembers = 96;
-    std::vector<engine::GameObject*> first;
-    for (size_t i = 0; i < kMembers; ++i) first.push_back(engine::GameObject::Create("first"));
-    std::mt19937 rng(7);
-    std::shuffle(first.begin(), first.end(), rng);
-    for (engine::GameObject* go : first) engine::DestroyImmediate(go);
-    engine::Engine::ResetForTests();  // the scene goes, as at a level change
+    // lists in that order; the next scene's crowd must still come out side by side. The big
+    // crowd spans several slabs and chunks, so the sort works on more than one digit.
+    for (const size_t members : {size_t{96}, size_t{30000}}) {
+        SCOPED_TRACE(members);
+        std::vector<engine::GameObject*> first;
+        for (size_t i = 0; i < members; ++i) first.push_back(engine::GameObject::Create("first"));
+        std::mt19937 rng(7);
+        std::shuffle(first.begin(), first.end(), rng);
+        for (engine::GameObject* go : first) engine::DestroyImmediate(go);
+        engine::Engine::ResetForTests();  // the scene goes, as at a level change
 
-    std::vector<engine::GameObject*> next;
-    for (size_t i = 0; i < kMembers; ++i) next.push_back(engine::GameObject::Create("next"));
-    size_t ascendingSlots = 0, ascendingBlocks = 0;
-    for (size_t i = 1; i < kMembers; ++i) {
-        ascendingSlots += next[i]->handleIndex() > next[i - 1]->handleIndex();
-        ascendingBlocks += Address(next[i]->transform()) > Address(next[i - 1]->transform());
-    }
-    EXPECT_EQ(ascendingSlots, kMembers - 1);
+        std::vector<engine::GameObject*> next;
+        for (size_t i = 0; i < members; ++i) next.push_back(engine::GameObject::Create("next"));
+        size_t ascendingSlots = 0, ascendingBlocks = 0;
+        for (size_t i = 1; i < members; ++i) {
+            ascendingSlots += next[i]->handleIndex() > next[i - 1]->handleIndex();
+            ascendingBlocks += Address(next[i]->transform()) > Address(next[i - 1]->transform());
+        }
+        EXPECT_EQ(ascendingSlots, members - 1);
 #if !defined(__SANITIZE_ADDRESS__)  // there every object has its own heap block
-    EXPECT_EQ(ascendingBlocks, kMembers - 1);
+        EXPECT_EQ(ascendingBlocks, members - 1);
 #endif
+        engine::Engine::ResetForTests();
+    }
 }

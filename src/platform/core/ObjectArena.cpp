@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -31,14 +32,62 @@ constexpr size_t kMaxClassPools = 1024;
 ObjectArena::Pool gArenaClassPools[kMaxClassPools][2];
 size_t gArenaClassPoolCount = 0;
 
-void SortFreeList(ObjectArena::Pool& pool, std::vector<ArenaFreeBlock*>& scratch) {
-    scratch.clear();
-    for (auto* b = static_cast<ArenaFreeBlock*>(pool.free); b; b = b->next) scratch.push_back(b);
-    if (scratch.size() < 2) return;
-    std::sort(scratch.begin(), scratch.end());
-    for (size_t i = 0; i + 1 < scratch.size(); ++i) scratch[i]->next = scratch[i + 1];
-    scratch.back()->next = nullptr;
-    pool.free = scratch.front();
+struct SortScratch {
+    std::vector<ArenaFreeBlock*> blocks;
+    std::vector<ArenaFreeBlock*> spare;
+    std::vector<uint32_t> counts;
+};
+
+// Least significant digit first, on the block's offset from the lowest one in granules: linear
+// in the list's length, where a comparison sort of a crowd's tens of thousands of blocks took
+// milliseconds of the reload frame. Blocks of one pool lie in few chunks, so the span is small;
+// a wider one falls back to a comparison sort.
+void SortByAddress(SortScratch& s, uintptr_t lowest, uintptr_t highest) {
+    constexpr int kDigitBits = 11;
+    constexpr int kMaxPasses = 3;
+    const uintptr_t span = (highest - lowest) / ObjectArena::kGranule;
+    if (span >> (kDigitBits * kMaxPasses)) {
+        std::sort(s.blocks.begin(), s.blocks.end());
+        return;
+    }
+    constexpr size_t kDigits = size_t{1} << kDigitBits;
+    s.spare.resize(s.blocks.size());
+    s.counts.resize(kDigits);
+    for (int shift = 0; (span >> shift) != 0; shift += kDigitBits) {
+        auto digit = [&](const ArenaFreeBlock* b) {
+            const uintptr_t key = (reinterpret_cast<uintptr_t>(b) - lowest) / ObjectArena::kGranule;
+            return static_cast<size_t>((key >> shift) & (kDigits - 1));
+        };
+        std::fill(s.counts.begin(), s.counts.end(), 0u);
+        for (const ArenaFreeBlock* b : s.blocks) ++s.counts[digit(b)];
+        uint32_t start = 0;
+        for (uint32_t& count : s.counts) start += std::exchange(count, start);
+        for (ArenaFreeBlock* b : s.blocks) s.spare[s.counts[digit(b)]++] = b;
+        s.blocks.swap(s.spare);
+    }
+}
+
+void SortFreeList(ObjectArena::Pool& pool, SortScratch& s) {
+    // Walking a list is a cache miss a block, and most pools (those of an earlier, bigger crowd)
+    // are not touched by the scene that just went.
+    if (!pool.freedSinceSort) return;
+    pool.freedSinceSort = false;
+    s.blocks.clear();
+    bool ordered = true;
+    uintptr_t lowest = UINTPTR_MAX, highest = 0, previous = 0;
+    for (auto* b = static_cast<ArenaFreeBlock*>(pool.free); b; b = b->next) {
+        const auto address = reinterpret_cast<uintptr_t>(b);
+        ordered = ordered && address > previous;
+        previous = address;
+        lowest = std::min(lowest, address);
+        highest = std::max(highest, address);
+        s.blocks.push_back(b);
+    }
+    if (ordered) return;
+    SortByAddress(s, lowest, highest);
+    for (size_t i = 0; i + 1 < s.blocks.size(); ++i) s.blocks[i]->next = s.blocks[i + 1];
+    s.blocks.back()->next = nullptr;
+    pool.free = s.blocks.front();
 }
 
 // Slabs are cut from 2 MiB chunks that the kernel may back with one huge page each: a crowd's
@@ -75,12 +124,12 @@ ObjectArena::Pool* ObjectArena::ClassPools(size_t blockSize) {
     // Past the table's end a class still gets pools, only ones never sorted.
     Pool* pair =
         gArenaClassPoolCount < kMaxClassPools ? gArenaClassPools[gArenaClassPoolCount++] : new Pool[2];
-    for (int i = 0; i < 2; ++i) pair[i] = Pool{blockSize, nullptr, nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) pair[i] = Pool{blockSize, nullptr, nullptr, nullptr, false};
     return pair;
 }
 
 void ObjectArena::SortFreeBlocks() {
-    std::vector<ArenaFreeBlock*> scratch;
+    SortScratch scratch;
     for (size_t c = 0; c < gArenaClassPoolCount; ++c)
         for (Pool& pool : gArenaClassPools[c]) SortFreeList(pool, scratch);
     for (auto& set : gArenaSizePools)
@@ -121,6 +170,7 @@ void ObjectArena::Free(void* block, size_t size) noexcept {
     auto* freed = static_cast<ArenaFreeBlock*>(block);
     freed->next = static_cast<ArenaFreeBlock*>(pool.free);
     pool.free = freed;
+    pool.freedSinceSort = true;
 }
 
 }  // namespace engine

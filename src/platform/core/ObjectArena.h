@@ -16,6 +16,8 @@ class ObjectArena {
         void* free;  // most recently freed first: still warm in the caches
         char* next;
         char* end;
+        // Set by Free: a list nothing was freed into since it was sorted is not walked again.
+        bool freedSinceSort;
     };
 
     static constexpr size_t kGranule = 16;    // blocks keep the general heap's alignment
