@@ -105,8 +105,14 @@ void RunnerSkinManager::SetSkin(int skinIndex) {
 void RunnerSkinManager::SetAnimationState(int state) {
     engine::GameObject* skin = Skin(currentSkinIndex, false);
     if (!skin) return;
-    if (engine::Animator* animator = skin->GetComponentInChildren<engine::Animator>(true))
-        animator->SetInteger("State", state);
+    const auto k = static_cast<size_t>(currentSkinIndex);
+    if (animators_.size() <= k) animators_.resize(k + 1);
+    engine::Animator* animator = animators_[k].Get();
+    if (!animator) {
+        animator = skin->GetComponentInChildren<engine::Animator>(true);
+        animators_[k] = animator;
+    }
+    if (animator) animator->SetInteger("State", state);
 }
 
 void RunnerSkinManager::StartRunning() {

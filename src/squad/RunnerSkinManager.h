@@ -9,6 +9,7 @@
 #include "platform/core/Ref.h"
 
 namespace engine {
+class Animator;
 class GameObject;
 class MeshRenderer;
 class Transform;
@@ -68,5 +69,7 @@ class RunnerSkinManager : public engine::Component {
     bool skinsListed_ = false;
     bool renderersHidden_ = false;
     std::vector<engine::Ref<engine::GameObject>> skins_;
+    // Each skin's animator once found: a gate's new runners all start running in one frame.
+    std::vector<engine::Ref<engine::Animator>> animators_;
     void SetAnimationState(int state);
 };

@@ -115,12 +115,29 @@ std::string ValidUtf8(std::string_view text, bool* changed) {
     return result;
 }
 
+bool IsValidUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string StoredKey(const std::string& key, bool warn) {
     bool changed = false;
     std::string stored = ValidUtf8(key, &changed);
     if (changed && warn)
         Log::Warning("PlayerPrefs: key " + Quoted(stored) + " is not valid UTF-8; bad bytes replaced");
     return stored;
+}
+
+// The key as stored, without a copy when it is valid already (nearly always): a crowd's runners
+// each read and write their skin key when they are made.
+const std::string& LookupKey(const std::string& key, std::string& scratch, bool warn) {
+    if (IsValidUtf8(key)) return key;
+    scratch = StoredKey(key, warn);
+    return scratch;
 }
 
 // Shortest decimal that reads back as the same float, so 0.1f is written as 0.1, not 0.100000001.
@@ -385,7 +402,8 @@ bool SaveAndWait(PrefsState& state) {
 template <typename T>
 const T* Find(const std::string& key) {
     const ValueMap& values = State().values;
-    const auto it = values.find(StoredKey(key, false));
+    std::string scratch;
+    const auto it = values.find(LookupKey(key, scratch, false));
     return it == values.end() ? nullptr : std::get_if<T>(&it->second);
 }
 
@@ -403,14 +421,15 @@ bool SameValue(const std::string& a, const std::string& b) {
 template <typename T>
 void Store(const std::string& key, T value) {
     PrefsState& state = State();
-    std::string stored = StoredKey(key, true);
+    std::string scratch;
+    const std::string& stored = LookupKey(key, scratch, true);
     const auto it = state.values.find(stored);
     if (it != state.values.end()) {
         const T* old = std::get_if<T>(&it->second);
         if (old && SameValue(*old, value)) return;
         it->second = std::move(value);
     } else {
-        state.values.emplace(std::move(stored), std::move(value));
+        state.values.emplace(stored, std::move(value));
     }
     MarkChanged(state);
 }
@@ -468,7 +487,8 @@ void PlayerPrefs::SetFileWriterForTests(FileWriter write) {
 int PlayerPrefs::GetInt(const std::string& key, int def) {
     const int* value = Find<int>(key);
     if (!value) return def;
-    const std::optional<PrefRule> rule = State().schema.Find(StoredKey(key, false));
+    std::string scratch;
+    const std::optional<PrefRule> rule = State().schema.Find(LookupKey(key, scratch, false));
     return rule ? rule->Clamp(*value) : *value;
 }
 
