@@ -8,6 +8,9 @@ namespace engine {
 GameObject* GameObject::Create(std::string name, Transform* parent) {
     std::unique_ptr<GameObject> owned(new (ObjectArena::PoolFor<GameObject>()) GameObject());
     GameObject* go = owned.get();
+    // Room for a transform and a few components: growing one by one cost a gate's crowd four
+    // allocations an object.
+    go->components_.reserve(kComponentsReserved);
     go->name = std::move(name);
     go->prototype_ = World::prototypeDepth_ > 0;
     World::Register(go, std::move(owned));

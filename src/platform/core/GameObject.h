@@ -85,6 +85,7 @@ class GameObject final : public Object {
     void RefreshActiveInHierarchy(bool parentActive);
 
     Transform* transform_ = nullptr;
+    static constexpr size_t kComponentsReserved = 4;
     std::vector<std::unique_ptr<Component>> components_;
     int layer_ = 0;
     bool activeSelf_ = true;

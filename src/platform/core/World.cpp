@@ -121,7 +121,11 @@ void World::RegisterComponent(Component* c) {
 
 void World::EndConstruction() {
     if (--constructionDepth_ > 0) return;
-    std::vector<Ref<Component>> batch;
+    // The batch keeps its capacity from one Instantiate to the next: a gate makes thousands of
+    // runners in one frame. An Instantiate inside an Awake below finds the spare taken and uses
+    // a fresh vector.
+    std::vector<Ref<Component>> batch = std::move(spareBatch_);
+    batch.clear();
     batch.swap(deferred_);
     for (const Ref<Component>& ref : batch) {
         Component* c = ref.Get();
@@ -130,6 +134,8 @@ void World::EndConstruction() {
         c->Awake();
         if (ref.Get() && c->enabled_ && !c->live_ && c->gameObject_->activeInHierarchy()) GoLive(c);
     }
+    batch.clear();
+    if (spareBatch_.capacity() < batch.capacity()) spareBatch_ = std::move(batch);
 }
 
 void World::GoLive(Component* c) {

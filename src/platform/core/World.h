@@ -101,6 +101,7 @@ class World {
     static inline std::vector<Component*> pauseList_;
     static inline std::vector<Ref<Component>> pendingStarts_;
     static inline std::vector<Ref<Component>> deferred_;
+    static inline std::vector<Ref<Component>> spareBatch_;  // EndConstruction's, kept between calls
     static inline std::vector<Ref<GameObject>> destroyQueue_;
     static inline std::vector<PendingComponentDestroy> componentDestroyQueue_;
     static inline std::vector<DelayedDestroy> delayedDestroys_;
