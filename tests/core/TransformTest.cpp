@@ -219,3 +219,32 @@ TEST_F(TransformTest, CannotBecomeAChildOfItsOwnSubtree) {
 }
 
 }  // namespace
+
+namespace {
+class Marker : public Component {};
+}  // namespace
+
+TEST_F(TransformTest, FirstComponentInChildrenIsTheFirstOfTheFullSearch) {
+    // root ─ hidden (inactive, marked) ─ hiddenKid (marked)
+    //      └ shown ─ shownKid (marked), and a marked leaf after it
+    GameObject* root = GameObject::Create("root");
+    GameObject* hidden = GameObject::Create("hidden", root->transform());
+    hidden->AddComponent<Marker>();
+    GameObject::Create("hiddenKid", hidden->transform())->AddComponent<Marker>();
+    hidden->SetActive(false);
+    GameObject* shown = GameObject::Create("shown", root->transform());
+    GameObject::Create("shownKid", shown->transform())->AddComponent<Marker>();
+    GameObject::Create("leaf", root->transform())->AddComponent<Marker>();
+
+    for (GameObject* from : {root, shown, hidden}) {
+        for (const bool includeInactive : {false, true}) {
+            SCOPED_TRACE(from->name + (includeInactive ? " with inactive" : ""));
+            const std::vector<Marker*> all = from->GetComponentsInChildren<Marker>(includeInactive);
+            Marker* first = from->GetComponentInChildren<Marker>(includeInactive);
+            EXPECT_EQ(first, all.empty() ? nullptr : all.front());
+        }
+    }
+    EXPECT_EQ(root->GetComponentInChildren<Marker>(true), hidden->GetComponent<Marker>());
+    EXPECT_EQ(root->GetComponentInChildren<Marker>(false)->gameObject()->name, "shownKid");
+    EXPECT_EQ(hidden->GetComponentInChildren<Marker>(false), nullptr);
+}

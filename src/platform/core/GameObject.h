@@ -51,11 +51,14 @@ class GameObject final : public Object {
             if (T* c = t->gameObject()->GetComponent<T>()) return c;
         return nullptr;
     }
+    // The first of GetComponentsInChildren's order, found without walking or listing the rest.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        std::vector<T*> found;
-        GetComponentsInChildren(found, includeInactive);
-        return found.empty() ? nullptr : found.front();
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (T* own = GetComponent<T>()) return own;
+        for (Transform* child : transform_->children())
+            if (T* found = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return found;
+        return nullptr;
     }
     // Depth-first, this object first, children in order.
     template <class T>
