@@ -320,3 +320,35 @@ TEST_F(ParticleSystemTest, IdleSystemStartsOnPlayAndReturnsOnceAfterReenabling) 
 }
 
 }  // namespace
+
+// Effects must not move the game's numbers: random gate bonuses are dealt from the same seed, so a
+// burst of sparks that drew from it would change the next gate.
+TEST_F(ParticleSystemTest, EmittingLeavesTheGamesRandomAlone) {
+    Random::InitState(7);
+    const uint32_t expected = Random::NextU32();
+
+    Random::InitState(7);
+    ParticleSystem* ps = Make();
+    ps->shape = ParticleShape::Sphere;
+    ps->startSpeed = ParticleRange(1.f, 3.f);
+    ps->startSize = ParticleRange(0.1f, 0.4f);
+    ps->shapeRadius = 0.5f;
+    ps->Emit(200);
+    EXPECT_EQ(Random::NextU32(), expected);
+}
+
+TEST_F(ParticleSystemTest, TheSameSeedEmitsTheSameParticles) {
+    auto emit = [this] {
+        Random::InitState(11);
+        ParticleSystem* ps = Make();
+        ps->shape = ParticleShape::Sphere;
+        ps->startSpeed = ParticleRange(1.f, 3.f);
+        ps->Emit(5);
+        std::vector<glm::vec3> velocities;
+        for (const Particle& p : ps->particles()) velocities.push_back(p.velocity);
+        return velocities;
+    };
+    const std::vector<glm::vec3> first = emit();
+    EXPECT_EQ(first, emit());
+    EXPECT_NE(first[0], first[1]);
+}

@@ -46,10 +46,35 @@ RandomState& State() {
     return state;
 }
 
+// Another seed from the game's, so the effects' numbers are not the game's shifted by a few draws.
+uint64_t EffectSeed(uint64_t seed) {
+    return (seed ^ 0x9E3779B97F4A7C15ull) * kMultiplier;
+}
+
+RandomState& EffectState() {
+    static RandomState state = Seeded(EffectSeed(0));
+    return state;
+}
+
+float UnitFrom(RandomState& s) {
+    // 24 bits fill a float mantissa exactly; dividing by the largest value makes 1 reachable.
+    return static_cast<float>(Step(s) >> 8) / 16777215.0f;
+}
+
+float RangeFrom(RandomState& s, float minInclusive, float maxInclusive) {
+    if (!std::isfinite(minInclusive) || !std::isfinite(maxInclusive)) return minInclusive;
+    const double low = minInclusive;
+    const double high = maxInclusive;
+    // Double keeps high - low finite even for -FLT_MAX..FLT_MAX; the clamp absorbs rounding.
+    const double value = low + (high - low) * static_cast<double>(UnitFrom(s));
+    return static_cast<float>(std::clamp(value, std::min(low, high), std::max(low, high)));
+}
+
 }  // namespace
 
 void Random::InitState(uint64_t seed) {
     State() = Seeded(seed);
+    EffectState() = Seeded(EffectSeed(seed));
 }
 
 void Random::SeedFromOs() {
@@ -92,17 +117,19 @@ int Random::Range(int minInclusive, int maxExclusive) {
 }
 
 float Random::Value() {
-    // 24 bits fill a float mantissa exactly; dividing by the largest value makes 1 reachable.
-    return static_cast<float>(NextU32() >> 8) / 16777215.0f;
+    return UnitFrom(State());
 }
 
 float Random::Range(float minInclusive, float maxInclusive) {
-    if (!std::isfinite(minInclusive) || !std::isfinite(maxInclusive)) return minInclusive;
-    const double low = minInclusive;
-    const double high = maxInclusive;
-    // Double keeps high - low finite even for -FLT_MAX..FLT_MAX; the clamp absorbs rounding.
-    const double value = low + (high - low) * static_cast<double>(Value());
-    return static_cast<float>(std::clamp(value, std::min(low, high), std::max(low, high)));
+    return RangeFrom(State(), minInclusive, maxInclusive);
+}
+
+float Random::EffectValue() {
+    return UnitFrom(EffectState());
+}
+
+float Random::EffectRange(float minInclusive, float maxInclusive) {
+    return RangeFrom(EffectState(), minInclusive, maxInclusive);
 }
 
 }  // namespace engine

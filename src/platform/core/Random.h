@@ -20,6 +20,11 @@ class Random {
     // Uniform in [0, 1], both ends included, on a grid of 2^24 steps.
     static float Value();
     static uint32_t NextU32();
+
+    // Presentation draws (particles): a stream of their own, reseeded with the game's seed, so how
+    // many particles a scene shows never changes what the game deals next.
+    static float EffectValue();
+    static float EffectRange(float minInclusive, float maxInclusive);
 };
 
 }  // namespace engine

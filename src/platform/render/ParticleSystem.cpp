@@ -20,7 +20,7 @@ const std::vector<ParticleSystem*>& ParticleSystem::Live() {
 namespace {
 
 float DrawParticleRange(const ParticleRange& r) {
-    return r.min == r.max ? r.min : Random::Range(r.min, r.max);
+    return r.min == r.max ? r.min : Random::EffectRange(r.min, r.max);
 }
 
 float FiniteOr(float v, float fallback) {
@@ -66,25 +66,26 @@ void ParticleSystem::Emit(int count) {
 }
 
 void ParticleSystem::EmitOne(const glm::vec3& origin, const glm::quat& rotation) {
-    // Draws happen in one fixed order so a seed replays the same particles.
+    // Draws happen in one fixed order so a seed replays the same particles; they come from the
+    // effects' stream, so particles never shift the game's own numbers.
     Particle p;
     p.startLifetime = p.remainingLifetime = std::max(0.f, FiniteOr(DrawParticleRange(startLifetime), 0.f));
     const float speed = FiniteOr(DrawParticleRange(startSpeed), 0.f);
     p.size = FiniteOr(DrawParticleRange(startSize), 0.f);
     p.color = startColor;
     p.id = nextId_++;
-    const float phi = Random::Range(0.f, glm::two_pi<float>());
+    const float phi = Random::EffectRange(0.f, glm::two_pi<float>());
     glm::vec3 dir;
     switch (shape) {
         case ParticleShape::Sphere: {
-            const float z = Random::Range(-1.f, 1.f);
+            const float z = Random::EffectRange(-1.f, 1.f);
             const float r = std::sqrt(std::max(0.f, 1.f - z * z));
             dir = {r * std::cos(phi), r * std::sin(phi), z};
             break;
         }
         case ParticleShape::Cone: {
             const float half = glm::radians(std::clamp(FiniteOr(shapeAngle, 0.f), 0.f, 180.f));
-            const float cosTheta = Random::Range(std::cos(half), 1.f);
+            const float cosTheta = Random::EffectRange(std::cos(half), 1.f);
             const float sinTheta = std::sqrt(std::max(0.f, 1.f - cosTheta * cosTheta));
             dir = {sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta};
             break;
@@ -94,7 +95,7 @@ void ParticleSystem::EmitOne(const glm::vec3& origin, const glm::quat& rotation)
             dir = {std::cos(phi), std::sin(phi), 0.f};
             break;
     }
-    const float offset = std::max(0.f, FiniteOr(shapeRadius, 0.f)) * Random::Value();
+    const float offset = std::max(0.f, FiniteOr(shapeRadius, 0.f)) * Random::EffectValue();
     dir = rotation * dir;
     p.position = origin + dir * offset;
     p.velocity = dir * speed;
