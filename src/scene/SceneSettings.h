@@ -58,7 +58,7 @@ struct WorldLook {
     float groundAhead = 0.3f;  // share of the ground's length ahead of the squad
     float groundDepth = 1.f;   // of its support collider
     glm::vec4 ambient{0.55f, 0.57f, 0.62f, 1.f};
-    glm::vec3 sunEuler{50.f, -30.f, 0.f};
+    glm::vec3 sunEuler{50.f, 30.f, 0.f};  // from behind the camera and to its left: shadows fall ahead, right
     glm::vec4 sunColor{1.f, 0.97f, 0.92f, 1.f};
     float sunIntensity = 1.05f;
     glm::vec4 cloudColor{1.f, 1.f, 1.f, 0.9f};
