@@ -58,7 +58,7 @@ struct BonusLook {
     float followCameraBack = 12.f;  // the camera behind the squad when levels.json leaves it out
     glm::vec4 labelColor{1.f, 1.f, 1.f, 1.f};
     glm::vec4 coinColor{1.f, 0.82f, 0.2f, 1.f};
-    float coinSize = 44.f;           // pixels at the reference height
+    float coinSize = 30.f;           // pixels at the reference height
     float coinBurstSpeedMin = 40.f;  // some coins barely move: the burst reads as a heap, not a ring
     float coinBurstSpeedMax = 420.f;
     int coinsShown = 2000;  // more are paid all the same, only not drawn
