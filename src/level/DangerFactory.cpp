@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr float kDangerPi = 3.14159265f;
 // The blade's face marks, in blade radii: the hub's diameter, the slots' place and size.
 constexpr float kSawHubShare = 0.45f;
 constexpr int kSawSlots = 3;
@@ -77,7 +77,7 @@ std::shared_ptr<engine::Mesh> DangerFactory::SawHubMesh() {
            {kSawHubShare * 0.5f, kSawHubShare * 0.5f, 2.5f}, 0.f);
     const auto box = engine::Mesh::Box(glm::vec3(1.f));
     for (int i = 0; i < kSawSlots; ++i) {
-        const float a = 2.f * kDangerPi * float(i) / float(kSawSlots);
+        const float a = 2.f * glm::pi<float>() * float(i) / float(kSawSlots);
         append(*box, glm::vec3(std::cos(a), std::sin(a), 0.f) * (0.5f * kSawSlotRadius),
                {0.5f * kSawSlotLength, 0.5f * kSawSlotWidth, 1.4f}, a);
     }
@@ -95,7 +95,8 @@ std::shared_ptr<engine::Mesh> DangerFactory::SpikeMesh() {
     std::vector<uint32_t> idx;
     const glm::vec3 tip(0.f, 1.f, 0.f);
     for (int i = 0; i < kSides; ++i) {
-        const float a0 = 2.f * kDangerPi * float(i) / kSides, a1 = 2.f * kDangerPi * float(i + 1) / kSides;
+        const float a0 = 2.f * glm::pi<float>() * float(i) / kSides,
+                    a1 = 2.f * glm::pi<float>() * float(i + 1) / kSides;
         const glm::vec3 p(0.5f * std::cos(a0), 0.f, 0.5f * std::sin(a0));
         const glm::vec3 q(0.5f * std::cos(a1), 0.f, 0.5f * std::sin(a1));
         DfTriangle(v, idx, p, tip, q);

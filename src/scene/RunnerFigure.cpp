@@ -5,13 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 #include "platform/render/MeshLibrary.h"
 
 namespace tumbleguard {
 namespace {
-
-constexpr float kFigurePi = 3.14159265f;
 
 // Sizes in figure units (one unit tall). Limbs get few segments: at crowd size they are a few
 // pixels wide, and smooth normals round them off; the head gets the most, it reads first.
@@ -58,17 +57,18 @@ void AppendFigureCapsule(const FigureCapsule& c, std::vector<engine::Vertex>& v,
     };
     auto ringAt = [&](float phi, float capY) {
         for (int s = 0; s < seg; ++s) {
-            const float th = 2.f * kFigurePi * float(s) / float(seg);
+            const float th = 2.f * glm::pi<float>() * float(s) / float(seg);
             add({std::sin(phi) * std::cos(th), std::cos(phi), std::sin(phi) * std::sin(th)}, capY);
         }
     };
     add({0.f, 1.f, 0.f}, topY);
     int rings = 0;
-    for (int i = 1; i <= topRings; ++i, ++rings) ringAt(0.5f * kFigurePi * float(i) / float(topRings), topY);
+    for (int i = 1; i <= topRings; ++i, ++rings)
+        ringAt(0.5f * glm::pi<float>() * float(i) / float(topRings), topY);
     // An ellipsoid has one equator; a capsule repeats it at the lower cap, the side between.
     const int firstBottom = c.length > 0.f ? 0 : 1;
     for (int j = firstBottom; j < bottomRings; ++j, ++rings)
-        ringAt(0.5f * kFigurePi * (1.f + float(j) / float(bottomRings)), c.center.y);
+        ringAt(0.5f * glm::pi<float>() * (1.f + float(j) / float(bottomRings)), c.center.y);
     add({0.f, -1.f, 0.f}, c.center.y);
     const uint32_t bottom = static_cast<uint32_t>(v.size()) - 1;
     auto ring = [&](int i, int s) { return base + 1 + uint32_t(i * seg + (s % seg)); };
