@@ -418,6 +418,99 @@ TEST(Broadphase, CrowdStreamingPastTheBucketWindowStaysExact) {
     }
 }
 
+struct BatchCase {
+    const char* name;
+    int batch;         // proxies inserted (then removed) between two queries
+    int queriesEvery;  // changes between the checks of one batch
+    float spread;      // along z: wide enough to grow the bucket windows while lanes wait unsorted
+};
+
+// Crowds multiplied and scenes torn down: many inserts and removals between queries, with the new proxies
+// moved, relayered and removed before any query has sorted them in, and windows growing meanwhile.
+TEST(Broadphase, BatchesOfInsertsAndRemovalsBetweenQueriesStayExact) {
+    const BatchCase cases[] = {
+        {"one at a time", 1, 1, 50.0f},
+        {"few, sorted in one by one", 6, 3, 50.0f},
+        {"crowd, rebuilt", 600, 150, 80.0f},
+        {"crowd streaming far along z", 400, 400, 5000.0f},
+    };
+    for (const BatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(static_cast<uint32_t>(c.batch * 7919));
+        std::uniform_real_distribution<float> z(-c.spread, c.spread), x(-3.0f, 3.0f), r(0.1f, 0.6f);
+        std::uniform_int_distribution<int> op(0, 9), layer(0, 2);
+        Broadphase bp(1.0f);
+        std::vector<RefProxy> ref;
+        std::vector<Broadphase::ProxyId> ids;
+        std::vector<uint32_t> got, filtered;
+        auto randomBox = [&] { return Aabb::FromSphere({x(rng), 0.0f, z(rng)}, r(rng)); };
+        auto check = [&](const char* when) {
+            for (int q = 0; q < 8; ++q) {
+                const float qz = z(rng);
+                const Aabb box{{-4, -1, qz - 3 * r(rng)}, {4, 1, qz + 3 * r(rng)}};
+                const uint32_t mask = q == 0 ? 0xFFFFFFFFu : 1u << layer(rng);
+                const std::vector<uint32_t> want = BruteQuery(ref, box, mask);
+                bp.Query(box, mask, got);
+                ASSERT_EQ(got, want) << when;
+                bp.QueryFiltered(
+                    box, mask, [](uint32_t id) { return id % 3 != 0; }, filtered);
+                std::vector<uint32_t> wantFiltered;
+                std::copy_if(want.begin(), want.end(), std::back_inserter(wantFiltered),
+                             [](uint32_t id) { return id % 3 != 0; });
+                ASSERT_EQ(filtered, wantFiltered) << when;
+                const std::span<const uint32_t> unordered = bp.QueryUnordered(box, mask);
+                std::vector<uint32_t> sorted(unordered.begin(), unordered.end());
+                std::sort(sorted.begin(), sorted.end());
+                ASSERT_EQ(sorted, want) << when;
+            }
+        };
+        for (int round = 0; round < 6; ++round) {
+            // Grow by a batch, touching the new proxies before the queries see them.
+            for (int i = 0; i < c.batch; ++i) {
+                const auto userId = static_cast<uint32_t>(ref.size());
+                ref.push_back({true, userId, layer(rng), randomBox()});
+                ids.push_back(bp.Insert(userId, ref.back().layer, ref.back().box));
+                const size_t pick = std::uniform_int_distribution<size_t>(0, ref.size() - 1)(rng);
+                const int what = ref[pick].live ? op(rng) : 9;  // 9: leave it
+                if (what == 0) {
+                    ref[pick].live = false;
+                    bp.Remove(ids[pick]);
+                } else if (what == 1) {
+                    ref[pick].layer = layer(rng);
+                    bp.SetLayer(ids[pick], ref[pick].layer);
+                } else if (what < 4) {
+                    // A small step keeps the bucket, a random one usually leaves it.
+                    ref[pick].box = what == 2 ? Aabb{ref[pick].box.min + glm::vec3(0, 0, 0.05f),
+                                                     ref[pick].box.max + glm::vec3(0, 0, 0.05f)}
+                                              : randomBox();
+                    bp.Move(ids[pick], ref[pick].box);
+                }
+                if ((i + 1) % c.queriesEvery == 0) {
+                    ASSERT_NO_FATAL_FAILURE(check("growing"));
+                }
+            }
+            ASSERT_NO_FATAL_FAILURE(check("after growing"));
+            // Tear most of it down in random order, as a scene going away does.
+            std::vector<size_t> order(ref.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::shuffle(order.begin(), order.end(), rng);
+            const size_t keep = round % 2 == 0 ? order.size() / 5 : 0;
+            for (size_t k = 0; k + keep < order.size(); ++k) {
+                if (!ref[order[k]].live) continue;  // its id may belong to a newer proxy now
+                ref[order[k]].live = false;
+                bp.Remove(ids[order[k]]);
+                if ((k + 1) % static_cast<size_t>(c.queriesEvery) == 0) {
+                    ASSERT_NO_FATAL_FAILURE(check("tearing"));
+                }
+            }
+            ASSERT_NO_FATAL_FAILURE(check("after tearing down"));
+            const auto live = static_cast<size_t>(
+                std::count_if(ref.begin(), ref.end(), [](const RefProxy& p) { return p.live; }));
+            ASSERT_EQ(bp.Count(), live);
+        }
+    }
+}
+
 TEST(Broadphase, ManyHitsAndLargeOrRepeatedIdsComeBackSorted) {
     // Result sizes around the small-sort limits, ids past the range that fits the packed sort keys,
     // and repeated ids (two colliders of one entity) must all come back sorted and complete; the small

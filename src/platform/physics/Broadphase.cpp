@@ -26,6 +26,11 @@ constexpr int kLevelStep = 2;  // each level's buckets are four times as long
 // A level's bucket window never grows past this, so a stray far-away proxy cannot make it huge.
 constexpr int64_t kMaxWindow = int64_t{1} << 16;
 constexpr int32_t kInitialWindow = 64;
+// Sorting unsorted lanes in one by one costs a shift per occupied bucket each, a rebuild one pass over the
+// level: the rebuild is taken once they number this fraction of the level's lanes and buckets.
+constexpr uint64_t kRebuildRatio = 16;
+// Dead lanes are compacted away once they are half the level, and at least this many.
+constexpr uint32_t kMinDeadToCompact = 64;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Sorts small result sets by rank counting into `out`: every element's final index is the number of
@@ -248,7 +253,8 @@ Broadphase::Placement Broadphase::Place(int layer, const Aabb& box) {
                     lv.start.insert(lv.start.begin(), grow, 0u);
                     lv.base = static_cast<int32_t>(lv.base - static_cast<int64_t>(grow));
                 } else {
-                    lv.start.resize(static_cast<size_t>(newSize) + 1, lv.lanes.count);
+                    // Unsorted lanes stay past the last bucket.
+                    lv.start.resize(static_cast<size_t>(newSize) + 1, lv.start.back());
                 }
             }
         }
@@ -313,7 +319,8 @@ void Broadphase::MoveSlow(ProxyId id, const Aabb& box) {
         Level& lv = layers_[p.layer].levels[0];
         const int32_t cell = lo >= p.cell ? lo : hi - kMaxSpan;
         const bool inWindow = cell >= lv.base && cell < lv.base + lv.windowSize();
-        if (hi - lo <= kMaxSpan && inWindow && cell > -kFastCellLimit && hi < kFastCellLimit) {
+        const bool sorted = static_cast<uint32_t>(p.slot) < lv.start.back();
+        if (hi - lo <= kMaxSpan && inWindow && sorted && cell > -kFastCellLimit && hi < kFastCellLimit) {
             const uint32_t slot = Shift(lv, static_cast<uint32_t>(p.slot), p.cell - lv.base, cell - lv.base);
             p.slot = static_cast<int32_t>(slot);
             p.cell = cell;
@@ -406,8 +413,86 @@ void Broadphase::SwapLanes(Lanes& lanes, uint32_t a, uint32_t b) {
     std::swap(ba.maxY[la], bb.maxY[lb]);
     std::swap(ba.userId[la], bb.userId[lb]);
     std::swap(ba.proxy[la], bb.proxy[lb]);
-    proxies_[static_cast<size_t>(ba.proxy[la])].slot = static_cast<int32_t>(a);
-    proxies_[static_cast<size_t>(bb.proxy[lb])].slot = static_cast<int32_t>(b);
+    // Dead lanes have no proxy to tell.
+    if (ba.proxy[la] != kNullProxy)
+        proxies_[static_cast<size_t>(ba.proxy[la])].slot = static_cast<int32_t>(a);
+    if (bb.proxy[lb] != kNullProxy)
+        proxies_[static_cast<size_t>(bb.proxy[lb])].slot = static_cast<int32_t>(b);
+}
+
+void Broadphase::ClearLanes(Lanes& lanes) {
+    blockCount_ -= lanes.blocks.size();
+    lanes.blocks.clear();
+    lanes.count = 0;
+}
+
+void Broadphase::Rebuild(Level& lv) {
+    // A stable counting sort of the live lanes by bucket: sorted lanes keep their order, unsorted ones
+    // follow in the order they came, and dead ones are dropped.
+    const auto window = static_cast<size_t>(lv.windowSize());
+    std::vector<uint32_t>& cursor = rebuildStart_;
+    cursor.assign(window + 1, 0);
+    const Block* const old = lv.lanes.blocks.data();
+    const uint32_t count = lv.lanes.count;
+    auto bucketOf = [&](ProxyId id) {
+        return static_cast<size_t>(int64_t{proxies_[static_cast<size_t>(id)].cell} - lv.base);
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        const ProxyId id = old[i >> 2].proxy[i & 3u];
+        if (id != kNullProxy) ++cursor[bucketOf(id) + 1];
+    }
+    for (size_t k = 1; k <= window; ++k) cursor[k] += cursor[k - 1];
+    const uint32_t live = cursor[window];
+    rebuildBlocks_.assign((live + 3) / 4 + 1, kEmptyBlock);
+    Block* const blocks = rebuildBlocks_.data();
+    for (uint32_t i = 0; i < count; ++i) {
+        const Block& from = old[i >> 2];
+        const uint32_t lane = i & 3u;
+        const ProxyId id = from.proxy[lane];
+        if (id == kNullProxy) continue;
+        const uint32_t slot = cursor[bucketOf(id)]++;
+        Block& to = blocks[slot >> 2];
+        const uint32_t at = slot & 3u;
+        to.minZ[at] = from.minZ[lane];
+        to.maxZ[at] = from.maxZ[lane];
+        to.minX[at] = from.minX[lane];
+        to.maxX[at] = from.maxX[lane];
+        to.minY[at] = from.minY[lane];
+        to.maxY[at] = from.maxY[lane];
+        to.userId[at] = from.userId[lane];
+        to.proxy[at] = id;
+        proxies_[static_cast<size_t>(id)].slot = static_cast<int32_t>(slot);
+    }
+    // Each cursor now stands at the end of its bucket, which is where the next one starts.
+    lv.start[0] = 0;
+    for (size_t k = 0; k < window; ++k) lv.start[k + 1] = cursor[k];
+    blockCount_ = blockCount_ - lv.lanes.blocks.size() + rebuildBlocks_.size();
+    lv.lanes.blocks.swap(rebuildBlocks_);
+    lv.lanes.count = live;
+    lv.dead = 0;
+}
+
+void Broadphase::SortInUnsorted(Layer& layer) {
+    for (uint32_t levels = layer.unsortedMask; levels != 0; levels &= levels - 1) {
+        Level& lv = layer.levels[static_cast<size_t>(std::countr_zero(levels))];
+        const int64_t window = lv.windowSize();
+        const uint32_t unsorted = lv.lanes.count - lv.start.back();
+        if (uint64_t{unsorted} * kRebuildRatio >= uint64_t{lv.lanes.count} + static_cast<uint64_t>(window)) {
+            Rebuild(lv);
+            continue;
+        }
+        while (lv.start.back() != lv.lanes.count) {
+            const uint32_t slot = lv.start.back();
+            const ProxyId id = lv.lanes.blocks[slot >> 2].proxy[slot & 3u];
+            if (id == kNullProxy) {
+                ++lv.start.back();  // a dead lane may sit in any bucket: the last is nearest
+                continue;
+            }
+            Proxy& p = proxies_[static_cast<size_t>(id)];
+            p.slot = static_cast<int32_t>(Shift(lv, slot, window, p.cell - lv.base));
+        }
+    }
+    layer.unsortedMask = 0;
 }
 
 uint32_t Broadphase::Shift(Level& lv, uint32_t slot, int64_t fromBucket, int64_t toBucket) {
@@ -448,9 +533,9 @@ void Broadphase::Attach(ProxyId id, const Placement& where) {
     ++lv.spanCount[where.span];
     lv.lookback = std::max<int32_t>(lv.lookback, where.span);
     layer.levelMask |= 1u << where.level;
-    // Appended past the last bucket, then shifted down into its own.
-    const uint32_t slot = AppendLane(lv.lanes, id);
-    p.slot = static_cast<int32_t>(Shift(lv, slot, lv.windowSize(), where.cell - lv.base));
+    layer.unsortedMask |= 1u << where.level;
+    // Past the last bucket until the next query of the layer sorts it in.
+    p.slot = static_cast<int32_t>(AppendLane(lv.lanes, id));
 }
 
 void Broadphase::Detach(ProxyId id) {
@@ -465,12 +550,29 @@ void Broadphase::Detach(ProxyId id) {
         PopLane(layer.overflow);
     } else {
         Level& lv = layer.levels[p.level];
-        // Shifted up past the last bucket, where it is the last lane.
-        Shift(lv, static_cast<uint32_t>(p.slot), p.cell - lv.base, lv.windowSize());
-        PopLane(lv.lanes);
+        const auto slot = static_cast<uint32_t>(p.slot);
+        if (slot + 1 == lv.lanes.count && slot >= lv.start.back()) {
+            PopLane(lv.lanes);  // the newest unsorted lane, often one just inserted
+        } else {
+            // Left dead in place: NaN never matches, and the lanes around it keep their buckets.
+            Block& b = lv.lanes.blocks[slot >> 2];
+            WriteLane(b, slot & 3u, Aabb{glm::vec3(kNaN), glm::vec3(kNaN)});
+            b.userId[slot & 3u] = 0;
+            b.proxy[slot & 3u] = kNullProxy;
+            ++lv.dead;
+        }
         --lv.spanCount[p.span];
         while (lv.lookback > 0 && lv.spanCount[static_cast<size_t>(lv.lookback)] == 0) --lv.lookback;
-        if (lv.lanes.count == 0) layer.levelMask &= ~(1u << p.level);
+        const uint32_t bit = 1u << p.level;
+        if (lv.LiveCount() == 0) {
+            ClearLanes(lv.lanes);
+            std::fill(lv.start.begin(), lv.start.end(), 0u);
+            lv.dead = 0;
+            layer.levelMask &= ~bit;
+        } else if (lv.dead >= kMinDeadToCompact && 2 * lv.dead >= lv.lanes.count) {
+            Rebuild(lv);
+        }
+        if (!lv.HasUnsorted()) layer.unsortedMask &= ~bit;
     }
     p.level = kNoLevel;
     p.slot = -1;
@@ -548,8 +650,9 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
     const QueryLanes q{box};
 #endif
     for (uint32_t mask = layerMask; mask != 0; mask &= mask - 1) {
-        const Layer& layer = layers_[static_cast<size_t>(std::countr_zero(mask))];
+        Layer& layer = layers_[static_cast<size_t>(std::countr_zero(mask))];
         if (layer.count == 0) continue;
+        if (layer.unsortedMask != 0) SortInUnsorted(layer);
         for (uint32_t levels = layer.levelMask; levels != 0; levels &= levels - 1) {
             const int level = std::countr_zero(levels);
             const Level& lv = layer.levels[static_cast<size_t>(level)];

@@ -18,12 +18,14 @@ namespace engine {
 // min z, with the bucket of its max z at most its recorded span past c; it keeps c while it moves within
 // that reach. A level remembers its largest recorded span, so a query looks back only that many buckets
 // before its own range. Each level keeps its proxies packed in bucket order in one array, so a query tests
-// one contiguous run of lanes and does no per-bucket work. The price: Insert and Remove shift one lane per
-// occupied bucket between the proxy's bucket and the end of its level, and a Move to another bucket one
-// per occupied bucket it crosses. Cell sizes are powers of two so bucket indices are monotone in z, and
-// indices are clamped so any float maps to one. A proxy longer than every level, or outside the bounded
-// bucket window of its level (far-away or huge coordinates), goes to a per-layer overflow list that every
-// query of that layer tests.
+// one contiguous run of lanes and does no per-bucket work. A Move to another bucket shifts one lane per
+// occupied bucket it crosses. Insert and Remove stay cheap when thousands come and go at once (a crowd
+// multiplied, a scene torn down): Insert appends past the last bucket and the next query of the layer
+// sorts those lanes in, one by one when few, else by rebuilding the level; Remove leaves a dead (NaN) lane
+// in place, and the level is compacted once dead lanes are half of it. Cell sizes are powers of two so bucket
+// indices are monotone in z, and indices are clamped so any float maps to one. A proxy longer than every
+// level, or outside the bounded bucket window of its level (far-away or huge coordinates), goes to a
+// per-layer overflow list that every query of that layer tests.
 class Broadphase {
   public:
     using ProxyId = int32_t;
@@ -45,7 +47,7 @@ class Broadphase {
 
     // Appends, after clearing, the userId of every proxy on a layer in layerMask whose box overlaps `box`
     // (touching counts), once per proxy, sorted ascending. An invalid query box finds nothing.
-    // Not const: it gathers into an internal buffer it reuses.
+    // Not const: it gathers into an internal buffer it reuses, after sorting in the layers' new lanes.
     void Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t>& outUserIds);
     // The same set in no particular order, as a view of the internal buffer valid until the next query or
     // change.
@@ -97,13 +99,18 @@ class Broadphase {
         // Window buckets plus one entries: bucket k holds lanes [start[k], start[k + 1]).
         std::vector<uint32_t> start;
         Lanes lanes;
+        uint32_t dead = 0;  // lanes left by Remove, NaN and without proxy
         std::array<int32_t, kMaxSpan + 1> spanCount{};
         int32_t lookback = 0;  // largest recorded span
         int64_t windowSize() const { return start.empty() ? 0 : static_cast<int64_t>(start.size()) - 1; }
+        // Lanes appended by Insert and not yet sorted into their buckets lie past start.back().
+        bool HasUnsorted() const { return !start.empty() && start.back() != lanes.count; }
+        uint32_t LiveCount() const { return lanes.count - dead; }
     };
     struct Layer {
         std::array<Level, kLevelCount> levels;
-        uint32_t levelMask = 0;  // levels holding proxies
+        uint32_t levelMask = 0;     // levels holding proxies
+        uint32_t unsortedMask = 0;  // levels with lanes past their last bucket
         int32_t count = 0;
         Lanes overflow;  // in no order
     };
@@ -149,6 +156,9 @@ class Broadphase {
     void PopLane(Lanes& lanes);
     void SwapLanes(Lanes& lanes, uint32_t a, uint32_t b);
     uint32_t Shift(Level& lv, uint32_t slot, int64_t fromBucket, int64_t toBucket);
+    void SortInUnsorted(Layer& layer);
+    void Rebuild(Level& lv);
+    void ClearLanes(Lanes& lanes);
     void Gather(const Aabb& box, uint32_t layerMask);
     struct QueryLanes;
     // Appends the userIds of the lanes in blocks [b, end) that overlap the query at out[count...] and
@@ -176,6 +186,9 @@ class Broadphase {
     std::vector<uint32_t> passed_;  // QueryFiltered's hits that pass, as large as hits_
     size_t hitCount_ = 0;
     std::vector<uint64_t> bitmap_;  // all zero between queries
+    // Rebuild's scratch, kept so a rebuild allocates nothing once warmed up.
+    std::vector<Block> rebuildBlocks_;
+    std::vector<uint32_t> rebuildStart_;
 };
 
 inline void Broadphase::Move(ProxyId id, const Aabb& box) {
