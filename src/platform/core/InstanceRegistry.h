@@ -45,11 +45,49 @@ class InstanceRegistry {
         instance->*Slot = -1;
     }
 
+    // For classes with thousands of instances that are walked in order: O(1) removal too, leaving a
+    // hole that the next AllOrdered squeezes out, the others' order kept, so tearing down a scene costs
+    // one pass instead of one search and shift per instance. `Slot` (-1 when unlisted) holds the place.
+    // A walk of the list must not remove instances and then call AllOrdered again before it ends.
+    template <int T::*Slot>
+    static void AddOrdered(T* instance) {
+        if (instance->*Slot >= 0) return;
+        auto& list = List();
+        instance->*Slot = static_cast<int>(list.size());
+        list.push_back(instance);
+    }
+    template <int T::*Slot>
+    static void RemoveOrdered(T* instance) {
+        const int slot = instance->*Slot;
+        if (slot < 0) return;
+        List()[static_cast<size_t>(slot)] = nullptr;
+        ++Holes();
+        instance->*Slot = -1;
+    }
+    template <int T::*Slot>
+    static const std::vector<T*>& AllOrdered() {
+        auto& list = List();
+        if (Holes() == 0) return list;
+        size_t kept = 0;
+        for (T* instance : list) {
+            if (!instance) continue;
+            instance->*Slot = static_cast<int>(kept);
+            list[kept++] = instance;
+        }
+        list.resize(kept);
+        Holes() = 0;
+        return list;
+    }
+
   private:
     // Never destroyed: instances owned by other statics are destroyed after it at exit.
     static std::vector<T*>& List() {
         static auto* list = new std::vector<T*>();
         return *list;
+    }
+    static size_t& Holes() {
+        static size_t holes = 0;
+        return holes;
     }
 };
 

@@ -14,7 +14,7 @@
 namespace engine {
 
 const std::vector<ParticleSystem*>& ParticleSystem::Live() {
-    return InstanceRegistry<ParticleSystem>::All();
+    return InstanceRegistry<ParticleSystem>::AllOrdered<&ParticleSystem::liveIndex_>();
 }
 
 namespace {
@@ -194,7 +194,7 @@ void ParticleSystem::RunEmission(float dt) {
 void ParticleSystem::TickAll() {
     // Handles, as a died-particle handler may destroy systems; idle ones have nothing to do.
     gParticleTickList.clear();
-    for (ParticleSystem* ps : InstanceRegistry<ParticleSystem>::All())
+    for (ParticleSystem* ps : Live())
         if (ps->isAlive()) gParticleTickList.emplace_back(ps);
     for (const Ref<ParticleSystem>& ref : gParticleTickList) {
         ParticleSystem* ps = ref.Get();
@@ -204,8 +204,7 @@ void ParticleSystem::TickAll() {
 }
 
 void ParticleSystem::OnEnable() {
-    if (!listed_) InstanceRegistry<ParticleSystem>::Add(this);
-    listed_ = true;
+    InstanceRegistry<ParticleSystem>::AddOrdered<&ParticleSystem::liveIndex_>(this);
     if (playOnAwake) Play();
 }
 
@@ -220,9 +219,7 @@ ParticleSystem::~ParticleSystem() {
 }
 
 void ParticleSystem::Unlist() {
-    if (!listed_) return;
-    InstanceRegistry<ParticleSystem>::Remove(this);
-    listed_ = false;
+    InstanceRegistry<ParticleSystem>::RemoveOrdered<&ParticleSystem::liveIndex_>(this);
 }
 
 }  // namespace engine

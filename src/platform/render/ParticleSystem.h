@@ -130,7 +130,7 @@ class ParticleSystem final : public Component {
     uint32_t nextId_ = 0;
     bool playing_ = false;
     bool emitting_ = false;
-    bool listed_ = false;  // in the live list; every runner carries an idle burst
+    int liveIndex_ = -1;  // place in the live list, -1 when not in it; every runner carries an idle burst
 };
 
 }  // namespace engine
