@@ -472,6 +472,14 @@ void Broadphase::Rebuild(Level& lv) {
     lv.dead = 0;
 }
 
+void Broadphase::SortInUnsorted(uint32_t layerBits) {
+    for (; layerBits != 0; layerBits &= layerBits - 1) {
+        const int index = std::countr_zero(layerBits);
+        SortInUnsorted(layers_[static_cast<size_t>(index)]);
+        unsortedLayers_ &= ~(1u << index);
+    }
+}
+
 void Broadphase::SortInUnsorted(Layer& layer) {
     for (uint32_t levels = layer.unsortedMask; levels != 0; levels &= levels - 1) {
         Level& lv = layer.levels[static_cast<size_t>(std::countr_zero(levels))];
@@ -534,6 +542,7 @@ void Broadphase::Attach(ProxyId id, const Placement& where) {
     lv.lookback = std::max<int32_t>(lv.lookback, where.span);
     layer.levelMask |= 1u << where.level;
     layer.unsortedMask |= 1u << where.level;
+    unsortedLayers_ |= 1u << p.layer;
     // Past the last bucket until the next query of the layer sorts it in.
     p.slot = static_cast<int32_t>(AppendLane(lv.lanes, id));
 }
@@ -573,6 +582,7 @@ void Broadphase::Detach(ProxyId id) {
             Rebuild(lv);
         }
         if (!lv.HasUnsorted()) layer.unsortedMask &= ~bit;
+        if (layer.unsortedMask == 0) unsortedLayers_ &= ~(1u << p.layer);
     }
     p.level = kNoLevel;
     p.slot = -1;
@@ -641,6 +651,8 @@ inline size_t Broadphase::TestBlocks(const Block* b, const Block* const end, con
 void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
     hitCount_ = 0;
     if (!box.IsValid()) return;
+    if (const uint32_t unsorted = unsortedLayers_ & layerMask; unsorted != 0) [[unlikely]]
+        SortInUnsorted(unsorted);
     uint32_t* const out = hits_.data();  // room for every lane, see AppendLane
     size_t count = 0;
 #if defined(__SSE2__)
@@ -650,9 +662,8 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
     const QueryLanes q{box};
 #endif
     for (uint32_t mask = layerMask; mask != 0; mask &= mask - 1) {
-        Layer& layer = layers_[static_cast<size_t>(std::countr_zero(mask))];
+        const Layer& layer = layers_[static_cast<size_t>(std::countr_zero(mask))];
         if (layer.count == 0) continue;
-        if (layer.unsortedMask != 0) SortInUnsorted(layer);
         for (uint32_t levels = layer.levelMask; levels != 0; levels &= levels - 1) {
             const int level = std::countr_zero(levels);
             const Level& lv = layer.levels[static_cast<size_t>(level)];

@@ -156,6 +156,7 @@ class Broadphase {
     void PopLane(Lanes& lanes);
     void SwapLanes(Lanes& lanes, uint32_t a, uint32_t b);
     uint32_t Shift(Level& lv, uint32_t slot, int64_t fromBucket, int64_t toBucket);
+    void SortInUnsorted(uint32_t layerBits);
     void SortInUnsorted(Layer& layer);
     void Rebuild(Level& lv);
     void ClearLanes(Lanes& lanes);
@@ -180,6 +181,7 @@ class Broadphase {
     size_t liveCount_ = 0;
     size_t blockCount_ = 0;  // blocks in every lane list: four times this bounds the hits of any query
     std::array<Layer, kLayerCount> layers_;
+    uint32_t unsortedLayers_ = 0;  // layers with unsorted lanes on some level
     // Room past the hits for the whole vectors the sort reads and writes.
     static constexpr size_t kHitSlack = 32;
     std::vector<uint32_t> hits_;
