@@ -25,7 +25,6 @@ void Audio_Manager::Awake() {
     // The sound toggle sets the same flag from the same saved state when it is created; reading
     // it here keeps a muted player muted in scenes built without the toggle.
     soundMute = Quillo::PlayerPrefsManager::GetSoundState() != 0;
-    pitchState_ = engine::Random::Seed() ^ 0x5851F42D4C957F2Dull;
     SquadDetection::OnRunnersAdded.Add(this, &Audio_Manager::PlayRunnersAddedSound);
     Runner::OnRunnerDied.Add(this, kRunnerDiedHandler);
     ParticleControl::OnCoinsReleasedAction.Add(this, &Audio_Manager::PlayCoinsReleaseSound);
@@ -81,14 +80,10 @@ void Audio_Manager::Play(const std::string& soundName, bool varyPitch) {
     }
 }
 
-// splitmix64, its top 24 bits spread over the pitch range.
+// From the effects' stream: how many chimes a coin shower starts depends on timing, and must not
+// change what the game deals next.
 float Audio_Manager::VariedPitch() {
-    uint64_t z = (pitchState_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    const float unit = static_cast<float>(z >> 40) * (1.f / 16777215.f);
-    return kMinVariedPitch + (kMaxVariedPitch - kMinVariedPitch) * unit;
+    return engine::Random::EffectRange(kMinVariedPitch, kMaxVariedPitch);
 }
 
 void Audio_Manager::Stop(const std::string& soundName) {

@@ -74,9 +74,5 @@ class Audio_Manager : public SoundPlayer {
     Sound* Find(const std::string& soundName);
 
   private:
-    float VariedPitch();
-
-    // Its own generator, seeded from the game's: how many chimes a coin shower starts (which
-    // depends on timing) must not change what the rest of the game draws.
-    uint64_t pitchState_ = 0;
+    static float VariedPitch();
 };

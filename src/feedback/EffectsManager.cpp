@@ -7,6 +7,7 @@
 
 #include "level/Enemy.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
 #include "platform/core/Transform.h"
 #include "platform/render/ParticleSystem.h"
 #include "squad/Runner.h"
@@ -68,8 +69,9 @@ void EffectsManager::Splash(engine::ParticleSystem* system, glm::vec3 position, 
 void EffectsManager::PlayClash(glm::vec3 position, glm::vec4 enemyColor, glm::vec4 runnerColor) {
     const ClashLook& k = clashLook;
     for (int i = 0; i < 2 * std::max(0, k.sparksPerSide); ++i) {
-        const float speed = k.sparkSpeedMin + (k.sparkSpeedMax - k.sparkSpeedMin) * Random01();
-        const float life = k.sparkLifeMin + (k.sparkLifeMax - k.sparkLifeMin) * Random01();
+        const float speed =
+            k.sparkSpeedMin + (k.sparkSpeedMax - k.sparkSpeedMin) * engine::Random::EffectValue();
+        const float life = k.sparkLifeMin + (k.sparkLifeMax - k.sparkLifeMin) * engine::Random::EffectValue();
         AddParticle(position, RandomDirection(0.2f) * speed, i % 2 == 0 ? enemyColor : runnerColor,
                     k.sparkSize, life);
     }
@@ -81,8 +83,9 @@ void EffectsManager::PlayPairLost(glm::vec3 position, glm::vec4 enemyColor, glm:
     for (int i = 0; i < std::max(0, k.puffParticles); ++i) {
         const glm::vec4 side = i % 2 == 0 ? enemyColor : runnerColor;
         const glm::vec4 color(glm::mix(glm::vec3(side), glm::vec3(1.f), k.puffWhiten), 1.f);
-        const float speed = k.puffSpeedMin + (k.puffSpeedMax - k.puffSpeedMin) * Random01();
-        const float size = k.puffSizeMin + (k.puffSizeMax - k.puffSizeMin) * Random01();
+        const float speed =
+            k.puffSpeedMin + (k.puffSpeedMax - k.puffSpeedMin) * engine::Random::EffectValue();
+        const float size = k.puffSizeMin + (k.puffSizeMax - k.puffSizeMin) * engine::Random::EffectValue();
         AddParticle(position, RandomDirection(0.5f) * speed, color, size, k.puffLife);
     }
 }
@@ -106,18 +109,10 @@ void EffectsManager::AddParticle(glm::vec3 position, glm::vec3 velocity, glm::ve
     live.push_back(p);
 }
 
-float EffectsManager::Random01() {
-    // xorshift32: cheap, and a fight replays the same sparks.
-    randomState_ ^= randomState_ << 13;
-    randomState_ ^= randomState_ >> 17;
-    randomState_ ^= randomState_ << 5;
-    return static_cast<float>(randomState_ >> 8) * (1.f / 16777216.f);
-}
-
 glm::vec3 EffectsManager::RandomDirection(float minUp) {
     // Out to every side and upwards, never into the road.
-    const float a = 6.2831853f * Random01();
-    const float up = minUp + (1.f - minUp) * Random01();
+    const float a = 6.2831853f * engine::Random::EffectValue();
+    const float up = minUp + (1.f - minUp) * engine::Random::EffectValue();
     const float flat = std::sqrt(std::max(0.f, 1.f - up * up));
     return {flat * std::cos(a), up, flat * std::sin(a)};
 }

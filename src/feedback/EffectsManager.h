@@ -58,13 +58,11 @@ class EffectsManager : public engine::Component {
 
   private:
     static void Splash(engine::ParticleSystem* system, glm::vec3 position, glm::vec4 color);
-    // Particles are written straight into the system with a generator of the manager's own:
-    // the engine's one generator also deals gameplay (random gate bonuses), and how many sparks
-    // a fight shows must not change what the next gate offers.
+    // Particles are written straight into the system, drawn from the effects' stream: the game's
+    // own numbers also deal gameplay (random gate bonuses), and how many sparks a fight shows must
+    // not change what the next gate offers.
     void AddParticle(glm::vec3 position, glm::vec3 velocity, glm::vec4 color, float size, float life);
-    float Random01();
-    glm::vec3 RandomDirection(float minUp);
+    static glm::vec3 RandomDirection(float minUp);
 
-    uint32_t randomState_ = 0x9E3779B9u;
     uint32_t nextParticleId_ = 0;
 };
