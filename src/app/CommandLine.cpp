@@ -73,6 +73,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
 
     app.add_option("--check-config", o.checkConfig,
                    "Read a remote configuration document as the game would, show its decisions, and exit");
+    app.add_option("--check-vast", o.checkVast,
+                   "Read a VAST ad document as the ad player would, show the media it would play, and exit");
 
     ParseOutcome out;
     try {
@@ -141,9 +143,10 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
             "--preview-level nor --open-panel (see --help)\n";
         return out;
     }
-    // Without a window no input can come, so nothing would ever end the run; --check-config runs
-    // no frames at all.
-    if (o.headless && !o.autoplay && o.frames == 0 && o.checkConfig.empty() && o.replayFile.empty()) {
+    // Without a window no input can come, so nothing would ever end the run; the checks run no
+    // frames at all.
+    if (o.headless && !o.autoplay && o.frames == 0 && o.checkConfig.empty() && o.checkVast.empty() &&
+        o.replayFile.empty()) {
         out.exitCode = 2;
         out.message =
             "tumbleguard: --headless takes no input; add --autoplay, --replay FILE or --frames N "

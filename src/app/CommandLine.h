@@ -28,6 +28,7 @@ struct Options {
     std::string backendUrl;    // both backend hosts at this one; empty: the settings file's
     std::string caFile;        // the CA to trust, absolute; empty: the settings file's
     std::string checkConfig;   // a configuration document to check instead of playing
+    std::string checkVast;     // a VAST ad document to check instead of playing
     std::string recordFile;    // write the run's seed and input per step here
     std::string replayFile;    // play this recording back instead of taking input
 };

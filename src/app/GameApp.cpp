@@ -39,6 +39,7 @@
 #include "scene/GameScenes.h"
 #include "scene/LevelPreview.h"
 #include "scene/TestScene.h"
+#include "services/ads/VastCheck.h"
 #include "services/backend/ConfigCheck.h"
 #include "services/backend/ServiceSettings.h"
 
@@ -335,6 +336,14 @@ struct SessionFiles {
 int CheckConfigFile(const std::string& file) {
     std::string out, err;
     const int rc = Nembra::OrvDigital::RunConfigCheck(file, &out, &err);
+    std::fputs(out.c_str(), stdout);
+    if (!err.empty()) std::fprintf(stderr, "tumbleguard: %s\n", err.c_str());
+    return rc;
+}
+
+int CheckVastFile(const std::string& file) {
+    std::string out, err;
+    const int rc = Nembra::OrvDigital::RunVastCheck(file, &out, &err);
     std::fputs(out.c_str(), stdout);
     if (!err.empty()) std::fprintf(stderr, "tumbleguard: %s\n", err.c_str());
     return rc;

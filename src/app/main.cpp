@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
     }
     if (!parsed.options->checkConfig.empty())
         return tumbleguard::CheckConfigFile(parsed.options->checkConfig);
+    if (!parsed.options->checkVast.empty()) return tumbleguard::CheckVastFile(parsed.options->checkVast);
     return tumbleguard::RunGame(*parsed.options);
 }

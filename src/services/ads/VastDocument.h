@@ -2,12 +2,19 @@
 // next tag of a wrapper, and the URLs ad players report to. Parsed as XML; a document that is not
 // well-formed, or names no playable file, reads as "no media".
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Nembra::OrvDigital {
+
+// A larger document is refused: real ones are a few kilobytes.
+inline constexpr size_t kMaxVastDocumentBytes = size_t{1} << 20;
+// Longer URLs are skipped, and each tracking list keeps its first URLs only.
+inline constexpr size_t kMaxVastUrlBytes = 4096;
+inline constexpr size_t kMaxVastUrlsPerList = 64;
 
 enum class VastMediaFormat { None, Video, Audio };
 
@@ -27,7 +34,7 @@ struct VastTracking {
     std::vector<std::string> midpoint;
     std::vector<std::string> thirdQuartile;
     std::vector<std::string> complete;
-    // Appends other's URLs (a wrapper's tracking adds to the ad it wraps).
+    // Appends other's URLs (a wrapper's tracking adds to the ad it wraps), within the list bound.
     void Merge(const VastTracking& other);
 };
 

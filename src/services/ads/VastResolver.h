@@ -3,6 +3,7 @@
 // chain, a failed download or a level that is neither wrapper nor playable ad ends it with
 // no media. The answer comes on the main thread, once, never from inside Resolve.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
