@@ -110,6 +110,22 @@ rc=$?
 [ "$rc" -eq 1 ] || fail "--check-config on a bad interval exited $rc, expected 1"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "--check-config printed $(wc -l <"$tmp/err") error lines: $(cat "$tmp/err")"
 grep -qF "badcfg.json: /game/0/ads_between_levels" "$tmp/err" || fail "--check-config: the error names no place: $(cat "$tmp/err")"
+# --check-vast: one line on what the ad player would play, exit 0; a wrapper is named, not
+# fetched, exit 1; an unreadable file is named, exit 2.
+printf '<VAST version="3.0"><Ad><InLine><Creatives><Creative><Linear><MediaFiles><MediaFile width="640" height="360.5"><![CDATA[ https://cdn.example/ad.mp4?sig=1 ]]></MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>' >"$tmp/ad.xml"
+"$bin" --check-vast "$tmp/ad.xml" >"$tmp/out" 2>"$tmp/err" || fail "--check-vast on an inline ad exited $?: $(cat "$tmp/err")"
+[ "$(cat "$tmp/out")" = "vast media=https://cdn.example/ad.mp4?sig=1 format=video width=640 height=360.5 wrappers=0" ] ||
+  fail "--check-vast line: $(cat "$tmp/out")"
+printf '<VAST version="4.1"><Ad><Wrapper><VASTAdTagURI>http://127.0.0.1:9/next</VASTAdTagURI></Wrapper></Ad></VAST>' >"$tmp/wrapper.xml"
+"$bin" --check-vast "$tmp/wrapper.xml" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 1 ] || fail "--check-vast on a wrapper exited $rc, expected 1"
+[ "$(cat "$tmp/out")" = "vast media=none format=none width=none height=none wrappers=1 wrapper=http://127.0.0.1:9/next" ] ||
+  fail "--check-vast wrapper line: $(cat "$tmp/out")"
+"$bin" --check-vast "$tmp/no-such-ad.xml" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 2 ] || fail "--check-vast on a missing file exited $rc, expected 2"
+grep -qF "$tmp/no-such-ad.xml: " "$tmp/err" || fail "--check-vast: the missing file is not named: $(cat "$tmp/err")"
 # A recorded autoplay level replays headless, without the bot, to the same level line and hash.
 "$bin" --headless --autoplay --levels 1 --seed 1 --data-dir "$tmp/rec" --record "$tmp/run.rec" >"$tmp/out" 2>"$tmp/err" ||
   fail "recording exited $?"

@@ -14,7 +14,9 @@ namespace {
 void Fire(const std::vector<std::string>& urls, const char* event) {
     for (const std::string& url : urls) {
         engine::Http::Get(url, [url, event](const engine::HttpResult& r) {
-            if (!r.ok()) engine::Log::Info(std::string("VAST ") + event + " beacon failed: " + r.error + " (" + url + ")");
+            if (!r.ok())
+                engine::Log::Info(std::string("VAST ") + event + " beacon failed: " + r.error + " (" + url +
+                                  ")");
         });
     }
 }

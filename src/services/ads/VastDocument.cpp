@@ -3,12 +3,11 @@
 // document comes from an ad server the game does not control.
 #include "services/ads/VastDocument.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <pugixml.hpp>
 
 namespace Nembra::OrvDigital {
 namespace {
@@ -100,7 +99,8 @@ std::optional<float> PositiveNumber(const pugi::xml_attribute& attribute) {
     double value = 0.0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    if (!std::isfinite(value) || value <= 0.0 || value > std::numeric_limits<float>::max()) return std::nullopt;
+    if (!std::isfinite(value) || value <= 0.0 || value > std::numeric_limits<float>::max())
+        return std::nullopt;
     return static_cast<float>(value);
 }
 

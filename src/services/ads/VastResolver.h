@@ -13,9 +13,9 @@
 namespace Nembra::OrvDigital {
 
 struct VastResolution {
-    VastDocument ad;      // the inline ad, its tracking merged with the wrappers'
-    int wrappers = 0;     // levels followed
-    std::string error;    // empty when ad.hasMedia()
+    VastDocument ad;    // the inline ad, its tracking merged with the wrappers'
+    int wrappers = 0;   // levels followed
+    std::string error;  // empty when ad.hasMedia()
 };
 
 class VastResolver {
