@@ -276,6 +276,18 @@ TEST(VastDocumentTest, BoundsTheDocumentTheUrlsAndTheLists) {
     EXPECT_NE(big.error.find("1 MiB"), std::string::npos) << big.error;
 }
 
+// A hostile document nests as deep as its size allows; reading it must not use the stack per level.
+TEST(VastDocumentTest, ADeeplyNestedDocumentIsReadSafely) {
+    const size_t depth = kMaxVastDocumentBytes / 10;  // "<Ad></Ad>" is 9 bytes
+    std::string xml = "<VAST>";
+    for (size_t i = 0; i < depth; ++i) xml += "<Ad>";
+    for (size_t i = 0; i < depth; ++i) xml += "</Ad>";
+    xml += "</VAST>";
+    const VastDocument doc = VastDocument::Parse(xml);
+    EXPECT_TRUE(doc.wellFormed);
+    EXPECT_FALSE(doc.hasMedia());
+}
+
 // The XML reader expands no entities it was not given: a document defining its own gets nothing.
 TEST(VastDocumentTest, DefinedEntitiesAreNotExpanded) {
     const VastDocument doc = VastDocument::Parse(
