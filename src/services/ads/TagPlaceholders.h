@@ -1,6 +1,7 @@
 // Fills an ad tag URL's placeholders, matched exactly and case-sensitively in this order:
 // {UA} (already URL-escaped, inserted as it is), {IP}, {CB} (one number for every occurrence),
-// {ADVERTISERID}; the address and the id are percent-encoded, as values in a URL must be.
+// {ADVERTISERID}; the address and the id are percent-encoded, as values in a URL must be. Only
+// the tag's own text is searched: a value that holds a placeholder's name is inserted as it is.
 #pragma once
 #include <string>
 #include <string_view>
