@@ -112,3 +112,26 @@ TEST_F(InvokeTest, CallThatDestroysTheNextCallsOwnerStopsIt) {
 }
 
 }  // namespace
+
+// Hooks stay for the process, so these act only while the test's list is set.
+std::vector<std::string>* hookLog = nullptr;
+
+TEST_F(InvokeTest, HookAddedByAHookRunsInTheSamePass) {
+    hookLog = &ran;
+    static bool added = false;
+    Engine::AddHook(Engine::Phase::EndOfFrame, [] {
+        if (!hookLog) return;
+        hookLog->push_back("outer");
+        if (added) return;
+        added = true;
+        // Enough new hooks to make the list move its storage while the outer one runs.
+        for (int i = 0; i < 64; ++i)
+            Engine::AddHook(Engine::Phase::EndOfFrame, [i] {
+                if (hookLog && i == 63) hookLog->push_back("inner");
+            });
+    });
+    Tick();
+    Tick();
+    hookLog = nullptr;
+    EXPECT_THAT(ran, ElementsAre("outer", "inner", "outer", "inner"));
+}
