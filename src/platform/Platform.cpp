@@ -26,6 +26,7 @@ void InstallPlatform() {
 
     Engine::AddHook(Engine::Phase::Input, [] { Input::BeginFrame(); });
     Engine::AddHook(Engine::Phase::Input, [] { EventSystem::Process(); });
+    Engine::AddHook(Engine::Phase::Input, [] { Device::UpdateMediaVolume(); });
     // Answers arrive with the input: never blocking, callbacks on the main thread.
     Engine::AddHook(Engine::Phase::Input, [] { Http::Poll(0); });
     Physics::Install();

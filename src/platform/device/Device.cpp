@@ -4,13 +4,16 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 #include <utility>
 
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/TextTrim.h"
+#include "platform/device/SoundServerVolume.h"
 #include "platform/device/Uuid.h"
+#include "platform/input/Input.h"
 #include "platform/json/Json.h"
 #include "platform/storage/AtomicFile.h"
 
@@ -27,6 +30,9 @@ constexpr size_t kMaxOsReleaseBytes = 64 * 1024;
 constexpr size_t kMaxReleaseLength = 64;
 // The id file holds one UUID and a newline; a larger file is damaged and is not read whole.
 constexpr size_t kMaxIdFileBytes = 256;
+
+// Stopped by Reset, so no server thread outlives a test or the run.
+std::unique_ptr<SoundServerVolume> gSoundServer;
 
 std::string_view StripQuotes(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -111,11 +117,75 @@ void Device::SetHapticHook(std::function<void()> hook) {
     hapticHook_ = std::move(hook);
 }
 
+float Device::mediaVolumeFraction() {
+    return static_cast<float>(mediaVolume_) / static_cast<float>(maxMediaVolume_);
+}
+
 void Device::SetMediaVolume(int steps) {
-    const int clamped = std::clamp(steps, 0, kMaxMediaVolume);
+    const int clamped = std::clamp(steps, 0, maxMediaVolume_);
     if (clamped == mediaVolume_) return;
     mediaVolume_ = clamped;
     onMediaVolumeChanged.Invoke(clamped);
+}
+
+const char* Device::volumeSourceName() {
+    switch (volumeSource_) {
+        case VolumeSource::Simulated:
+            return "the simulated volume keys";
+        case VolumeSource::SoundServer:
+            return "the sound server";
+        case VolumeSource::Scripted:
+            break;
+    }
+    return "the command line";
+}
+
+void Device::ScriptMediaVolume(int steps, int maximum) {
+    gSoundServer.reset();
+    volumeSource_ = VolumeSource::Scripted;
+    maxMediaVolume_ = std::clamp(maximum, 0, kMaxScriptedMediaVolume);
+    SetMediaVolume(steps);
+}
+
+void Device::UseSimulatedMediaVolume() {
+    gSoundServer.reset();
+    volumeSource_ = VolumeSource::Simulated;
+    maxMediaVolume_ = kMaxMediaVolume;
+    SetMediaVolume(kSimulatedStartVolume);
+}
+
+bool Device::UseSoundServerMediaVolume(int timeoutMs) {
+    if (!SoundServerVolume::ServerLikely()) {
+        Log::Info("media volume: no sound server here");
+        return false;
+    }
+    auto server = std::make_unique<SoundServerVolume>();
+    std::string error;
+    if (!server->Start(nullptr, timeoutMs, &error)) {
+        Log::Info("media volume: " + error);
+        return false;
+    }
+    gSoundServer = std::move(server);
+    volumeSource_ = VolumeSource::SoundServer;
+    maxMediaVolume_ = kSoundServerMaxVolume;
+    SetMediaVolume(gSoundServer->percent());
+    Log::Info("media volume: the sound server's default output, " + std::to_string(mediaVolume_) + "%");
+    return true;
+}
+
+void Device::UpdateMediaVolume() {
+    switch (volumeSource_) {
+        case VolumeSource::Simulated:
+            if (Input::GetKeyDown(KeyCode::VolumeUp)) SetMediaVolume(mediaVolume_ + 1);
+            if (Input::GetKeyDown(KeyCode::VolumeDown)) SetMediaVolume(mediaVolume_ - 1);
+            break;
+        case VolumeSource::SoundServer:
+            // The last reading stays when the server goes away: better than a made-up value.
+            if (gSoundServer && gSoundServer->percent() >= 0) SetMediaVolume(gSoundServer->percent());
+            break;
+        case VolumeSource::Scripted:
+            break;
+    }
 }
 
 void Device::Quit() {
@@ -129,7 +199,10 @@ void Device::Reset() {
     advertisingIdFile_.clear();
     hapticCount_ = 0;
     hapticHook_ = nullptr;
-    mediaVolume_ = 10;
+    gSoundServer.reset();
+    volumeSource_ = VolumeSource::Scripted;
+    mediaVolume_ = kSimulatedStartVolume;
+    maxMediaVolume_ = kMaxMediaVolume;
     onMediaVolumeChanged.Clear();
 }
 

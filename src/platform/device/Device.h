@@ -1,6 +1,8 @@
 // The phone around the game: identity strings, the media volume, haptics and quitting.
 // Headless and in tests the identity is scripted; a game run takes it from this machine
-// (UseDesktopIdentity). The desktop maps volume keys to SetMediaVolume.
+// (UseDesktopIdentity). The media volume comes from one source chosen at start: scripted
+// (headless, tests), the sound server's default output (read only: the game never changes it),
+// or a simulated one the window's volume keys move.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -44,11 +46,37 @@ class Device {
     // Null to remove it; Reset removes it too.
     static void SetHapticHook(std::function<void()> hook);
 
-    // Steps 0..kMaxMediaVolume; out-of-range values are clamped.
+    // Where the media volume comes from.
+    enum class VolumeSource { Scripted, Simulated, SoundServer };
+    // The bound on a scripted maximum (headless --media-volume).
+    static constexpr int kMaxScriptedMediaVolume = 1000;
+    static constexpr int kSimulatedStartVolume = 10;
+    // The sound server's volume in percent of its nominal level.
+    static constexpr int kSoundServerMaxVolume = 100;
+
+    // Steps 0..maxMediaVolume(); out-of-range values are clamped.
     static int mediaVolume() { return mediaVolume_; }
+    static int maxMediaVolume() { return maxMediaVolume_; }
+    // mediaVolume / maxMediaVolume. A maximum of 0 gives NaN (or infinity), which compares false
+    // with any threshold: callers that ask "below x?" take it as loud enough.
+    static float mediaVolumeFraction();
     static void SetMediaVolume(int steps);
     // Raised with the new step count when it changes.
     static inline Event<int> onMediaVolumeChanged;
+
+    static VolumeSource volumeSource() { return volumeSource_; }
+    static const char* volumeSourceName();
+    // Scripted steps out of a maximum (both clamped to 0..kMaxScriptedMediaVolume, steps to the
+    // maximum); the source stays scripted.
+    static void ScriptMediaVolume(int steps, int maximum);
+    // The window without a sound server: kMaxMediaVolume steps from kSimulatedStartVolume,
+    // moved one step per VolumeUp or VolumeDown key.
+    static void UseSimulatedMediaVolume();
+    // The sound server's default output, read on a thread of its own and taken over once a frame.
+    // False (the source unchanged) when no server answers within timeoutMs.
+    static bool UseSoundServerMediaVolume(int timeoutMs);
+    // Once a frame, in the input phase: the simulated keys, or the server's latest reading.
+    static void UpdateMediaVolume();
 
     // Asks the application to end after this frame.
     static void Quit();
@@ -59,7 +87,9 @@ class Device {
     static inline std::filesystem::path advertisingIdFile_;  // empty: the id is scripted
     static inline int hapticCount_ = 0;
     static inline std::function<void()> hapticHook_;
-    static inline int mediaVolume_ = 10;
+    static inline int mediaVolume_ = kSimulatedStartVolume;
+    static inline int maxMediaVolume_ = kMaxMediaVolume;
+    static inline VolumeSource volumeSource_ = VolumeSource::Scripted;
 };
 
 }  // namespace engine
