@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
+#include "platform/device/Device.h"
 #include "services/backend/ServiceSettings.h"
 
 namespace tumbleguard {
@@ -24,7 +26,32 @@ const std::string kVersionText = std::string("tumbleguard ") + TG_VERSION;
 const CLI::Validator kHttpUrl(
     [](std::string& url) { return Nembra::OrvDigital::ServiceSettings::UrlProblem(url); }, "URL");
 
+// Digits only, and few enough that no overflow is possible; false otherwise.
+bool ParseSmallNumber(std::string_view digits, int* value) {
+    if (digits.empty() || digits.size() > 4) return false;
+    int v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    *value = v;
+    return true;
+}
+
 }  // namespace
+
+bool ParseMediaVolume(const std::string& text, int* steps, int* maximum) {
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos) return false;
+    const std::string_view all(text);
+    int s = 0, m = 0;
+    if (!ParseSmallNumber(all.substr(0, slash), &s) || !ParseSmallNumber(all.substr(slash + 1), &m))
+        return false;
+    if (m > engine::Device::kMaxScriptedMediaVolume || s > m) return false;
+    *steps = s;
+    *maximum = m;
+    return true;
+}
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     Options o;
@@ -71,6 +98,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--replay", o.replayFile,
                    "Play a recorded run back and check that each level ends as recorded (exit 1 if not)");
 
+    std::string mediaVolume;
+    auto* mediaVolumeOpt =
+        app.add_option("--media-volume", mediaVolume,
+                       "The device's media volume as STEP/MAX, e.g. 4/15 (default: the sound server's in a "
+                       "window, else 10/15)");
+
     app.add_option("--check-config", o.checkConfig,
                    "Read a remote configuration document as the game would, show its decisions, and exit");
     app.add_option("--check-vast", o.checkVast,
@@ -104,6 +137,16 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         o.windowWidth = w;
         o.windowHeight = h;
         o.windowSizeGiven = true;
+    }
+    if (*mediaVolumeOpt) {
+        if (!ParseMediaVolume(mediaVolume, &o.mediaVolumeSteps, &o.mediaVolumeMax)) {
+            out.exitCode = 2;
+            out.message =
+                "tumbleguard: --media-volume: expected STEP/MAX with 0 <= STEP <= MAX <= 1000, found '" +
+                mediaVolume + "' (see --help)\n";
+            return out;
+        }
+        o.mediaVolumeGiven = true;
     }
     if (!o.screenshot.empty() && o.headless) {
         out.exitCode = 2;

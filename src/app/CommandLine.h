@@ -31,6 +31,11 @@ struct Options {
     std::string checkVast;     // a VAST ad document to check instead of playing
     std::string recordFile;    // write the run's seed and input per step here
     std::string replayFile;    // play this recording back instead of taking input
+    // The device's media volume as steps out of a maximum; when not given, a window reads the
+    // sound server's (or simulates one) and headless runs take the default.
+    bool mediaVolumeGiven = false;
+    int mediaVolumeSteps = 10;
+    int mediaVolumeMax = 15;
 };
 
 struct ParseOutcome {
@@ -40,6 +45,8 @@ struct ParseOutcome {
 };
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv);
+// "STEP/MAX" with 0 <= STEP <= MAX <= 1000, digits only; false when it is not that.
+bool ParseMediaVolume(const std::string& text, int* steps, int* maximum);
 std::string DefaultDataDir();
 
 }  // namespace tumbleguard

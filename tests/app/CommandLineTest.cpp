@@ -145,3 +145,51 @@ TEST(CommandLineReplay, AReplayWithoutADataFolderLeavesTheSavedProgressAlone) {
     ASSERT_TRUE(play.options) << play.message;
     EXPECT_FALSE(play.options->dataDir.empty());
 }
+
+// --media-volume: steps out of a maximum, bounded, and a bad value names the option.
+TEST(CommandLineMediaVolume, StepsOverAMaximumWithinBounds) {
+    struct Case {
+        const char* value;
+        bool accepted;
+        int steps, maximum;
+    } cases[] = {
+        {"4/15", true, 4, 15},
+        {"0/0", true, 0, 0},
+        {"1000/1000", true, 1000, 1000},
+        {"0/15", true, 0, 15},
+        {"3/10", true, 3, 10},
+        {"16/15", false, 0, 0},
+        {"1/1001", false, 0, 0},
+        {"-1/15", false, 0, 0},
+        {"4", false, 0, 0},
+        {"4/", false, 0, 0},
+        {"/15", false, 0, 0},
+        {"4/15/2", false, 0, 0},
+        {" 4/15", false, 0, 0},
+        {"4/15x", false, 0, 0},
+        {"+4/15", false, 0, 0},
+        {"99999999999/1", false, 0, 0},
+        {"", false, 0, 0},
+        {"4.5/15", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto out = Parse({"--headless", "--frames", "1", "--media-volume", c.value});
+        ASSERT_EQ(out.options.has_value(), c.accepted) << out.message;
+        if (c.accepted) {
+            EXPECT_TRUE(out.options->mediaVolumeGiven);
+            EXPECT_EQ(out.options->mediaVolumeSteps, c.steps);
+            EXPECT_EQ(out.options->mediaVolumeMax, c.maximum);
+        } else {
+            EXPECT_EQ(out.exitCode, 2);
+            EXPECT_NE(out.message.find("--media-volume"), std::string::npos) << out.message;
+            EXPECT_EQ(out.message.find('\n'), out.message.size() - 1) << out.message;
+        }
+    }
+    auto none = Parse({"--headless", "--frames", "1"});
+    ASSERT_TRUE(none.options);
+    EXPECT_FALSE(none.options->mediaVolumeGiven);
+    EXPECT_EQ(none.options->mediaVolumeSteps, 10);
+    EXPECT_EQ(none.options->mediaVolumeMax, 15);
+    EXPECT_FALSE(Parse({"--headless", "--frames", "1", "--media-volume"}).options);
+}
