@@ -35,6 +35,7 @@
 #include "platform/render/NullRenderBackend.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/storage/PlayerPrefs.h"
+#include "platform/ui/MediaVolumeIndicator.h"
 #include "scene/GameData.h"
 #include "scene/GameScenes.h"
 #include "scene/LevelPreview.h"
@@ -267,6 +268,21 @@ int RunFrames(const Options& options, float stepSeconds, engine::DesktopFrontEnd
     return shotOk ? rc : 1;
 }
 
+// How long the window waits at start for the sound server's first volume reading.
+constexpr int kSoundServerTimeoutMs = 500;
+
+// The device's media volume: as named on the command line; else, in a window, the sound
+// server's output, or without one a simulated volume the keys move, shown on screen.
+void ChooseMediaVolume(const Options& options, bool window) {
+    if (options.mediaVolumeGiven || !window) {
+        engine::Device::ScriptMediaVolume(options.mediaVolumeSteps, options.mediaVolumeMax);
+        return;
+    }
+    if (engine::Device::UseSoundServerMediaVolume(kSoundServerTimeoutMs)) return;
+    engine::Device::UseSimulatedMediaVolume();
+    engine::MediaVolumeIndicator::Build();
+}
+
 // The service settings file, with the command line's overrides over it. False, after one line
 // on the terminal, when the file is bad: the game must not start talking to the wrong hosts.
 bool LoadServiceSettings(const Options& options) {
@@ -442,6 +458,7 @@ int RunGame(const Options& given) {
         if (replayer)
             engine::Screen::SetSize(replayer->recording().screenWidth, replayer->recording().screenHeight);
         if (!openRecording(options.fixedDt)) return 1;
+        ChooseMediaVolume(options, false);
         engine::SceneManager::LoadSceneNow(firstScene);
         const int rc = RunFrames(options, options.fixedDt, nullptr, recording, replaying);
         // A headless run is scripted: its caller must learn that the progress it made is gone.
@@ -464,6 +481,7 @@ int RunGame(const Options& given) {
     engine::Application::isHeadless = false;
     const float stepSeconds = replayer ? options.fixedDt : engine::Engine::kFixedStep;
     if (!openRecording(stepSeconds)) return 1;
+    ChooseMediaVolume(options, true);
     engine::SceneManager::LoadSceneNow(firstScene);
     const int rc = RunFrames(options, stepSeconds, &frontEnd, recording, replaying);
     // The game saves as it pauses, while its window and sound are still there.

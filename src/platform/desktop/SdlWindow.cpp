@@ -46,6 +46,7 @@ KeyCode TranslateKey(SDL_Keycode k) {
             return KeyCode::VolumeDown;
         case SDLK_PLUS:
         case SDLK_KP_PLUS:
+        case SDLK_EQUALS:  // the unshifted key under '+'
             return KeyCode::VolumeUp;
         case SDLK_MINUS:
         case SDLK_KP_MINUS:

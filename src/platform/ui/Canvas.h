@@ -28,6 +28,9 @@ class Canvas : public Component {
 
     RenderMode renderMode = RenderMode::ScreenSpace;
     int sortingOrder = 0;  // higher draws later and takes the pointer first
+    // Drawn over the game without being part of it (the volume indicator): the scene's
+    // fingerprint leaves it out, so a run hashes alike with and without it.
+    bool overlay = false;
     glm::vec2 referenceResolution{1080.f, 1920.f};
     ScaleMatch match = ScaleMatch::Expand;
 
