@@ -1,11 +1,8 @@
 // Sound bodies decoded in memory: the formats an ad comes in, the limits, damaged bodies, and
 // a decoded ad playing headless for its true length whatever the listener does.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,37 +14,18 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/core/GameObject.h"
-#include "support/ScopedTempDir.h"
+#include "support/EncodedTone.h"
 
 using engine::AudioDecoder;
 
 namespace {
 
-constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-constexpr int kOgg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int kMp3 = engine::test::kMp3Format;
+constexpr int kOgg = engine::test::kOggFormat;
+constexpr int kWav = engine::test::kWavFormat;
 
-// A 440 Hz tone of `seconds` in the given format, as the bytes a download would bring.
 std::string Encode(int format, int channels, int rate, double seconds) {
-    engine::test::ScopedTempDir dir("decode");
-    const auto file = dir.Path() / "tone";
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = rate;
-    info.format = format;
-    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
-    if (!f) return {};
-    const auto frames = static_cast<sf_count_t>(seconds * rate);
-    std::vector<float> data(static_cast<size_t>(frames * channels));
-    for (sf_count_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            data[static_cast<size_t>(i * channels + c)] =
-                0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * double(i) / rate));
-    sf_writef_float(f, data.data(), frames);
-    sf_close(f);
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return engine::test::EncodedTone(format, channels, rate, seconds);
 }
 
 float Peak(const engine::AudioClip& clip) {

@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "EngineFixture.h"
+#include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/desktop/OpenAlDevice.h"
+#include "support/EncodedTone.h"
 
 namespace {
 
@@ -88,6 +90,26 @@ TEST_F(OpenAlDeviceTest, VolumePitchAndLoopFollowTheSourceAndListener) {
     source->mute = true;
     Frames(1);
     EXPECT_NEAR(State().gain, 0.f, 1e-6f);
+}
+
+// A downloaded ad: a stereo MP3 decoded in memory uploads and plays over a paused, silenced
+// listener at its own volume.
+TEST_F(OpenAlDeviceTest, DecodedAdPlaysThroughTheListenersPauseAndVolume) {
+    std::string error;
+    source->clip = engine::AudioDecoder::Decode(
+        "ad", engine::test::EncodedTone(engine::test::kMp3Format, 2, 44100, 1.0), &error);
+    ASSERT_TRUE(source->clip) << error;
+    source->ignoreListenerPause = true;
+    source->ignoreListenerVolume = true;
+    source->volume = 0.7f;
+    AudioListener::pause = true;
+    AudioListener::volume = 0.f;
+    source->Play();
+    Frames(2);
+    OpenAlDevice::VoiceState s = State();
+    ASSERT_TRUE(has) << "the decoded clip got a voice with samples";
+    EXPECT_TRUE(s.playing);
+    EXPECT_NEAR(s.gain, 0.7f, 1e-4f);
 }
 
 TEST_F(OpenAlDeviceTest, ListenerPauseHoldsVoicesUnlessTheSourceIgnoresIt) {
