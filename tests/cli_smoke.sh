@@ -37,7 +37,7 @@ for bad in "--frames -3" "--fixed-dt 0" "--no-such-flag" "--seed banana" "--open
            "--open-panel shop --autoplay" "--backend ftp://127.0.0.1" "--backend https://" \
            "--ca-file $tmp/no-such-ca.pem" "--settings $tmp/no-such-settings.json" \
            "--replay $tmp/any.rec --autoplay" "--replay $tmp/any.rec --seed 3" "--replay $tmp/any.rec --frames 9" \
-           "--record $tmp/any.rec --open-panel shop"; do
+           "--record $tmp/any.rec --open-panel shop" "--media-volume 16/15" "--media-volume 4"; do
   # shellcheck disable=SC2086
   "$bin" --headless $bad --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err"
   rc=$?
