@@ -77,6 +77,7 @@ TEST(AudioDecoder, RefusesBodiesBeyondItsLimitsOrNotSound) {
         {"too slow a rate", Encode(kWav, 1, 4000, 0.1), "4000 Hz"},
         {"too fast a rate", Encode(kWav, 1, 200000, 0.01), "200000 Hz"},
         {"over ten minutes", Encode(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, 600.5), "ten minutes"},
+        {"an mp3 over ten minutes", Encode(kMp3, 1, 8000, 600.5), "ten minutes"},
         {"a header and no audio", Encode(kWav, 1, 8000, 0.0), "no audio"},
     };
     for (const Case& c : cases) {

@@ -100,8 +100,10 @@ std::shared_ptr<AudioClip> AudioDecoder::Decode(std::string name, std::string_vi
         return Refuse(error, name, problem);
     }
     const sf_count_t maxFrames = static_cast<sf_count_t>(kMaxSeconds * info.samplerate);
-    // Some decoders (MP3) only estimate the length up front, so the count is checked as it grows.
-    if (info.frames > maxFrames) {
+    // An MP3's length up front is only an estimate (from its first frame's bit rate), so it is
+    // not refused on that; every format's count is checked again as it grows.
+    const bool lengthKnown = (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
+    if (lengthKnown && info.frames > maxFrames) {
         sf_close(file);
         return Refuse(error, name, "longer than ten minutes");
     }
