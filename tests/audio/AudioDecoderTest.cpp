@@ -18,6 +18,13 @@
 
 using engine::AudioDecoder;
 
+// libsndfile 1.2.0 leaks the Vorbis header state of an Ogg stream it fails to open (a few KB per
+// damaged body, inside the library); the leak checker of the sanitizer build is told so here,
+// next to the test that feeds it such bodies.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:vorbis_info_init\n";
+}
+
 namespace {
 
 constexpr int kMp3 = engine::test::kMp3Format;
