@@ -67,7 +67,7 @@ class Device {
     static VolumeSource volumeSource() { return volumeSource_; }
     static const char* volumeSourceName();
     // Scripted steps out of a maximum (both clamped to 0..kMaxScriptedMediaVolume, steps to the
-    // maximum); the source stays scripted.
+    // maximum); the source becomes the scripted one.
     static void ScriptMediaVolume(int steps, int maximum);
     // The window without a sound server: kMaxMediaVolume steps from kSimulatedStartVolume,
     // moved one step per VolumeUp or VolumeDown key.
