@@ -86,6 +86,8 @@ TEST(AudioDecoder, RefusesBodiesBeyondItsLimitsOrNotSound) {
         {"over ten minutes", Encode(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, 600.5), "ten minutes"},
         {"an mp3 over ten minutes", Encode(kMp3, 1, 8000, 600.5), "ten minutes"},
         {"a header and no audio", Encode(kWav, 1, 8000, 0.0), "no audio"},
+        {"more samples than a clip holds", Encode(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 192000, 90.0),
+         "more samples"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -119,6 +119,10 @@ std::shared_ptr<AudioClip> AudioDecoder::Decode(std::string name, std::string_vi
             return Refuse(error, name, "longer than ten minutes");
         }
         AppendFrames(block, got, info.channels, samples);
+        if (samples.size() > kMaxDecodedSamples) {
+            sf_close(file);
+            return Refuse(error, name, "more samples than a clip may hold");
+        }
     }
     const int decodeError = sf_error(file);
     const std::string decodeReason = decodeError ? sf_strerror(file) : "";

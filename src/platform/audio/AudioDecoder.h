@@ -16,11 +16,14 @@ class AudioDecoder {
     static constexpr int kMaxChannels = 8;
     static constexpr int kMinSampleRate = 8000;
     static constexpr int kMaxSampleRate = 192000;
+    // Decoded floats kept at most (128 MiB): ten minutes at the highest rate in stereo would be
+    // nearly a gigabyte, from a body a compressor can make tiny.
+    static constexpr size_t kMaxDecodedSamples = size_t{32} << 20;
 
     // The whole body decoded to float PCM; more than two channels are mixed down to mono, as
     // the sound device plays mono and stereo only. Null, with *error (when given) saying why,
     // for an empty, damaged or unknown body, or one beyond the limits above: longer than ten
-    // minutes, more than eight channels, a sample rate outside 8 to 192 kHz.
+    // minutes or kMaxDecodedSamples, more than eight channels, a sample rate outside 8 to 192 kHz.
     static std::shared_ptr<AudioClip> Decode(std::string name, std::string_view bytes, std::string* error);
 };
 
