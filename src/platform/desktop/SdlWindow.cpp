@@ -8,6 +8,10 @@
 #include "platform/core/Log.h"
 #include "platform/desktop/GlMultisample.h"
 #include "platform/input/Input.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/Utf8.h"
 
 namespace engine {
 namespace {
@@ -113,6 +117,8 @@ bool SdlWindow::Open(const Options& o) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
+    SDL_StopTextInput();  // until a text field takes the focus
+    textInputOn_ = false;
     vsync_ = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (o.vsync && !vsync_) Log::Info("vsync unavailable; frames are paced by the clock");
     int samples = 0;
@@ -156,7 +162,45 @@ void SdlWindow::ToggleFullscreen() {
     RefreshSize();
 }
 
+// Text input (and an input method's window, placed under the field) only while a field has
+// the focus: SDL starts it with the window, when every key would also be text.
+void SdlWindow::SyncTextInput() {
+    TextInput* field = EventSystem::focused();
+    if ((field != nullptr) != textInputOn_) {
+        textInputOn_ = field != nullptr;
+        if (textInputOn_) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+            Input::SetComposition("");
+        }
+    }
+    UiNode node;
+    if (!field || !UiLayout::Resolve(field->transform(), node)) return;
+    int winW = 1, winH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    const float sx = float(winW) / float(drawableWidth_ > 0 ? drawableWidth_ : 1);
+    const float sy = float(winH) / float(drawableHeight_ > 0 ? drawableHeight_ : 1);
+    SDL_Rect r;
+    r.x = int(node.screenRect.min.x * sx);
+    r.y = int((float(drawableHeight_) - node.screenRect.max().y) * sy);
+    r.w = int(node.screenRect.size.x * sx);
+    r.h = int(node.screenRect.size.y * sy);
+    SDL_SetTextInputRect(&r);
+}
+
+// The clipboard arrives in the field as typing does, bounded, cut at a character's end.
+void SdlWindow::Paste() {
+    char* clip = SDL_GetClipboardText();
+    if (!clip) return;
+    std::string text(clip);
+    SDL_free(clip);
+    if (text.size() > kMaxPasteBytes) text = Utf8::Sanitize(std::string_view(text).substr(0, kMaxPasteBytes));
+    if (!text.empty()) Input::InjectText(text);
+}
+
 bool SdlWindow::PumpEvents() {
+    SyncTextInput();
     int winW = 1, winH = 1;
     SDL_GetWindowSize(window_, &winW, &winH);
     // Mouse events come in window points; the engine works in drawable pixels, y up.
@@ -208,16 +252,32 @@ bool SdlWindow::PumpEvents() {
                     activeFinger_ = -1;
                 }
                 break;
-            case SDL_KEYDOWN:
+            case SDL_KEYDOWN: {
+                const SDL_Keycode sym = e.key.keysym.sym;
+                const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+                if (textInputOn_ &&
+                    ((ctrl && sym == SDLK_v) || ((e.key.keysym.mod & KMOD_SHIFT) && sym == SDLK_INSERT)))
+                    Paste();
                 if (e.key.repeat) break;
-                if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
-                if (KeyCode k = TranslateKey(e.key.keysym.sym); k != KeyCode::None) Input::InjectKeyDown(k);
+                if (sym == SDLK_F11) ToggleFullscreen();
+                const KeyCode k = TranslateKey(sym);
+                // While a field takes text, a letter, digit or space is typing, not a shortcut.
+                const bool typing = textInputOn_ && !ctrl && (e.key.keysym.mod & KMOD_ALT) == 0 &&
+                                    ((k >= KeyCode::A && k <= KeyCode::Z) ||
+                                     (k >= KeyCode::Alpha0 && k <= KeyCode::Alpha9) || k == KeyCode::Space);
+                if (k != KeyCode::None && !typing) Input::InjectKeyDown(k);
                 break;
+            }
             case SDL_KEYUP:
                 if (KeyCode k = TranslateKey(e.key.keysym.sym); k != KeyCode::None) Input::InjectKeyUp(k);
                 break;
             case SDL_TEXTINPUT:
                 Input::InjectText(e.text.text);
+                Input::SetComposition("");
+                break;
+            case SDL_TEXTEDITING:
+                // Composition in progress; what it commits comes as SDL_TEXTINPUT.
+                if (textInputOn_) Input::SetComposition(e.edit.text);
                 break;
             default:
                 break;

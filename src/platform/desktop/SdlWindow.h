@@ -41,8 +41,13 @@ class SdlWindow {
     // Seconds since the previous call, from the real clock.
     float FrameSeconds();
 
+    // Longest clipboard text a paste hands to a text field (the field's own limit cuts further).
+    static constexpr size_t kMaxPasteBytes = 4096;
+
   private:
     void RefreshSize();
+    void SyncTextInput();
+    void Paste();
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
@@ -52,6 +57,7 @@ class SdlWindow {
     bool vsync_ = false;
     unsigned long long lastCounter_ = 0;
     long long activeFinger_ = -1;
+    bool textInputOn_ = false;
 };
 
 }  // namespace engine

@@ -73,6 +73,7 @@ void Input::Reset() {
     keysDown_.clear();
     keysHeld_.clear();
     typed_.clear();
+    composition_.clear();
     position_ = {0.f, 0.f};
     down_ = held_ = up_ = false;
 }

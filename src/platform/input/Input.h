@@ -71,6 +71,10 @@ class Input {
     static bool GetKey(KeyCode key);
     // Characters typed this frame (for text fields).
     static const std::string& inputString() { return typed_; }
+    // What an input method is composing and has not typed yet (empty when nothing is): the
+    // focused text field shows it after its text. Set by the window as it changes.
+    static const std::string& compositionString() { return composition_; }
+    static void SetComposition(const std::string& utf8) { composition_ = utf8; }
 
     // Backends and tests feed events; they take effect at the next frame's sampling.
     static void InjectPointerDown(glm::vec2 pixels);
@@ -102,6 +106,7 @@ class Input {
     static inline std::vector<KeyCode> keysDown_;
     static inline std::vector<KeyCode> keysHeld_;
     static inline std::string typed_;
+    static inline std::string composition_;
     static inline glm::vec2 position_{0.f};
     static inline bool down_ = false, held_ = false, up_ = false;
 };

@@ -47,9 +47,17 @@ void TextInput::OnPointerUp(glm::vec2, bool over) {
     if (over) ActivateInputField();
 }
 
+void TextInput::SetFocusedFlag(bool on) {
+    focused_ = on;
+    if (!on && !composition_.empty()) {
+        composition_.clear();
+        UpdateLabel();
+    }
+}
+
 void TextInput::OnDisable() {
     // Dropped quietly: handlers of onEndEdit may reach objects that are going away with this one.
-    focused_ = false;
+    SetFocusedFlag(false);
     Selectable::OnDisable();
 }
 
@@ -69,18 +77,23 @@ void TextInput::ProcessKeyboard() {
     }
     if (Input::GetKeyDown(KeyCode::Backspace)) Utf8::PopBack(next);
 
+    const bool compositionChanged = Input::compositionString() != composition_;
+    if (compositionChanged) composition_ = Input::compositionString();
+
     Ref<TextInput> self(this);  // a change handler may take the field away
     if (next != text_) {
         text_ = std::move(next);
         UpdateLabel();
         onValueChanged.Invoke(text_);
+    } else if (compositionChanged) {
+        UpdateLabel();
     }
     if (self && Input::GetKeyDown(KeyCode::Return)) DeactivateInputField();
 }
 
 void TextInput::UpdateLabel() {
-    if (Text* t = textComponent.Get()) t->text = text_;
-    if (Graphic* p = placeholder.Get()) p->SetEnabled(text_.empty());
+    if (Text* t = textComponent.Get()) t->text = text_ + Utf8::Sanitize(composition_);
+    if (Graphic* p = placeholder.Get()) p->SetEnabled(text_.empty() && composition_.empty());
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // A one-line text field. A click focuses it; while focused it takes the characters typed each
-// frame, Backspace deletes the last character and Return ends the edit. The caret stays at the
-// end. Lengths are counted in code points, so an accented letter or an emoji counts once.
+// frame (a paste arrives as typing, through the same filter and limit), Backspace deletes the
+// last character and Return ends the edit. The caret stays at the end; an input method's text
+// still being composed shows after it without being part of the text. Lengths are counted in
+// code points, so an accented letter or an emoji counts once.
 #pragma once
 #include <functional>
 #include <string>
@@ -46,10 +48,11 @@ class TextInput : public Selectable {
 
   private:
     friend class EventSystem;
-    void SetFocusedFlag(bool on) { focused_ = on; }
+    void SetFocusedFlag(bool on);
     bool Assign(const std::string& text, bool notify);
     void UpdateLabel();
     std::string text_;
+    std::string composition_;  // shown while focused only
     bool focused_ = false;
 };
 
