@@ -23,9 +23,11 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/UiLayout.h"
 #include "scene/Layers.h"
 #include "services/backend/API_Manager.h"
+#include "services/leaderboard/CheckScoreEligibility.h"
 #include "squad/Runner.h"
 #include "squad/SquadController.h"
 #include "squad/SquadFormation.h"
@@ -41,9 +43,17 @@ constexpr int kPanelSettleFrames = 90;  // let a panel's entrance animation fini
 constexpr int kCoinsStableFrames = 45;  // the coin flight is over when the balance stops moving
 constexpr double kFinishGraceSeconds = 60.0;
 constexpr int kRewardWaitFrames = 900;  // give up waiting for reward coins after 15 s
+constexpr const char* kBotName = "Autoplay";
 
 SquadController* FindSquad() {
     return engine::FindObjectOfType<SquadController>();
+}
+
+// The screen centre of an element's rectangle, if it is laid out.
+std::optional<glm::vec2> ElementCenter(engine::Transform* t) {
+    engine::UiNode node;
+    if (t && engine::UiLayout::Resolve(t, node)) return node.screenRect.center();
+    return std::nullopt;
 }
 
 // The screen centre of a live, visible button with this object name.
@@ -245,10 +255,37 @@ float AutoplayBot::ChooseLaneX(const RoadSighting& road, float squadZ, int runne
 }
 
 void AutoplayBot::Click(const std::string& buttonName) {
-    std::optional<glm::vec2> at = ButtonCenter(buttonName);
-    if (!at) return;
-    engine::Input::InjectPointerDown(*at);
-    pendingRelease_ = *at;
+    if (std::optional<glm::vec2> at = ButtonCenter(buttonName)) ClickAt(*at);
+}
+
+void AutoplayBot::ClickAt(glm::vec2 at) {
+    engine::Input::InjectPointerDown(at);
+    pendingRelease_ = at;
+}
+
+// A new best opens the name entry over the level-complete panel: focus the field, type a name
+// unless the last one is already there, submit. True while the entry is open.
+bool AutoplayBot::EnterName() {
+    const auto* check = Nembra::OrvDigital::CheckScoreEligibility::instance.Get();
+    const engine::GameObject* entry = check ? check->EnterName.Get() : nullptr;
+    engine::TextInput* field = check ? check->nameinput.Get() : nullptr;
+    if (!entry || !entry->activeInHierarchy() || !field) {
+        nameTyped_ = false;
+        return false;
+    }
+    if (field->text().empty() && !nameTyped_) {
+        if (!field->isFocused()) {
+            if (auto at = ElementCenter(field->transform())) ClickAt(*at);
+        } else {
+            engine::Input::InjectText(kBotName);
+            nameTyped_ = true;
+        }
+    } else if (!field->text().empty()) {
+        Click("SubmitNameButton");
+    } else {
+        Click("LaterButton");  // the field took none of it
+    }
+    return true;
 }
 
 void AutoplayBot::BeforeFrame() {
@@ -279,6 +316,7 @@ void AutoplayBot::BeforeFrame() {
             }
             break;
         case Phase::LevelEnded:
+            if (EnterName()) break;  // it covers the next button
             // After a completed level the reward flies in first; the next click waits for it
             // (a flight cut short by the reload would still be paid, but the player would not wait).
             if (phaseFrames_ > kPanelSettleFrames && coinsStableFrames_ > kCoinsStableFrames &&

@@ -85,6 +85,8 @@ class AutoplayBot {
     enum class Phase { WaitForMenu, Playing, AfterFinish, LevelEnded, WaitForReload };
 
     void Click(const std::string& buttonName);
+    void ClickAt(glm::vec2 at);
+    bool EnterName();
     void StartLevel();
     void Steer();
     void EndLevel(const std::string& result);
@@ -114,6 +116,7 @@ class AutoplayBot {
     glm::vec2 pressAt_{0.f};
     float clickedSquadX_ = 0.f;
     std::optional<glm::vec2> pendingRelease_;
+    bool nameTyped_ = false;
     engine::EventConnection deaths_;  // counts the runners lost, as a player watches them fall
 };
 

@@ -108,6 +108,7 @@ void BuildGameScene() {
     BuildShopScreens(data->shop, hud.ui, squad.squad);
     BuildBonus(squad, hud);
     BuildServices();
+    BuildLeaderboard();
 }
 
 }  // namespace tumbleguard

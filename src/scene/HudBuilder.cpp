@@ -178,6 +178,8 @@ void BuildMenuPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     const float rowX = look.mainButton.x * 0.5f;
     HudIconButton("ShopButton", p, "bag", "Shop", {-rowX, rowY}, ui, &Quillo::UIManager::SetShop);
     HudIconButton("SettingsButton", p, "gear", "Settings", {rowX, rowY}, ui, &Quillo::UIManager::SetSettings);
+    HudIconButton("LeaderboardButton", p, "star", "Scores", {0.f, rowY}, ui,
+                  &Quillo::UIManager::OpenLeaderboard);
 }
 
 engine::Slider* BuildProgressBar(engine::Transform* parent) {

@@ -52,6 +52,8 @@ HudParts BuildHud(const LevelData& data);
 void BuildFeedback(const HudParts& hud);
 // The backend client and the ad bridge.
 void BuildServices();
+// The leaderboard and name-entry panels with the score check, once per process.
+void BuildLeaderboard();
 // The colour wheel on the menu that key T turns to recolour the squad.
 void BuildColorWheel(const HudParts& hud);
 

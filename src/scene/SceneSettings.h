@@ -143,4 +143,29 @@ struct HudLook {
     float warningBannerTop = 420.f;  // from the top edge to the strip's centre
 };
 
+// The leaderboard's two panels, on a canvas of their own over the HUD: the top list, and the
+// name entry a new best opens.
+struct LeaderboardLook {
+    int sortingOrder = 800;  // over the HUD, under the ad overlay and the offline cover
+    glm::vec2 box{900.f, 1500.f};
+    float titleY = 640.f;  // from the box's centre
+    float listTop = 520.f;
+    float rowHeight = 92.f;
+    float rowWidth = 800.f;
+    int maxRows = 10;  // what the box holds; the backend sends its top list
+    glm::vec4 rowColor{1.f, 1.f, 1.f, 0.12f};
+    float nameShare = 0.68f;  // of the row's width; the score takes the rest
+    float closeY = -620.f;
+    glm::vec2 entryBox{900.f, 900.f};
+    float entryTitleY = 330.f;
+    float entryHintY = 200.f;
+    float fieldY = 40.f;
+    glm::vec2 field{760.f, 140.f};
+    glm::vec4 fieldColor{1.f, 1.f, 1.f, 1.f};
+    glm::vec4 placeholderColor{0.45f, 0.48f, 0.58f, 1.f};
+    float submitY = -170.f;
+    float laterY = -340.f;
+    glm::vec2 laterButton{400.f, 120.f};
+};
+
 }  // namespace tumbleguard

@@ -55,6 +55,10 @@ void CheckScoreEligibility::OpenLeaderboard() {
     if (engine::GameObject* panel = PanelLeaderboard.Get()) panel->SetActive(true);
 }
 
+void CheckScoreEligibility::CloseLeaderboard() {
+    if (engine::GameObject* panel = PanelLeaderboard.Get()) panel->SetActive(false);
+}
+
 void CheckScoreEligibility::NowCheck(int score) {
     engine::Log::Info("checking score eligibility");
     maxscored = score;

@@ -57,6 +57,8 @@ class CheckScoreEligibility : public engine::Component {
     void CloseNameEntry();
     // The menu's leaderboard button: shows the leaderboard panel.
     void OpenLeaderboard();
+    // The leaderboard panel's close control.
+    void CloseLeaderboard();
 
     // The score the open name entry would upload; empty while no entry is open.
     std::optional<int> pendingUpload() const { return entryScore_; }
