@@ -195,4 +195,40 @@ TEST_F(TextInputTest, FocusedFieldLosesFocusQuietlyWhenDeactivated) {
     EXPECT_TRUE(ends.empty());
 }
 
+// An input method's text still being composed shows after the text without being part of it,
+// is replaced by what it commits, and goes with the focus.
+TEST_F(TextInputTest, CompositionShowsAfterTheTextUntilCommittedOrTheFocusGoes) {
+    TextInput* f = MakeField();
+    f->characterLimit = 4;
+    uitest::Tap(kFieldAt);
+    Type("ab");
+    Input::SetComposition("\xE3\x81\x8B");  // か being composed
+    uitest::Tick();
+    EXPECT_EQ(f->text(), "ab");
+    EXPECT_EQ(f->textComponent->text, "ab\xE3\x81\x8B");
+    EXPECT_EQ(changes.size(), 1u) << "composing is not a change of the text";
+
+    Input::SetComposition("");
+    Type("\xE6\xBC\xA2");  // committed as 漢
+    EXPECT_EQ(f->text(), "ab\xE6\xBC\xA2");
+    EXPECT_EQ(f->textComponent->text, f->text());
+
+    Input::SetComposition("x");
+    uitest::Tick();
+    uitest::Tap({100.f, 100.f});  // a press elsewhere ends the edit
+    EXPECT_FALSE(f->isFocused());
+    EXPECT_EQ(f->textComponent->text, f->text());
+    Input::SetComposition("");
+}
+
+// A paste arrives as typing: line breaks and tabs dropped, the filter and the limit applied.
+TEST_F(TextInputTest, APasteGoesThroughTheFilterAndTheLimit) {
+    TextInput* f = MakeField();
+    f->characterLimit = 6;
+    f->onValidateInput = [](const std::string&, int, char32_t c) -> char32_t { return c == '_' ? 0 : c; };
+    uitest::Tap(kFieldAt);
+    Type("an_n\r\nbo\tbby");
+    EXPECT_EQ(f->text(), "annbob");
+}
+
 }  // namespace
