@@ -29,11 +29,11 @@ rc=$?
 # --open-panel opens the panel over the menu, as its button does, and says so in the log. Long
 # enough for the toggles' icon fades to end: routines still running at exit are reported as
 # leaks under the sanitizer build.
-for panel in shop settings; do
+for panel in shop settings leaderboard name-entry; do
   "$bin" --headless --frames 30 --open-panel "$panel" --data-dir "$tmp/panel-$panel" || fail "--open-panel $panel exited $?"
   grep -q -- "--open-panel: the $panel" "$tmp/panel-$panel/tumbleguard.log" || fail "--open-panel $panel: the panel did not open"
 done
-for bad in "--frames -3" "--fixed-dt 0" "--no-such-flag" "--seed banana" "--open-panel leaderboard" \
+for bad in "--frames -3" "--fixed-dt 0" "--no-such-flag" "--seed banana" "--open-panel trophies" \
            "--open-panel shop --autoplay" "--backend ftp://127.0.0.1" "--backend https://" \
            "--ca-file $tmp/no-such-ca.pem" "--settings $tmp/no-such-settings.json" \
            "--replay $tmp/any.rec --autoplay" "--replay $tmp/any.rec --seed 3" "--replay $tmp/any.rec --frames 9" \

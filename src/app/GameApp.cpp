@@ -43,6 +43,7 @@
 #include "services/ads/VastCheck.h"
 #include "services/backend/ConfigCheck.h"
 #include "services/backend/ServiceSettings.h"
+#include "services/leaderboard/CheckScoreEligibility.h"
 
 namespace tumbleguard {
 namespace {
@@ -57,7 +58,15 @@ bool PrepareDataDir(const std::filesystem::path& dir) {
     return true;
 }
 
-// --open-panel: the same state change the menu's shop or settings button makes. False when the
+// Whether a panel the score check holds is up.
+bool LeaderboardPanelOpen(engine::GameObject* (*pick)(const Nembra::OrvDigital::CheckScoreEligibility&)) {
+    const auto* check = Nembra::OrvDigital::CheckScoreEligibility::instance.Get();
+    const engine::GameObject* panel = check ? pick(*check) : nullptr;
+    return panel && panel->activeInHierarchy();
+}
+
+// --open-panel: the same state change the menu's shop, settings or leaderboard button makes; the
+// name entry is only shown (a submit there sends nothing: no check opened it). False when the
 // scene has no game-state manager or the panel did not open, so the caller does not report success.
 bool OpenMenuPanel(const std::string& panel) {
     Quillo::UIManager* ui = Quillo::UIManager::instance.Get();
@@ -77,6 +86,19 @@ bool OpenMenuPanel(const std::string& panel) {
         ui->SetSettings();
         if (Quillo::UIManager::gameState == Quillo::GameState::SETTINGS) {
             engine::Log::Info("--open-panel: the settings are open");
+            return true;
+        }
+    } else if (panel == "leaderboard") {
+        ui->OpenLeaderboard();
+        if (LeaderboardPanelOpen([](const auto& c) { return c.PanelLeaderboard.Get(); })) {
+            engine::Log::Info("--open-panel: the leaderboard is open");
+            return true;
+        }
+    } else if (panel == "name-entry") {
+        if (auto* check = Nembra::OrvDigital::CheckScoreEligibility::instance.Get())
+            if (engine::GameObject* entry = check->EnterName.Get()) entry->SetActive(true);
+        if (LeaderboardPanelOpen([](const auto& c) { return c.EnterName.Get(); })) {
+            engine::Log::Info("--open-panel: the name-entry is open");
             return true;
         }
     }
