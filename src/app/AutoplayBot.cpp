@@ -298,6 +298,7 @@ void AutoplayBot::BeforeFrame() {
     ++phaseFrames_;
     switch (phase_) {
         case Phase::WaitForMenu:
+            if (EnterName()) break;  // a slow answer can open it over the next menu
             if (UIManager::gameState == GameState::MENU && phaseFrames_ > 3) Click("PlayButton");
             break;
         case Phase::Playing:

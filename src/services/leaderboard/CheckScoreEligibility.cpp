@@ -93,6 +93,8 @@ void CheckScoreEligibility::CheckEligibility(const std::vector<Score>* lst, int 
     if (threshold >= score) return;
     entryScore_ = score;
     if (engine::GameObject* entry = EnterName.Get()) entry->SetActive(true);
+    // Ready for typing at once, as a text box that pops up should be.
+    if (engine::TextInput* input = nameinput.Get()) input->ActivateInputField();
 }
 
 char32_t CheckScoreEligibility::ValidateCharacter(char32_t c) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/Text.h"
+#include "platform/ui/Utf8.h"
 #include "services/leaderboard/NameText.h"
 
 namespace Nembra::OrvDigital {
@@ -14,8 +15,10 @@ void LeaderboardEntry::init(const std::string& playerName, double playerScore) {
 }
 
 std::string LeaderboardEntry::ShownName(const std::string& name) {
-    if (NameText::Utf16Length(name) <= kShownNameUnits) return name;
-    return NameText::CutToUtf16(name, kShownNameUnits) + "...";
+    // Any name the backend holds is shown, but only as well-formed text.
+    const std::string clean = engine::Utf8::Sanitize(name);
+    if (NameText::Utf16Length(clean) <= kShownNameUnits) return clean;
+    return NameText::CutToUtf16(clean, kShownNameUnits) + "...";
 }
 
 std::string LeaderboardEntry::ScoreText(double score) {

@@ -21,7 +21,8 @@ class LeaderboardEntry : public engine::Component {
 
     void init(const std::string& playerName, double playerScore);
 
-    // The name as the row shows it; a character that would be split at the cut goes whole.
+    // The name as the row shows it: malformed bytes dropped, and a character that would be split
+    // at the cut left out whole.
     static std::string ShownName(const std::string& name);
     // The score's shortest text: 37 gives "37", 2.5 gives "2.5".
     static std::string ScoreText(double score);

@@ -60,6 +60,7 @@ TEST_F(LeaderboardTest, EligibilityOpensTheEntryOnlyAboveTheBestAndTheListsLowes
             for (int s : *c.list) list.push_back(MakeScore("p", s));
         check->CheckEligibility(c.list ? &list : nullptr, c.score);
         EXPECT_EQ(EntryOpen(check), c.opens);
+        EXPECT_EQ(field->isFocused(), c.opens) << "an open entry takes typing at once";
         EXPECT_EQ(check->pendingUpload().has_value(), c.opens);
         if (c.bestAfter)
             EXPECT_EQ(engine::PlayerPrefs::GetInt(CheckScoreEligibility::KEY_MAX_SCORE, -1), *c.bestAfter);

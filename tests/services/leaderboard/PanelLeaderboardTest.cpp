@@ -154,6 +154,9 @@ TEST(LeaderboardEntryText, NamesAreCutAtTwelveUnitsWithoutSplittingACharacter) {
         {"abcdefghijk" + emoji, "abcdefghijk..."},     // the pair would be split: it goes whole
         {"abcdefghijk" + emoji + "z", "abcdefghijk..."},
         {Repeat("\xC3\xA9", 13), Repeat("\xC3\xA9", 12) + "..."},  // one unit each
+        {"ab\xFF\xC3"
+         "cd",
+         "abcd"},  // malformed bytes from the server are not shown
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
