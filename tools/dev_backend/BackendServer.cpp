@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "dev_backend/AdTags.h"
+#include "dev_backend/ByteRange.h"
 #include "dev_backend/ConnectionCloser.h"
 #include "dev_backend/FormFields.h"
 #include "dev_backend/GameDocuments.h"
@@ -26,7 +28,11 @@ constexpr std::size_t kMaxIpBytes = 64;
 constexpr std::size_t kMaxUaBytes = 256;
 constexpr std::size_t kMaxDeviceIdBytes = 128;
 constexpr const char* kAdminPath = "/admin/fault";
+constexpr const char* kAdRequestsPath = "/admin/ad-requests";
 constexpr const char* kJson = "application/json";
+constexpr std::string_view kVastPrefix = "/vast/";
+constexpr std::string_view kVastSuffix = ".xml";
+constexpr std::string_view kTrackingName = "track";
 
 // The listening socket is the library's protected member; this reaches it to deepen the
 // backlog, which the library fixes at 5, far too few for a burst of clients.
@@ -134,6 +140,37 @@ class Form {
     std::string error_;
 };
 
+// Answers a body from memory, the part a Range header asks for with 206. The library's own range
+// handling is bypassed: it promises a wrapped-around or past-the-end length for ranges that do
+// not fit the body, and then waits for bytes that never come.
+void AnswerBytes(const httplib::Request& req, httplib::Response& res,
+                 std::shared_ptr<const std::string> bytes, const std::string& contentType) {
+    const auto range = ResolveByteRange(req.ranges, bytes->size());
+    // The request object is the library's own, not const; cleared, it sends our answer as it is.
+    const_cast<httplib::Request&>(req).ranges.clear();
+    res.set_header("Accept-Ranges", "bytes");
+    const std::string total = std::to_string(bytes->size());
+    if (range.kind == ByteRange::Kind::kUnsatisfiable) {
+        res.set_header("Content-Range", "bytes */" + total);
+        return AnswerError(res, 416, "range not satisfiable");
+    }
+    std::size_t begin = 0, end = bytes->size();
+    if (range.kind == ByteRange::Kind::kPart) {
+        begin = range.begin;
+        end = range.end;
+        res.status = 206;
+        res.set_header("Content-Range",
+                       "bytes " + std::to_string(begin) + "-" + std::to_string(end - 1) + "/" + total);
+    }
+    res.set_content_provider(
+        end - begin, contentType.c_str(),
+        [bytes, begin, end](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            const std::size_t at = begin + offset;
+            if (at >= end) return false;
+            return sink.write(bytes->data() + at, std::min(length, end - at));
+        });
+}
+
 // Past the full answer's end promised, half of it sent, then the connection drops.
 void AnswerTruncated(httplib::Response& res) {
     static const std::string kPart = R"({"status":"partial","data":[1,2,3)";
@@ -210,12 +247,13 @@ class BackendServer::Listener {
 };
 
 BackendServer::BackendServer(BackendSettings settings, ScoreStore& store)
-    : settings_(std::move(settings)), store_(store) {
+    : settings_(std::move(settings)), store_(store), media_(settings_.mediaDir, settings_.ffmpeg, LogLine) {
     for (const auto& fault : settings_.faults) faults_.Set(fault.path, fault.mode);
 }
 
 BackendServer::~BackendServer() {
     faults_.Release();
+    media_.Stop();
     main_.reset();
     probe_.reset();
 }
@@ -242,6 +280,8 @@ bool BackendServer::Start(std::string& error) {
         probe_url_ = "http://127.0.0.1:" + std::to_string(probe_->Port()) + "/";
     }
     ApplyListenerFaults();
+    // In the background: the listeners answer at once, media requests wait for their file.
+    media_.Start();
     return true;
 }
 
@@ -257,6 +297,7 @@ void BackendServer::Run() {
     }
     lock.unlock();
     faults_.Release();
+    media_.Stop();
     main_->StopAndJoin();
     if (probe_) probe_->StopAndJoin();
 }
@@ -301,7 +342,10 @@ std::unique_ptr<httplib::Server> BackendServer::MakeServer(bool tls, bool probeO
 
     server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         request_start = std::chrono::steady_clock::now();
-        if (req.path == kAdminPath) return httplib::Server::HandlerResponse::Unhandled;
+        if (req.path == kAdminPath || req.path == kAdRequestsPath)
+            return httplib::Server::HandlerResponse::Unhandled;
+        // Before the faults: a test sees that the client asked even when the answer failed.
+        RecordAdRequest(req);
         const FaultMode mode = faults_.Lookup(req.path);
         switch (mode.kind) {
             case FaultKind::kNone:
@@ -373,6 +417,12 @@ std::unique_ptr<httplib::Server> BackendServer::MakeServer(bool tls, bool probeO
         AnswerJson(res, 200, {{"path", *path}, {"mode", DescribeFaultMode(*mode)}});
     });
 
+    server->Get(kAdRequestsPath, [this](const httplib::Request& req, httplib::Response& res) {
+        if (!IsLoopbackAddress(req.remote_addr))
+            return AnswerError(res, 403, "admin requests only from this machine");
+        AnswerJson(res, 200, ad_requests_.ToJson());
+    });
+
     if (probeOnly) return server;
 
     server->Get("/ipAddress", [](const httplib::Request& req, httplib::Response& res) {
@@ -384,7 +434,9 @@ std::unique_ptr<httplib::Server> BackendServer::MakeServer(bool tls, bool probeO
             auto id = ParseInt32(req.matches[1].str());
             if (!id)
                 return AnswerError(res, 400, "game id: not a whole number within the 32-bit signed range");
-            auto answer = LoadGameDocument(settings_.assetsDir, *id, base_url_);
+            auto answer = !settings_.gddFile.empty() && *id == kGddGameId
+                              ? LoadDocumentFile(settings_.gddFile, base_url_)
+                              : LoadGameDocument(settings_.assetsDir, *id, base_url_);
             if (!answer.defect.empty()) std::fprintf(stderr, "backend: %s\n", answer.defect.c_str());
             res.status = answer.status;
             res.set_content(std::move(answer.body), kJson);
@@ -430,7 +482,39 @@ std::unique_ptr<httplib::Server> BackendServer::MakeServer(bool tls, bool probeO
         AnswerJson(res, 200, {{"ip", req.remote_addr}});
     });
 
+    AddAdRoutes(*server);
     return server;
+}
+
+void BackendServer::RecordAdRequest(const httplib::Request& req) {
+    std::string_view path = req.path;
+    if (!path.starts_with(kVastPrefix)) return;
+    path.remove_prefix(kVastPrefix.size());
+    if (path == kTrackingName) {
+        ad_requests_.RecordTracking(req.get_param_value("ad"), req.get_param_value("event"));
+    } else if (path.ends_with(kVastSuffix) && path.find('/') == std::string_view::npos) {
+        path.remove_suffix(kVastSuffix.size());
+        ad_requests_.RecordTag(std::string(path), req.params);
+    }
+}
+
+void BackendServer::AddAdRoutes(httplib::Server& server) {
+    server.Get(R"(/vast/([^/]+)\.xml)", [this](const httplib::Request& req, httplib::Response& res) {
+        auto answer = LoadAdTag(settings_.assetsDir, req.matches[1].str(), base_url_);
+        if (answer.status != 200) return AnswerError(res, answer.status, answer.body);
+        res.set_content(std::move(answer.body), answer.contentType.c_str());
+    });
+
+    // A tracking pixel: recorded on the way in, nothing to answer.
+    server.Get("/vast/track", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+
+    server.Get(R"(/media/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        const MediaFile* file = nullptr;
+        auto bytes = media_.Get(req.matches[1].str(), &file);
+        if (!file) return AnswerError(res, 404, "no such media");
+        if (!bytes) return AnswerError(res, 404, "this test media could not be made (see the backend's log)");
+        AnswerBytes(req, res, std::move(bytes), file->contentType);
+    });
 }
 
 }  // namespace dev_backend

@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "dev_backend/AdRequestLog.h"
 #include "dev_backend/CertificateAuthority.h"
 #include "dev_backend/FaultTable.h"
 #include "dev_backend/ScoreStore.h"
+#include "dev_backend/TestMedia.h"
 #include "dev_backend/TopListCache.h"
 
 namespace httplib {
 class Server;
-}
+struct Request;
+}  // namespace httplib
 
 namespace dev_backend {
 
@@ -24,8 +27,13 @@ struct BackendSettings {
     bool http = false;
     std::filesystem::path dataDir;
     std::filesystem::path assetsDir;
+    std::filesystem::path mediaDir;  // the ads' media, made there when missing
+    std::string ffmpeg = "ffmpeg";
+    std::filesystem::path gddFile;  // non-empty: served as the document of kGddGameId
     std::vector<FaultSetting> faults;
 };
+
+inline constexpr std::int32_t kGddGameId = 5;
 
 inline constexpr std::size_t kMaxBodyBytes = 16 * 1024;
 inline constexpr std::size_t kTopScoreCount = 20;
@@ -51,6 +59,8 @@ class BackendServer {
     class Listener;
 
     std::unique_ptr<httplib::Server> MakeServer(bool tls, bool probeOnly);
+    void AddAdRoutes(httplib::Server& server);
+    void RecordAdRequest(const httplib::Request& req);
     void ApplyListenerFaults();
     void NotifyFaultsChanged();
 
@@ -58,6 +68,8 @@ class BackendServer {
     ScoreStore& store_;
     FaultTable faults_;
     TopListCache top_lists_;
+    TestMedia media_;
+    AdRequestLog ad_requests_;
     std::optional<ServerCertificate> certificate_;
     std::unique_ptr<Listener> main_;
     std::unique_ptr<Listener> probe_;  // HTTPS mode only: plain HTTP for "/" and the admin request

@@ -19,5 +19,9 @@ struct DocumentAnswer {
 // {BACKEND_URL} in the document becomes baseUrl; the ad-tag placeholders stay for the game.
 DocumentAnswer LoadGameDocument(const std::filesystem::path& assetsDir, std::int32_t gameId,
                                 const std::string& baseUrl);
+// One named file (--gdd): missing or unreadable is a broken document, not an unknown game.
+DocumentAnswer LoadDocumentFile(const std::filesystem::path& file, const std::string& baseUrl);
+
+void ReplaceBaseUrl(std::string& text, const std::string& baseUrl);
 
 }  // namespace dev_backend

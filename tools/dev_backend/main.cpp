@@ -2,9 +2,13 @@
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "dev_backend/BackendServer.h"
@@ -21,6 +25,17 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::path(home && *home ? home : ".") / ".local/share/tumbleguard-backend";
 }
 
+// Read once at start only to name a mistyped file at once; served afresh on each request.
+std::optional<std::string> UnreadableFile(const std::string& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return "a folder, not a file";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::string("cannot be read: ") + std::strerror(errno);
+    in.peek();
+    if (in.bad()) return std::string("cannot be read: ") + std::strerror(errno);
+    return std::nullopt;
+}
+
 int Fail(const std::string& line, int code) {
     std::fprintf(stderr, "tumbleguard-backend: %s\n", line.c_str());
     return code;
@@ -30,14 +45,20 @@ int Fail(const std::string& line, int code) {
 
 int main(int argc, char** argv) {
     dev_backend::BackendSettings settings;
-    std::string dataDir, assetsDir = TG_BACKEND_ASSETS_DIR;
+    std::string dataDir, mediaDir, gddFile, assetsDir = TG_BACKEND_ASSETS_DIR;
     std::vector<std::string> faultArgs;
-    CLI::App app{"Local development backend of Tumbleguard: configuration, scores, device ids, fault modes."};
+    CLI::App app{
+        "Local development backend of Tumbleguard: configuration, scores, device ids, test ads, fault "
+        "modes."};
     app.add_option("--port", settings.port, "Port of 127.0.0.1 to listen on (0: any free port)")
         ->check(CLI::Range(0, 65535));
     app.add_flag("--http", settings.http, "Plain HTTP instead of HTTPS");
     app.add_option("--data-dir", dataDir, "Database and certificates (default: XDG data home)");
     app.add_option("--assets", assetsDir, "Folder of the configuration documents (games/<id>.json)");
+    app.add_option("--media-dir", mediaDir,
+                   "The ads' test media, made there when missing (default: DATA_DIR/media)");
+    app.add_option("--ffmpeg", settings.ffmpeg, "The ffmpeg program that makes the test media");
+    app.add_option("--gdd", gddFile, "Serve FILE as the configuration document of game 5");
     app.add_option("--fault", faultArgs,
                    "PATH=MODE, repeatable: none, down, status=NNN, garbage, truncated, "
                    "slow=MS, hang");
@@ -58,6 +79,11 @@ int main(int argc, char** argv) {
     }
     settings.dataDir = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
     settings.assetsDir = assetsDir;
+    settings.mediaDir = mediaDir.empty() ? settings.dataDir / "media" : std::filesystem::path(mediaDir);
+    if (!gddFile.empty()) {
+        if (auto why = UnreadableFile(gddFile)) return Fail("--gdd " + gddFile + ": " + *why, 2);
+        settings.gddFile = gddFile;
+    }
 
     std::error_code ec;
     std::filesystem::create_directories(settings.dataDir, ec);
