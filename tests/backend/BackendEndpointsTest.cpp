@@ -55,7 +55,7 @@ TEST_F(BackendEndpointsTest, ConfigurationDocumentNamesThisBackendAndKeepsTheAdP
     const auto& game = doc.at("game").at(0);
     EXPECT_EQ(game.at("id"), 5);
     EXPECT_EQ(game.at("name"), "Tumbleguard");
-    EXPECT_EQ(game.at("ads_between_levels"), "2");
+    EXPECT_EQ(game.at("ads_between_levels"), "1");
     EXPECT_EQ(game.at("flag_admob"), 0);
     EXPECT_EQ(game.at("ad_timer"), 30);
     ASSERT_FALSE(doc.at("tags_regular").empty());

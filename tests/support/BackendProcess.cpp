@@ -43,6 +43,10 @@ BackendProcess::BackendProcess(Options options) {
     if (options.http) args.push_back("--http");
     if (!options.assetsDir.empty()) args.insert(args.end(), {"--assets", options.assetsDir.string()});
     for (const auto& fault : options.faults) args.insert(args.end(), {"--fault", fault});
+    const auto mediaDir = options.mediaDir.empty() ? SharedMediaDir() : options.mediaDir;
+    args.insert(args.end(), {"--media-dir", mediaDir.string()});
+    if (!options.ffmpeg.empty()) args.insert(args.end(), {"--ffmpeg", options.ffmpeg});
+    if (!options.gdd.empty()) args.insert(args.end(), {"--gdd", options.gdd.string()});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -51,6 +55,7 @@ BackendProcess::BackendProcess(Options options) {
     // Close-on-exec, so a backend another test starts meanwhile does not hold this pipe open.
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
     const pid_t parent = getpid();
+    const bool captureStderr = options.captureStderr;
     pid_ = fork();
     if (pid_ < 0) {
         close(pipeFds[0]);
@@ -61,6 +66,7 @@ BackendProcess::BackendProcess(Options options) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);  // the test died before prctl took hold
         dup2(pipeFds[1], STDOUT_FILENO);
+        if (captureStderr) dup2(pipeFds[1], STDERR_FILENO);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -139,6 +145,26 @@ bool BackendProcess::SetFault(const std::string& path, const std::string& mode) 
     client.set_read_timeout(5);
     auto res = client.Post("/admin/fault", httplib::Params{{"path", path}, {"mode", mode}});
     return res && res->status == 200;
+}
+
+std::filesystem::path BackendProcess::SharedMediaDir() {
+#ifdef TG_BINARY_DIR
+    return std::filesystem::path(TG_BINARY_DIR) / "test-media";
+#else
+    // Programs built outside the test suite (the benchmarks) share one in the temp folder.
+    return std::filesystem::temp_directory_path() / "tg-test-media";
+#endif
+}
+
+nlohmann::json BackendProcess::AdRequests() const {
+    if (!started_) return nullptr;
+    httplib::Client client(probe_url_.substr(0, probe_url_.size() - 1));
+    client.set_connection_timeout(2);
+    client.set_read_timeout(5);
+    auto res = client.Get("/admin/ad-requests");
+    if (!res || res->status != 200) return nullptr;
+    auto parsed = nlohmann::json::parse(res->body, nullptr, false);
+    return parsed.is_discarded() ? nullptr : parsed;
 }
 
 int BackendProcess::Stop() {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +26,15 @@ class BackendProcess {
         std::vector<std::string> faults;  // "PATH=MODE", as --fault takes them
         std::filesystem::path dataDir;    // empty: a fresh folder, removed afterwards
         std::filesystem::path assetsDir;  // empty: the repository's assets/backend
+        // empty: SharedMediaDir(), so the test run makes the ads' media once for every backend
+        std::filesystem::path mediaDir;
+        std::string ffmpeg;          // empty: the backend's own choice (ffmpeg on PATH)
+        std::filesystem::path gdd;   // non-empty: served as game 5's configuration document
+        bool captureStderr = false;  // its error lines into Output() too, instead of the test's stderr
     };
+
+    // The media folder backends share by default, under the build folder.
+    static std::filesystem::path SharedMediaDir();
 
     // Starts the binary and waits (at most 10 s) for its url line.
     BackendProcess() : BackendProcess(Options()) {}
@@ -47,6 +56,9 @@ class BackendProcess {
     int Stop();
     // SIGKILL and reap.
     void Kill();
+    // GET /admin/ad-requests: {"tags":[{"name","query"}...],"tracking":[{"ad","event"}...]};
+    // null when the backend did not answer.
+    nlohmann::json AdRequests() const;
     // The "backend request ..." lines printed so far.
     std::vector<std::string> RequestLog() const;
     // Every line printed so far.

@@ -339,6 +339,8 @@ std::unique_ptr<httplib::Server> BackendServer::MakeServer(bool tls, bool probeO
     server->set_payload_max_length(kMaxBodyBytes);
     // Idle keep-alive connections hold a worker each; short, so a stop is quick too.
     server->set_keep_alive_timeout(1);
+    // Headers and body go out as separate writes; Nagle would hold the body for the peer's delayed ACK.
+    server->set_tcp_nodelay(true);
 
     server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         request_start = std::chrono::steady_clock::now();
