@@ -121,7 +121,11 @@ void TestMedia::Start() {
 }
 
 void TestMedia::Stop() {
-    stopping_ = true;
+    {
+        // Under the lock, so a caller between its check and its wait still hears it.
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
     settled_cv_.notify_all();
     if (maker_.joinable()) maker_.join();
 }
