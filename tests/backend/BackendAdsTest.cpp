@@ -20,6 +20,7 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kMaxVideoBytes = 1 << 20;
+constexpr int kMakingTimeoutSeconds = 60;
 
 // The URL text of every element a player fetches, CDATA or escaped, trimmed as a reader would.
 std::vector<std::string> FetchedUrls(const std::string& xml) {
@@ -47,7 +48,14 @@ void WriteFile(const std::filesystem::path& file, const std::string& text) {
 
 class BackendAdsTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { backend = new BackendProcess(); }
+    static void SetUpTestSuite() {
+        backend = new BackendProcess();
+        // The first run of a build makes the shared media: wait for that once, with time to spare.
+        if (!backend->started()) return;
+        auto client = ClientFor(*backend);
+        client->set_read_timeout(kMakingTimeoutSeconds);
+        for (const char* path : {"/media/test_video.mp4", "/media/test_audio.mp3"}) client->Get(path);
+    }
     static void TearDownTestSuite() {
         delete backend;
         backend = nullptr;

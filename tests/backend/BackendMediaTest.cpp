@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kVideo = "test_video.mp4";
 constexpr const char* kAudio = "test_audio.mp3";
 constexpr const char* kMadeLine = "backend media made name=";
+constexpr int kMakingTimeoutSeconds = 60;
 
 BackendProcess::Options MediaOptions(const std::filesystem::path& mediaDir, const std::string& ffmpeg = {}) {
     auto options = BackendOptions(true);
@@ -32,7 +33,9 @@ BackendProcess::Options MediaOptions(const std::filesystem::path& mediaDir, cons
 }
 
 int MediaStatus(const BackendProcess& backend, const char* name) {
-    auto res = ClientFor(backend)->Get(std::string("/media/") + name);
+    auto client = ClientFor(backend);
+    client->set_read_timeout(kMakingTimeoutSeconds);  // the answer waits while ffmpeg runs
+    auto res = client->Get(std::string("/media/") + name);
     return res ? res->status : -1;
 }
 
@@ -113,7 +116,7 @@ TEST(BackendMedia, MadeAtTheFirstStartOnlyAndServedFromTheFolderAfter) {
         ASSERT_TRUE(backend.started());
         EXPECT_EQ(MediaStatus(backend, kVideo), 200);  // waits while it is being made
         EXPECT_EQ(MediaStatus(backend, kAudio), 200);
-        EXPECT_EQ(CountLines(backend, kMadeLine), 2u);
+        EXPECT_TRUE(WaitUntil([&] { return CountLines(backend, kMadeLine) == 2; }));
     }
     for (const char* name : {kVideo, kAudio}) EXPECT_GT(std::filesystem::file_size(media / name), 0u) << name;
     EXPECT_TRUE(TempFiles(media).empty());
@@ -132,7 +135,10 @@ TEST(BackendMedia, BackendsSharingAFreshFolderMakeEachFileOnce) {
     ASSERT_TRUE(second.started());
     for (const auto* backend : {&first, &second})
         for (const char* name : {kVideo, kAudio}) EXPECT_EQ(MediaStatus(*backend, name), 200) << name;
-    EXPECT_EQ(CountLines(first, kMadeLine) + CountLines(second, kMadeLine), 2u);
+    const auto made = [&] { return CountLines(first, kMadeLine) + CountLines(second, kMadeLine); };
+    EXPECT_TRUE(WaitUntil([&] { return made() >= 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a third would show by now
+    EXPECT_EQ(made(), 2u);
 }
 
 TEST(BackendMedia, WithoutAWorkingFfmpegOnlyTheMediaAre404) {

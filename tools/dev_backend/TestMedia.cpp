@@ -191,7 +191,8 @@ void TestMedia::MakeMissing() {
             Settle(entry, nullptr);
             continue;
         }
-        if (!LoadExisting(entry)) {
+        auto bytes = ReadBounded(dir_ / entry.file->name);
+        if (!bytes) {
             failures += (failures.empty() ? "" : "; ") + entry.file->name + ": made but unreadable";
             Settle(entry, nullptr);
             continue;
@@ -199,7 +200,9 @@ void TestMedia::MakeMissing() {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
                 .count();
+        // Before it is served, so whoever got the file can find the line.
         log_("backend media made name=" + entry.file->name + " ms=" + std::to_string(ms));
+        Settle(entry, std::make_shared<const std::string>(std::move(*bytes)));
     }
     if (!failures.empty() && !stopping_)
         std::fprintf(stderr, "backend: warning: test media not made (%s); media answers 404\n",
