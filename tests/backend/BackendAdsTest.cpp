@@ -238,8 +238,8 @@ TEST_F(BackendAdsTest, TagRequestsAreRecordedWithTheirDecodedQueryAndTrackingWit
 TEST(BackendAds, RecordsKeepTheNewestThousandOfEachAndBoundTheirFields) {
     BackendProcess backend(BackendOptions(true));
     ASSERT_TRUE(backend.started());
+    // A connection per request: on a kept-alive one each small answer waits out a delayed ACK.
     httplib::Client client(backend.url());
-    client.set_keep_alive(true);
     constexpr int kRequests = 1005;
     for (int i = 0; i < kRequests; ++i) {
         ASSERT_TRUE(client.Get("/vast/regular_1.xml?cb=" + std::to_string(i))) << i;

@@ -339,8 +339,6 @@ std::unique_ptr<httplib::Server> BackendServer::MakeServer(bool tls, bool probeO
     server->set_payload_max_length(kMaxBodyBytes);
     // Idle keep-alive connections hold a worker each; short, so a stop is quick too.
     server->set_keep_alive_timeout(1);
-    // Headers and body go out as separate writes; Nagle would hold the body for the peer's delayed ACK.
-    server->set_tcp_nodelay(true);
 
     server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         request_start = std::chrono::steady_clock::now();
@@ -376,7 +374,9 @@ std::unique_ptr<httplib::Server> BackendServer::MakeServer(bool tls, bool probeO
         return httplib::Server::HandlerResponse::Handled;
     });
 
-    server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    // Logged as the answer is about to go out, once its status is final: a client that has the
+    // answer finds its line already printed.
+    server->set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         const auto elapsed = std::chrono::steady_clock::now() - request_start;
         const double ms = request_start == std::chrono::steady_clock::time_point{}
                               ? 0.0
