@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 
 #include "backend/BackendClient.h"
@@ -22,16 +21,30 @@ namespace {
 constexpr std::size_t kMaxVideoBytes = 1 << 20;
 constexpr int kMakingTimeoutSeconds = 60;
 
+std::string Trimmed(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
 // The URL text of every element a player fetches, CDATA or escaped, trimmed as a reader would.
 std::vector<std::string> FetchedUrls(const std::string& xml) {
-    static const std::regex element(
-        R"(<(MediaFile|Impression|Tracking|VASTAdTagURI)\b[^>]*>\s*(?:<!\[CDATA\[([\s\S]*?)\]\]>|([^<]*))\s*</\1>)");
+    constexpr std::string_view kCdataOpen = "<![CDATA[", kCdataClose = "]]>";
     std::vector<std::string> urls;
-    for (std::sregex_iterator it(xml.begin(), xml.end(), element), end; it != end; ++it) {
-        std::string url = (*it)[2].matched ? (*it)[2].str() : (*it)[3].str();
-        url = std::regex_replace(url, std::regex(R"(^\s+|\s+$)"), "");
-        url = std::regex_replace(url, std::regex("&amp;"), "&");
-        urls.push_back(url);
+    for (const std::string tag : {"MediaFile", "Impression", "Tracking", "VASTAdTagURI"}) {
+        const std::string open = "<" + tag, close = "</" + tag + ">";
+        for (auto at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+            const char next = xml[at + open.size()];
+            if (next != ' ' && next != '>') continue;  // <MediaFiles>, <TrackingEvents>
+            const auto start = xml.find('>', at) + 1;
+            std::string text = Trimmed(xml.substr(start, xml.find(close, start) - start));
+            if (text.starts_with(kCdataOpen) && text.ends_with(kCdataClose))
+                text = Trimmed(
+                    text.substr(kCdataOpen.size(), text.size() - kCdataOpen.size() - kCdataClose.size()));
+            for (auto amp = text.find("&amp;"); amp != std::string::npos; amp = text.find("&amp;", amp + 1))
+                text.replace(amp, 5, "&");
+            urls.push_back(text);
+        }
     }
     return urls;
 }
