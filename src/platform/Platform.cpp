@@ -16,6 +16,7 @@
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/video/VideoPlayer.h"
 
 namespace engine {
 
@@ -29,6 +30,8 @@ void InstallPlatform() {
     Engine::AddHook(Engine::Phase::Input, [] { Device::UpdateMediaVolume(); });
     // Answers arrive with the input: never blocking, callbacks on the main thread.
     Engine::AddHook(Engine::Phase::Input, [] { Http::Poll(0); });
+    // Video state likewise: what the media engines reported since the last frame, never waited for.
+    Engine::AddHook(Engine::Phase::Input, [] { VideoPlayer::PollAll(); });
     Physics::Install();
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { Tween::Tick(); });
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { ParticleSystem::TickAll(); });

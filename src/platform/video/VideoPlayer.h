@@ -4,6 +4,7 @@
 // behave as in the window. State is what the media engine last reported, polled once a frame
 // on the main thread; reading it never waits on the media engine. Game code never sees mpv.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "platform/render/RenderTexture.h"
 
 namespace engine {
+
+class IVideoOutput;
 
 class VideoPlayer final : public Component {
   public:
@@ -49,6 +52,18 @@ class VideoPlayer final : public Component {
     // Brings every player's state up to date from its media engine (once a frame, Input phase).
     static void PollAll();
 
+    // Where pictures go (the window's renderer); null: none (headless). Streams open at the
+    // change lose their picture and play on; streams opened later use the new output.
+    static void SetOutput(IVideoOutput* output);
+    // Waits until every closed stream's media engine is gone (they go on a thread of their
+    // own, so closing never holds up a frame): tests, process exit.
+    static void FinishTeardown();
+
+    // At most this many streams are open at once; another one fails with errorReceived.
+    static constexpr int kMaxOpenStreams = 4;
+    // Longer URLs are refused.
+    static constexpr size_t kMaxUrlBytes = 8192;
+
     VideoPlayer();
     ~VideoPlayer() override;
     void OnEnable() override;
@@ -56,7 +71,18 @@ class VideoPlayer final : public Component {
 
   private:
     struct Session;
+    bool Open(std::string& error);
+    void Close();
+    void Poll();
+    void ApplyVolume();
+
     std::unique_ptr<Session> session_;
+    std::string pendingError_;  // a refused Play, told on the next poll like any other error
+    double time_ = 0.0;
+    double length_ = 0.0;
+    int width_ = 0;
+    int height_ = 0;
+    bool paused_ = false;
 };
 
 }  // namespace engine

@@ -1,0 +1,269 @@
+// The video player headless, against a local HTTP server serving a short test pattern made with
+// ffmpeg: playing state, position and length, pause and resume, the end, the ways a stream
+// fails, the bound on open streams, and closing mid-stream.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "net/LocalHttpServer.h"
+#include "platform/core/GameObject.h"
+#include "platform/video/VideoPlayer.h"
+#include "support/ScopedTempDir.h"
+
+namespace {
+
+using engine::VideoPlayer;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kClipSeconds = 2.0;
+
+bool HaveFfmpeg() {
+    return std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+}
+
+bool RunFfmpeg(const std::string& args, const std::filesystem::path& out) {
+    const std::string cmd = "ffmpeg -nostdin -loglevel error -y " + args + " '" + out.string() + "'";
+    return std::system(cmd.c_str()) == 0 && std::filesystem::file_size(out) > 0;
+}
+
+// The media and the server, made once for the suite: ffmpeg takes a moment per file.
+struct VideoMedia {
+    engine::test::ScopedTempDir dir{"video"};
+    engine::test::LocalHttpServer server;
+    bool ok = false;
+
+    VideoMedia() {
+        const std::string duration = std::to_string(kClipSeconds);
+        ok = RunFfmpeg("-f lavfi -i testsrc=size=320x180:rate=30 -f lavfi -i sine=frequency=440 -t " +
+                           duration + " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -shortest",
+                       dir.Path() / "clip.mp4") &&
+             RunFfmpeg("-f lavfi -i sine=frequency=440 -t 1 -c:a aac", dir.Path() / "tone.m4a");
+        server.Routes().set_mount_point("/media", dir.Path().string());
+        server.Routes().Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body>This is not a video, only a page about one.</body></html>",
+                            "text/html");
+        });
+        server.Start();
+    }
+};
+
+VideoMedia* media = nullptr;
+
+class VideoPlayerTest : public EngineTest {
+  protected:
+    static void SetUpTestSuite() {
+        if (HaveFfmpeg() && !media) media = new VideoMedia();
+    }
+    static void TearDownTestSuite() {
+        delete media;
+        media = nullptr;
+    }
+
+    void SetUp() override {
+        if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed: no test media";
+        ASSERT_TRUE(media && media->ok) << "ffmpeg could not make the test media";
+        EngineTest::SetUp();
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        VideoPlayer::FinishTeardown();
+    }
+
+    static std::string Url(const std::string& path) { return media->server.Url(path); }
+
+    // A player on an object of its own, with its events counted.
+    struct Probe {
+        engine::GameObject* go = nullptr;
+        VideoPlayer* player = nullptr;
+        int ends = 0;
+        std::vector<std::string> errors;
+    };
+    std::unique_ptr<Probe> MakePlayer(const std::string& url, bool playOnAwake = true) {
+        auto probe = std::make_unique<Probe>();
+        probe->go = engine::GameObject::Create("video");
+        probe->go->SetActive(false);
+        probe->player = probe->go->AddComponent<VideoPlayer>();
+        probe->player->url = url;
+        probe->player->playOnAwake = playOnAwake;
+        Probe* p = probe.get();
+        probe->player->loopPointReached.Connect([p] { ++p->ends; });
+        probe->player->errorReceived.Connect([p](const std::string& e) { p->errors.push_back(e); });
+        probe->go->SetActive(true);
+        return probe;
+    }
+
+    // Frames at about real speed until `done` holds; false on the time-out.
+    static bool RunUntil(const std::function<bool()>& done, double seconds = 8.0) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (Clock::now() > deadline) return false;
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    static void RunFor(double seconds) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        RunUntil([&] { return Clock::now() >= end; }, seconds + 1.0);
+    }
+};
+
+TEST_F(VideoPlayerTest, PlaysTheStreamToItsEnd) {
+    auto p = MakePlayer(Url("/media/clip.mp4"));
+    VideoPlayer& v = *p->player;
+    EXPECT_TRUE(v.isOpen());
+    EXPECT_FALSE(v.isPlaying()) << "nothing reported yet";
+    EXPECT_TRUE(VideoPlayer::AnyOpen());
+
+    ASSERT_TRUE(RunUntil([&] { return v.isPlaying() && v.time() > 0.2; })) << v.time();
+    EXPECT_NEAR(v.length(), kClipSeconds, 0.1);
+    EXPECT_EQ(v.videoWidth(), 320);
+    EXPECT_EQ(v.videoHeight(), 180);
+    const double before = v.time();
+    RunFor(0.3);
+    EXPECT_GT(v.time(), before + 0.15) << "position follows real time";
+
+    ASSERT_TRUE(RunUntil([&] { return p->ends > 0; })) << v.time();
+    EXPECT_EQ(p->ends, 1);
+    EXPECT_TRUE(p->errors.empty()) << p->errors.front();
+    EXPECT_FALSE(v.isPlaying());
+    EXPECT_FALSE(v.isOpen());
+    EXPECT_FALSE(VideoPlayer::AnyOpen());
+    EXPECT_NEAR(v.time(), v.length(), 1e-9) << "the position is the end";
+    RunFor(0.2);
+    EXPECT_EQ(p->ends, 1) << "the end is told once";
+
+    // Play after the end starts again from the beginning.
+    v.Play();
+    ASSERT_TRUE(RunUntil([&] { return v.isPlaying(); }));
+    EXPECT_LT(v.time(), 1.0);
+}
+
+TEST_F(VideoPlayerTest, PauseHoldsThePositionAndPlayResumes) {
+    auto p = MakePlayer(Url("/media/clip.mp4"));
+    VideoPlayer& v = *p->player;
+    ASSERT_TRUE(RunUntil([&] { return v.isPlaying() && v.time() > 0.3; }));
+    v.Pause();
+    EXPECT_TRUE(v.isPaused());
+    EXPECT_FALSE(v.isPlaying());
+    EXPECT_TRUE(v.isOpen());
+    RunFor(0.2);  // what was under way when the pause arrived
+    const double held = v.time();
+    RunFor(0.5);
+    EXPECT_NEAR(v.time(), held, 0.02) << "a paused stream keeps its place";
+    EXPECT_EQ(p->ends, 0);
+
+    v.Play();
+    EXPECT_TRUE(v.isPlaying());
+    EXPECT_FALSE(v.isPaused());
+    RunFor(0.4);
+    EXPECT_GT(v.time(), held + 0.2) << "it goes on from there";
+    EXPECT_LT(v.time(), held + 1.0);
+    ASSERT_TRUE(RunUntil([&] { return p->ends > 0; }));
+    EXPECT_TRUE(p->errors.empty());
+}
+
+TEST_F(VideoPlayerTest, StreamsThatCannotPlayRaiseAnErrorAndStayClosed) {
+    const struct {
+        const char* what;
+        std::string url;
+    } cases[] = {
+        {"HTTP 404", Url("/media/missing.mp4")},
+        {"a page instead of a video", Url("/page.html")},
+        {"sound without video", Url("/media/tone.m4a")},
+        {"nothing listening", "http://127.0.0.1:1/clip.mp4"},
+        {"a local file", "file:///etc/passwd"},
+        {"mpv's own protocol", "av://lavfi:testsrc"},
+        {"no URL", ""},
+        {"a URL with a space", Url("/media/clip.mp4 extra")},
+        {"an endless URL", Url("/media/" + std::string(VideoPlayer::kMaxUrlBytes, 'a') + ".mp4")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = MakePlayer(c.url);
+        ASSERT_TRUE(RunUntil([&] { return !p->errors.empty(); })) << "no error";
+        EXPECT_EQ(p->errors.size(), 1u);
+        EXPECT_FALSE(p->errors.front().empty()) << "a reason is given";
+        EXPECT_FALSE(p->player->isOpen());
+        EXPECT_FALSE(p->player->isPlaying());
+        EXPECT_EQ(p->player->time(), 0.0);
+        EXPECT_EQ(p->ends, 0);
+        engine::DestroyImmediate(p->go);
+    }
+    EXPECT_FALSE(VideoPlayer::AnyOpen());
+}
+
+TEST_F(VideoPlayerTest, TheErrorIsToldOnTheNextPollNotInsidePlay) {
+    auto p = MakePlayer("file:///etc/passwd", false);
+    p->player->Play();
+    EXPECT_TRUE(p->errors.empty()) << "a caller subscribing after Play still hears it";
+    Frames(1);
+    ASSERT_EQ(p->errors.size(), 1u);
+}
+
+TEST_F(VideoPlayerTest, AtMostAFewStreamsAreOpenAtOnce) {
+    std::vector<std::unique_ptr<Probe>> players;
+    for (int i = 0; i < VideoPlayer::kMaxOpenStreams; ++i)
+        players.push_back(MakePlayer(Url("/media/clip.mp4")));
+    auto extra = MakePlayer(Url("/media/clip.mp4"));
+    Frames(1);
+    ASSERT_EQ(extra->errors.size(), 1u);
+    EXPECT_FALSE(extra->player->isOpen());
+    for (const auto& p : players) EXPECT_TRUE(p->player->isOpen());
+
+    // A slot freed by a stop can be taken again.
+    players.front()->player->Stop();
+    extra->player->Play();
+    EXPECT_TRUE(extra->player->isOpen());
+    EXPECT_TRUE(RunUntil([&] { return extra->player->isPlaying(); }));
+}
+
+TEST_F(VideoPlayerTest, ClosingMidStreamIsQuickAndQuiet) {
+    // Stop, disabling and destroying all close the stream without holding up the frame.
+    const std::function<void(Probe&)> closers[] = {
+        [](Probe& p) { p.player->Stop(); },
+        [](Probe& p) { p.go->SetActive(false); },
+        [](Probe& p) { engine::DestroyImmediate(p.go); },
+        [](Probe&) { engine::Engine::ResetForTests(); },
+    };
+    int index = 0;
+    for (const auto& close : closers) {
+        SCOPED_TRACE(index++);
+        auto p = MakePlayer(Url("/media/clip.mp4"));
+        ASSERT_TRUE(RunUntil([&] { return p->player->isPlaying() && p->player->time() > 0.2; }));
+        const auto start = Clock::now();
+        close(*p);
+        const double closeMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        EXPECT_LT(closeMs, 20.0) << "the media engine is torn down off the frame";
+        EXPECT_FALSE(VideoPlayer::AnyOpen());
+        // What the media engine's own teardown takes, on its thread.
+        const auto teardown = Clock::now();
+        VideoPlayer::FinishTeardown();
+        const double teardownMs = std::chrono::duration<double, std::milli>(Clock::now() - teardown).count();
+        RecordProperty("teardown_ms_" + std::to_string(index), std::to_string(teardownMs));
+        RunFor(0.2);
+        EXPECT_EQ(p->ends, 0);
+        EXPECT_TRUE(p->errors.empty());
+        EXPECT_LT(teardownMs, 3000.0);
+    }
+}
+
+TEST_F(VideoPlayerTest, AHandlerMayDestroyThePlayerItHears) {
+    auto p = MakePlayer(Url("/media/missing.mp4"));
+    auto q = MakePlayer(Url("/media/clip.mp4"));
+    engine::GameObject* go = p->go;
+    p->player->errorReceived.Connect([go](const std::string&) { engine::DestroyImmediate(go); });
+    ASSERT_TRUE(RunUntil([&] { return !p->errors.empty(); }));
+    RunFor(0.1);
+    EXPECT_TRUE(q->player->isOpen()) << "the other player polls on";
+}
+
+}  // namespace
