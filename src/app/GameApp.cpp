@@ -1,5 +1,6 @@
 // Sets up the engine from the options, loads the first scene and runs fixed simulation steps:
-// headless as fast as they can, a window at real speed; either may be recorded or replayed.
+// headless as fast as they can (at real speed while a video plays), a window at real speed;
+// either may be recorded or replayed.
 #include "app/GameApp.h"
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include "app/FramePacer.h"
 #include "app/FrameTimes.h"
 #include "app/RunRecording.h"
+#include "app/WallClockPacer.h"
 #include "core/PlayerPrefsManager.h"
 #include "game_flow/ShopManager.h"
 #include "game_flow/UIManager.h"
@@ -36,6 +38,7 @@
 #include "platform/render/RenderWorld.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/ui/MediaVolumeIndicator.h"
+#include "platform/video/VideoPlayer.h"
 #include "scene/GameData.h"
 #include "scene/GameScenes.h"
 #include "scene/LevelPreview.h"
@@ -141,7 +144,8 @@ class StepRunner {
           step_(stepSeconds),
           headless_(headless),
           recorder_(recorder),
-          replayer_(replayer) {
+          replayer_(replayer),
+          wallClock_(stepSeconds) {
         MakeBot();
     }
 
@@ -159,7 +163,7 @@ class StepRunner {
         else
             engine::Engine::Step(step_);
         stepTimes_.Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - tickStart).count());
-        if (headless_) AwaitNetwork(step_);
+        if (headless_) AfterHeadlessStep();
         if (steps_ == 0 && !AfterFirstFrame(options_, 0)) return Stop(1);
         levelHash_.reset();
         if (bot_) bot_->AfterFrame();
@@ -199,6 +203,17 @@ class StepRunner {
     bool reachedFrames() const { return options_.frames != 0 && steps_ >= options_.frames; }
 
   private:
+    // A video plays in real time, so while one is open the steps keep to the wall clock (HTTP
+    // answers then come with the input at their real time too); otherwise only the network waits.
+    void AfterHeadlessStep() {
+        if (!engine::VideoPlayer::AnyOpen()) {
+            wallClock_.Stop();
+            AwaitNetwork(step_);
+            return;
+        }
+        std::this_thread::sleep_until(wallClock_.AfterStep(WallClockPacer::Clock::now()));
+    }
+
     bool Stop(int code) {
         exitCode_ = code;
         running_ = false;
@@ -231,6 +246,7 @@ class StepRunner {
     bool headless_;
     RunRecorder* recorder_;
     RunReplayer* replayer_;
+    WallClockPacer wallClock_;
     std::unique_ptr<AutoplayBot> bot_;
     FrameTimes stepTimes_;  // the simulation alone: no window, bot or network time
     std::optional<uint64_t> levelHash_;
@@ -270,9 +286,10 @@ bool RunWindow(const Options& options, float stepSeconds, engine::DesktopFrontEn
 }
 
 // The one frame loop. Every mode runs the same fixed simulation steps. Headless steps follow
-// each other as fast as the machine allows. A window runs the steps real time makes due, then
-// draws once and waits for the next frame time; its input is read once per drawn frame and
-// applies to the first step after it. With --screenshot the picture after the last of
+// each other as fast as the machine allows, or one step length apart while a video is open. A
+// window runs the steps real time makes due, then draws once and waits for the next frame time;
+// its input is read once per drawn frame and applies to the first step after it. With --screenshot the
+// picture after the last of
 // --frames steps is written out before it is shown.
 int RunFrames(const Options& options, float stepSeconds, engine::DesktopFrontEnd* window,
               RunRecorder* recorder, RunReplayer* replayer) {
