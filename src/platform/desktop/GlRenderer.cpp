@@ -190,6 +190,13 @@ bool GlRenderer::Init(bool gles) {
     GlRendererAttrib(6, 4, us, offsetof(UiVertex, clip));
     GlRendererAttrib(7, 2, us, offsetof(UiVertex, uv));
     glBindVertexArray(0);
+    ui_.Use();
+    glUniform1i(ui_.Uniform("uPicture"), 2);  // unit 1 is the shadow map's
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glBindTexture(GL_TEXTURE_2D, 0);
 
     ready_ = glGetError() == GL_NO_ERROR;
     if (!ready_) {
@@ -197,6 +204,7 @@ bool GlRenderer::Init(bool gles) {
         return false;
     }
     if (!InitShadows()) Log::Warning("renderer: no shadow map on this driver; drawing without sun shadows");
+    video_ = std::make_unique<GlVideoBridge>();
     return true;
 }
 
@@ -239,6 +247,7 @@ bool GlRenderer::InitShadows() {
 }
 
 GlRenderer::~GlRenderer() {
+    video_.reset();  // the pictures' render contexts need this GL context
     if (!ready_) return;
     for (auto& [id, m] : meshes_) ReleaseMesh(m);
     const GLuint vaos[] = {emptyVao_, textVao_, particleVao_, blobVao_, uiVao_};
@@ -247,6 +256,7 @@ GlRenderer::~GlRenderer() {
                               uiVbo_,       uiIbo_};
     glDeleteBuffers(7, buffers);
     glDeleteTextures(1, &fontTexture_);
+    glDeleteTextures(1, &whiteTexture_);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
 }
@@ -607,16 +617,35 @@ void GlRenderer::DrawUi(const RenderFrame& frame) {
                      uiGeometry_.vertices().data());
     GlRendererStream(GL_ELEMENT_ARRAY_BUFFER, uiIbo_, uiGeometry_.indices().size() * sizeof(uint32_t),
                      uiGeometry_.indices().data());
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(uiGeometry_.indices().size()), GL_UNSIGNED_INT,
-                   nullptr);
-    ++stats_.drawCalls;
+    size_t first = 0;
+    const RenderTexture* picture = nullptr;
+    for (const UiPictureRun& run : uiGeometry_.pictureRuns()) {
+        DrawUiRange(first, run.firstIndex, picture);
+        first = run.firstIndex;
+        picture = run.texture.get();
+    }
+    DrawUiRange(first, uiGeometry_.indices().size(), picture);
+    stats_.uiPictureRuns = static_cast<int>(uiGeometry_.pictureRuns().size());
+    glActiveTexture(GL_TEXTURE0);
     glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawUiRange(size_t firstIndex, size_t endIndex, const RenderTexture* picture) {
+    if (endIndex <= firstIndex) return;
+    const unsigned texture = video_ ? video_->TextureFor(picture) : 0;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture : whiteTexture_);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(endIndex - firstIndex), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(firstIndex * sizeof(uint32_t)));
+    ++stats_.drawCalls;
 }
 
 void GlRenderer::Draw(const RenderFrame& frame) {
     if (!ready_) return;
     ++frameNo_;
     stats_ = GlRenderStats{};
+    // Pictures first: mpv draws into their own framebuffers, before this frame's state is set.
+    if (video_) video_->RenderDue();
     width_ = Screen::width();
     height_ = Screen::height();
     glViewport(0, 0, width_, height_);

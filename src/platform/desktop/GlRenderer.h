@@ -1,8 +1,8 @@
 // The desktop render backend: draws a collected RenderFrame with OpenGL 3.3 core (or GLES 3.0)
 // — the sun's shadow map from the shadow-casting batches, sky, instanced lit meshes (one draw
 // per batch, runners posed in the vertex shader) receiving it, the crowd's blob shadows in one
-// draw, transparent batches back to front, 3D text, particles — then the UI canvases and the
-// screen-space particles on top.
+// draw, transparent batches back to front, 3D text, particles — then the UI canvases (with the
+// video pictures drawn first into their textures) and the screen-space particles on top.
 #pragma once
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -12,6 +12,7 @@
 
 #include "platform/desktop/FontAtlas.h"
 #include "platform/desktop/GlProgram.h"
+#include "platform/desktop/GlVideoBridge.h"
 #include "platform/desktop/UiGeometry.h"
 #include "platform/render/IRenderBackend.h"
 #include "platform/render/RenderFrame.h"
@@ -28,7 +29,8 @@ struct GlRenderStats {
     int instances = 0;
     int64_t triangles = 0;
     int uiQuads = 0;
-    int textQuads = 0;  // 3D text glyphs
+    int uiPictureRuns = 0;  // UI draws cut by a change of picture texture
+    int textQuads = 0;      // 3D text glyphs
     int particles = 0;
 };
 
@@ -46,6 +48,7 @@ class GlRenderer final : public IRenderBackend {
     int samples() const { return samples_; }  // of the window's framebuffer; 0 without multisampling
     bool hasShadowMap() const { return shadowFbo_ != 0; }
     const FontAtlas& font() const { return font_; }
+    const GlVideoBridge* video() const { return video_.get(); }
 
   private:
     struct GpuMesh {
@@ -72,6 +75,7 @@ class GlRenderer final : public IRenderBackend {
     void DrawTexts(const RenderFrame& frame, const RenderView& view);
     void DrawParticles(const RenderFrame& frame, const RenderView& view);
     void DrawUi(const RenderFrame& frame);
+    void DrawUiRange(size_t firstIndex, size_t endIndex, const RenderTexture* picture);
 
     GlProgram sky_, mesh_, meshShadowed_, caster_, blob_, blobResolve_, text_, particle_, ui_;
     bool gles_ = false;
@@ -121,7 +125,9 @@ class GlRenderer final : public IRenderBackend {
     std::vector<ParticleInstance> particleData_;
 
     unsigned uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    unsigned whiteTexture_ = 0;  // bound for pictures with nothing drawn yet: their plain colour
     UiGeometry uiGeometry_;
+    std::unique_ptr<GlVideoBridge> video_;
 
     GlRenderStats stats_;
 };

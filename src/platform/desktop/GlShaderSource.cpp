@@ -349,6 +349,7 @@ in vec4 vParams;  // mode, shape parameter, fill amount, fill method
 in vec4 vClip;
 in vec2 vUv;
 uniform sampler2D uFont;
+uniform sampler2D uPicture;
 uniform float uEdge;
 layout(location = 0) out vec4 oColor;
 
@@ -459,6 +460,8 @@ void main() {
         col = mix(edge, col, Cover(face));
         c = vec4(col, vColor.a);  // its own gold; the particle gives the fade
         c.a *= Cover(body);
+    } else if (mode == 12) {  // a picture (a video frame), tinted by the colour
+        c = texture(uPicture, vUv) * vColor;
     }
     if (c.a < 0.003) discard;
     oColor = vec4(c.rgb * c.a, c.a);  // premultiplied

@@ -6,6 +6,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/desktop/FontAtlas.h"
+#include "platform/render/RenderTexture.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/UiDrawList.h"
@@ -51,6 +52,7 @@ void UiGeometry::AddScene(const FontAtlas& font, float time) {
 void UiGeometry::Clear() {
     vertices_.clear();
     indices_.clear();
+    pictureRuns_.clear();
 }
 
 void UiGeometry::AddQuad(glm::vec2 min, glm::vec2 max, const glm::vec4& color, const glm::vec4& params,
@@ -134,6 +136,18 @@ void UiGeometry::AddImage(const UiDrawItem& item, const glm::vec4& clip) {
     AddQuad(min, max, item.color, {mode, shape, item.fillAmount, method}, clip);
 }
 
+void UiGeometry::AddPicture(const UiDrawItem& item, const glm::vec4& clip) {
+    if (!item.texture) {
+        AddQuad(item.rect.min, item.rect.max(), item.color, {float(UiQuadMode::Solid), 0.f, 1.f, 0.f}, clip);
+        return;
+    }
+    if (pictureRuns_.empty() || pictureRuns_.back().texture != item.texture)
+        pictureRuns_.push_back({indices_.size(), item.texture});
+    // A picture's first row is its top: the texture's v runs down the rectangle.
+    AddQuad(item.rect.min, item.rect.max(), item.color, {float(UiQuadMode::Picture), 0.f, 1.f, 0.f}, clip,
+            glm::vec2(0.f, 1.f), glm::vec2(1.f, 0.f));
+}
+
 void UiGeometry::AddText(const UiDrawItem& item, const FontAtlas& font, const glm::vec4& clip, float time) {
     const float size = TextSize(item, font);
     if (!(size > 0.f)) return;
@@ -179,6 +193,8 @@ void UiGeometry::AddItem(const UiDrawItem& item, const FontAtlas& font, float ti
     turnCentre_ = item.rect.center();
     if (item.kind == UiDrawItem::Kind::Image)
         AddImage(item, clip);
+    else if (item.kind == UiDrawItem::Kind::RawImage)
+        AddPicture(item, clip);
     else
         AddText(item, font, clip, time);
     turnAngle_ = 0.f;

@@ -1,6 +1,7 @@
 // Turns the frame's UI draw list (and screen-space particles) into one vertex stream for the UI
 // program: every rectangle, icon and glyph is a quad with its shape parameters, in draw order,
-// so the whole UI is a single draw and the canvases' order is kept exactly.
+// so the UI is a single draw and the canvases' order is kept exactly. Pictures (raw images)
+// sample a texture of their own: the stream is cut into runs only where that texture changes.
 #pragma once
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -15,6 +16,7 @@ namespace engine {
 
 // Only the .cpp sees the UI's headers: the UI's and the 3D text's alignment enums share a name.
 struct UiDrawItem;
+class RenderTexture;
 
 enum class UiQuadMode {
     Solid = 0,
@@ -27,7 +29,14 @@ enum class UiQuadMode {
     Text = 8,
     TextShadow = 9,
     Disc = 10,
-    SpinningCoin = 11  // params: mode, cos and sin of the turn
+    SpinningCoin = 11,  // params: mode, cos and sin of the turn
+    Picture = 12        // the run's picture texture, tinted
+};
+
+// From firstIndex on (to the next run), the picture texture bound is this one.
+struct UiPictureRun {
+    size_t firstIndex = 0;
+    std::shared_ptr<RenderTexture> texture;
 };
 
 struct UiVertex {
@@ -56,6 +65,8 @@ class UiGeometry {
 
     const std::vector<UiVertex>& vertices() const { return vertices_; }
     const std::vector<uint32_t>& indices() const { return indices_; }
+    // Empty when no picture is drawn; before the first run no quad samples a picture.
+    const std::vector<UiPictureRun>& pictureRuns() const { return pictureRuns_; }
     int quadCount() const { return static_cast<int>(vertices_.size() / 4); }
 
     // The em size a text item is drawn at (its auto size when asked for).
@@ -68,10 +79,12 @@ class UiGeometry {
                  const glm::vec4& clip, glm::vec2 uv0 = glm::vec2(0.f), glm::vec2 uv1 = glm::vec2(0.f),
                  const glm::vec4& color2 = glm::vec4(0.f));
     void AddImage(const UiDrawItem& item, const glm::vec4& clip);
+    void AddPicture(const UiDrawItem& item, const glm::vec4& clip);
     void AddText(const UiDrawItem& item, const FontAtlas& font, const glm::vec4& clip, float time);
 
     std::vector<UiVertex> vertices_;
     std::vector<uint32_t> indices_;
+    std::vector<UiPictureRun> pictureRuns_;
     std::vector<GlyphQuad> glyphs_;
     // The item being added turns its quads by this angle about this point (pixels).
     float turnAngle_ = 0.f;

@@ -35,6 +35,11 @@ bool UiDrawListFill(UiDrawItem& item, const UiNode& node, const Graphic* g) {
         if (hi.x <= lo.x || hi.y <= lo.y) return false;
     }
 
+    if (const auto* raw = dynamic_cast<const RawImage*>(g)) {
+        item.kind = UiDrawItem::Kind::RawImage;
+        item.texture = raw->texture;
+        return true;
+    }
     if (const auto* img = dynamic_cast<const Image*>(g)) {
         item.kind = UiDrawItem::Kind::Image;
         item.sprite = img->sprite;

@@ -3,10 +3,12 @@
 // desktop backend consumes exactly this list; headless runs can inspect it.
 #pragma once
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
@@ -16,7 +18,7 @@ class Canvas;
 class Graphic;
 
 struct UiDrawItem {
-    enum class Kind { Image, Text };
+    enum class Kind { Image, Text, RawImage };
     Kind kind = Kind::Image;
     Rect rect;             // pixels, origin bottom-left, y up; before the turn
     float angle = 0.f;     // radians counterclockwise about rect's centre, glyphs and all
@@ -32,6 +34,9 @@ struct UiDrawItem {
     float fillAmount = 1.f;
     bool fillClockwise = true;
     bool preserveAspect = false;
+
+    // RawImage: the texture shown, colour-tinted; none draws the plain colour.
+    std::shared_ptr<RenderTexture> texture;
 
     // Text; sizes are in pixels (reference size times canvas scale times local scales).
     std::string text;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/Ref.h"
 #include "platform/net/Http.h"
@@ -134,7 +135,7 @@ float VideoVolumePercent(float volume) {
 }
 
 // Options that must hold before the core starts. False names the first one refused.
-bool VideoConfigure(mpv_handle* h, bool picture, const std::string& caFile, float volume,
+bool VideoConfigure(mpv_handle* h, bool picture, bool sound, const std::string& caFile, float volume,
                     std::string& error) {
     const std::string ca = caFile.empty() ? Http::Settings().caFile : caFile;
     const std::string percent = std::to_string(VideoVolumePercent(volume));
@@ -158,7 +159,7 @@ bool VideoConfigure(mpv_handle* h, bool picture, const std::string& caFile, floa
         {"keep-open", "no"},
         {"hwdec", "no"},
         {"vo", picture ? "libmpv" : "null"},
-        {"ao", picture ? "" : "null"},
+        {"ao", sound ? "" : "null"},
         // The renderer draws a frame when it is ready and never waits for its display time.
         {"video-timing-offset", "0"},
         {"cache", "yes"},
@@ -171,6 +172,18 @@ bool VideoConfigure(mpv_handle* h, bool picture, const std::string& caFile, floa
         {"volume-max", "100"},
         {"volume", percent},
     };
+    // The window's picture is drawn on the main thread within its frame: the plainest scaling.
+    const std::pair<const char*, const char*> pictureOptions[] = {
+        {"scale", "bilinear"},         {"dscale", "bilinear"},
+        {"cscale", "bilinear"},        {"dither-depth", "no"},
+        {"correct-downscaling", "no"}, {"linear-downscaling", "no"},
+        {"sigmoid-upscaling", "no"},   {"deband", "no"},
+        {"hdr-compute-peak", "no"},
+    };
+    if (picture)
+        for (const auto& [name, value] : pictureOptions)
+            if (mpv_set_option_string(h, name, value) < 0)
+                Log::Debug(std::string("video: no option ") + name);
     for (const auto& [name, value] : options) {
         if (std::string(name) == "ao" && value.empty()) continue;  // mpv's own choice of device
         if (std::string(name) == "tls-ca-file" && value.empty()) continue;
@@ -281,7 +294,9 @@ bool VideoPlayer::Open(std::string& error) {
     auto session = std::make_unique<Session>();
     session->handle = h;
     IVideoOutput* output = videoOutput;
-    if (!VideoConfigure(h, output != nullptr, caFile, volume, error) || mpv_initialize(h) < 0) {
+    // Sound where the game has a sound device: without one, mpv would only probe for it noisily.
+    const bool sound = output && !AudioSystem::nullDevice();
+    if (!VideoConfigure(h, output != nullptr, sound, caFile, volume, error) || mpv_initialize(h) < 0) {
         if (error.empty()) error = "the media engine could not start";
         VideoReaper::Instance().Add(h);
         return false;
