@@ -5,6 +5,7 @@
 #include "../ui/UiScene.h"
 #include "platform/desktop/FontAtlas.h"
 #include "platform/desktop/UiGeometry.h"
+#include "platform/render/RenderTexture.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/UiDrawList.h"
@@ -231,6 +232,63 @@ TEST_F(UiGeometryTest, FocusedInputFieldShowsABlinkingCaretAfterItsText) {
     EXPECT_LE(caret.position.x, lastLetter.position.x + 10.f);
     geometry.AddScene(*font, 0.8f);  // the off half of the blink
     EXPECT_EQ(geometry.quadCount(), unfocused);
+}
+
+}  // namespace
+
+namespace {
+
+class UiGeometryPictureTest : public UiGeometryTest {
+  protected:
+    static UiDrawItem PictureItem(std::shared_ptr<engine::RenderTexture> texture) {
+        UiDrawItem item;
+        item.kind = UiDrawItem::Kind::RawImage;
+        item.texture = std::move(texture);
+        item.rect = {{0.f, 0.f}, {320.f, 180.f}};
+        return item;
+    }
+};
+
+TEST_F(UiGeometryPictureTest, TheDrawIsCutOnlyWhereThePictureChanges) {
+    auto a = std::make_shared<engine::RenderTexture>(320, 180);
+    auto b = std::make_shared<engine::RenderTexture>(320, 180);
+    geometry.AddItem(ImageItem("rounded", {{0.f, 0.f}, {10.f, 10.f}}), *font, 0.f);
+    geometry.AddItem(PictureItem(a), *font, 0.f);
+    geometry.AddItem(ImageItem("rounded", {{0.f, 0.f}, {10.f, 10.f}}), *font, 0.f);  // samples no picture
+    geometry.AddItem(PictureItem(a), *font, 0.f);
+    geometry.AddItem(PictureItem(b), *font, 0.f);
+    geometry.AddItem(PictureItem(a), *font, 0.f);
+    ASSERT_EQ(geometry.quadCount(), 6);
+    const auto& runs = geometry.pictureRuns();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].firstIndex, 6u);
+    EXPECT_EQ(runs[0].texture, a);
+    EXPECT_EQ(runs[1].firstIndex, 24u);
+    EXPECT_EQ(runs[1].texture, b);
+    EXPECT_EQ(runs[2].firstIndex, 30u);
+    EXPECT_EQ(runs[2].texture, a);
+    geometry.Clear();
+    EXPECT_TRUE(geometry.pictureRuns().empty());
+}
+
+TEST_F(UiGeometryPictureTest, APictureIsUprightAndNoTextureDrawsThePlainColour) {
+    auto item = PictureItem(std::make_shared<engine::RenderTexture>());
+    item.color = {0.5f, 1.f, 1.f, 1.f};
+    geometry.AddItem(item, *font, 0.f);
+    ASSERT_EQ(geometry.quadCount(), 1);
+    EXPECT_EQ(Mode(geometry, 0), float(UiQuadMode::Picture));
+    EXPECT_EQ(geometry.vertices()[0].color, item.color);
+    // The picture's first row is its top: the rectangle's bottom-left corner samples v = 1.
+    EXPECT_EQ(geometry.vertices()[0].position, glm::vec2(0.f, 0.f));
+    EXPECT_EQ(geometry.vertices()[0].uv, glm::vec2(0.f, 1.f));
+    EXPECT_EQ(geometry.vertices()[2].uv, glm::vec2(1.f, 0.f));
+
+    geometry.Clear();
+    item.texture = nullptr;
+    geometry.AddItem(item, *font, 0.f);
+    ASSERT_EQ(geometry.quadCount(), 1);
+    EXPECT_EQ(Mode(geometry, 0), float(UiQuadMode::Solid));
+    EXPECT_TRUE(geometry.pictureRuns().empty());
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // out, text sizes in pixels and clipping.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "UiScene.h"
+#include "platform/render/RenderTexture.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiDrawList.h"
@@ -149,6 +152,24 @@ TEST_F(UiDrawListTest, MaskedItemsCarryTheirClipAndFullyClippedOnesAreLeftOut) {
     EXPECT_TRUE(items[1].clipped);
     EXPECT_EQ(items[1].clip.min, glm::vec2(340.f, 860.f));
     EXPECT_EQ(items[1].clip.size, glm::vec2(400.f, 200.f));
+}
+
+TEST_F(UiDrawListTest, RawImagesCarryTheirTextureAndDrawWithoutOne) {
+    Canvas* canvas = uitest::MakeCanvas("canvas");
+    auto* video = uitest::MakeElement("video", canvas, {540, 960}, {1080, 608})->AddComponent<RawImage>();
+    video->texture = std::make_shared<RenderTexture>(1080, 608);
+    video->color = {1.f, 1.f, 1.f, 0.5f};
+    auto* empty = uitest::MakeElement("empty", canvas, {540, 200}, {100, 100})->AddComponent<RawImage>();
+
+    const std::vector<UiDrawItem> items = UiDrawList::Build();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].kind, UiDrawItem::Kind::RawImage);
+    EXPECT_EQ(items[0].texture, video->texture);
+    EXPECT_EQ(items[0].rect.size, glm::vec2(1080.f, 608.f));
+    EXPECT_FLOAT_EQ(items[0].color.w, 0.5f);
+    EXPECT_EQ(items[1].kind, UiDrawItem::Kind::RawImage);
+    EXPECT_EQ(items[1].texture, nullptr) << "still drawn: its plain colour";
+    EXPECT_EQ(items[1].source, empty);
 }
 
 }  // namespace
