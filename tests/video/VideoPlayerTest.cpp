@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "EngineFixture.h"
 #include "net/LocalHttpServer.h"
 #include "platform/core/GameObject.h"
+#include "platform/net/Http.h"
 #include "platform/video/VideoPlayer.h"
 #include "support/ScopedTempDir.h"
 
@@ -34,10 +36,40 @@ bool RunFfmpeg(const std::string& args, const std::filesystem::path& out) {
     return std::system(cmd.c_str()) == 0 && std::filesystem::file_size(out) > 0;
 }
 
-// The media and the server, made once for the suite: ffmpeg takes a moment per file.
+bool RunQuietly(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A throwaway authority (base.pem, base.key).
+bool MakeCa(const std::string& base) {
+    return RunQuietly(
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "
+        "'/CN=Throwaway CA' -addext 'basicConstraints=critical,CA:TRUE' -addext "
+        "'keyUsage=critical,keyCertSign,cRLSign' -keyout '" +
+        base + ".key' -out '" + base + ".pem'");
+}
+
+// ca.pem and other.pem, and server.pem/.key for 127.0.0.1 signed by ca.pem.
+bool MakeCertificates(const std::string& d) {
+    {
+        std::ofstream ext(d + "ext.cnf");
+        ext << "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n";
+    }
+    return MakeCa(d + "ca") && MakeCa(d + "other") &&
+           RunQuietly(
+               "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=127.0.0.1' "
+               "-keyout '" +
+               d + "server.key' -out '" + d + "server.csr'") &&
+           RunQuietly("openssl x509 -req -days 2 -in '" + d + "server.csr' -CA '" + d + "ca.pem' -CAkey '" +
+                      d + "ca.key' -CAcreateserial -extfile '" + d + "ext.cnf' -out '" + d + "server.pem'");
+}
+
+// The media and the servers, made once for the suite: ffmpeg takes a moment per file.
 struct VideoMedia {
     engine::test::ScopedTempDir dir{"video"};
+    engine::test::ScopedTempDir certs{"video_tls"};
     engine::test::LocalHttpServer server;
+    std::unique_ptr<engine::test::LocalHttpServer> tlsServer;  // none without openssl
     bool ok = false;
 
     VideoMedia() {
@@ -52,7 +84,13 @@ struct VideoMedia {
                             "text/html");
         });
         server.Start();
+        const std::string d = certs.Path().string() + "/";
+        if (!MakeCertificates(d)) return;
+        tlsServer = std::make_unique<engine::test::LocalHttpServer>(d + "server.pem", d + "server.key");
+        tlsServer->Routes().set_mount_point("/media", dir.Path().string());
+        tlsServer->Start();
     }
+    std::string CertFile(const char* name) const { return (certs.Path() / name).string(); }
 };
 
 VideoMedia* media = nullptr;
@@ -199,6 +237,36 @@ TEST_F(VideoPlayerTest, StreamsThatCannotPlayRaiseAnErrorAndStayClosed) {
         engine::DestroyImmediate(p->go);
     }
     EXPECT_FALSE(VideoPlayer::AnyOpen());
+}
+
+TEST_F(VideoPlayerTest, HttpsTrustsOnlyTheNamedAuthorityOrTheHttpClients) {
+    if (!media->tlsServer) GTEST_SKIP() << "openssl could not make test certificates";
+    const std::string url = media->tlsServer->Url("/media/clip.mp4", "https");
+    const struct {
+        const char* what;
+        std::string caFile;      // the player's
+        std::string httpCaFile;  // the HTTP client's
+        bool plays;
+    } cases[] = {
+        {"its own authority", media->CertFile("ca.pem"), "", true},
+        {"the HTTP client's authority", "", media->CertFile("ca.pem"), true},
+        {"its own over the HTTP client's", media->CertFile("other.pem"), media->CertFile("ca.pem"), false},
+        {"another authority", media->CertFile("other.pem"), "", false},
+        {"only the system's", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::HttpSettings settings;
+        settings.caFile = c.httpCaFile;
+        engine::Http::Configure(settings);
+        auto p = MakePlayer(url, false);
+        p->player->caFile = c.caFile;
+        p->player->Play();
+        ASSERT_TRUE(RunUntil([&] { return !p->errors.empty() || p->player->time() > 0.1; }));
+        EXPECT_EQ(p->errors.empty(), c.plays) << (p->errors.empty() ? "" : p->errors.front());
+        engine::DestroyImmediate(p->go);
+    }
+    engine::Http::Configure(engine::HttpSettings{});
 }
 
 TEST_F(VideoPlayerTest, TheErrorIsToldOnTheNextPollNotInsidePlay) {
