@@ -324,6 +324,39 @@ TEST_F(VideoPlayerTest, ClosingMidStreamIsQuickAndQuiet) {
     }
 }
 
+TEST_F(VideoPlayerTest, AStreamStoppedOrPausedWhileItsEngineStartsBehaves) {
+    // Each media engine is made off the frame; closing before it is there must not leak or play it.
+    for (int i = 0; i < 6; ++i) {
+        const auto start = Clock::now();
+        auto p = MakePlayer(Url("/media/clip.mp4"));
+        const double playMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        EXPECT_LT(playMs, 20.0) << "Play does not wait for the media engine";
+        if (i % 2 == 0)
+            p->player->Stop();
+        else
+            engine::DestroyImmediate(p->go);
+        EXPECT_FALSE(VideoPlayer::AnyOpen());
+        if (i % 2 == 0) {
+            RunFor(0.05);
+            EXPECT_TRUE(p->errors.empty());
+            EXPECT_EQ(p->ends, 0);
+        }
+    }
+    VideoPlayer::FinishTeardown();
+
+    // A pause asked for before the stream is there holds it at its start.
+    auto p = MakePlayer(Url("/media/clip.mp4"));
+    p->player->Pause();
+    RunFor(0.6);
+    EXPECT_TRUE(p->player->isOpen());
+    EXPECT_TRUE(p->player->isPaused());
+    EXPECT_FALSE(p->player->isPlaying());
+    EXPECT_LT(p->player->time(), 0.05);
+    p->player->Play();
+    EXPECT_TRUE(RunUntil([&] { return p->player->time() > 0.2; }));
+    EXPECT_TRUE(p->errors.empty());
+}
+
 TEST_F(VideoPlayerTest, AHandlerMayDestroyThePlayerItHears) {
     auto p = MakePlayer(Url("/media/missing.mp4"));
     auto q = MakePlayer(Url("/media/clip.mp4"));

@@ -12,9 +12,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/AudioSystem.h"
@@ -35,18 +37,22 @@ constexpr size_t kVideoMaxErrorText = 512;
 // reply_userdata of the observed properties and of the one asynchronous read.
 enum VideoReply : uint64_t { kVideoTimePos = 1, kVideoDuration, kVideoWidth, kVideoHeight, kVideoTrack };
 
-// Destroys closed cores away from the frame, in the order they were closed.
-class VideoReaper {
+// The thread that makes and destroys cores, away from the frame: mpv_initialize starts the core's
+// threads and mpv_terminate_destroy waits for them to end, each several milliseconds. Jobs run in
+// the order posted; a job is told when the process is going, so it makes nothing new then.
+class VideoCoreThread {
   public:
-    static VideoReaper& Instance() {
-        static VideoReaper reaper;
-        return reaper;
+    using Job = std::function<void(bool exiting)>;
+
+    static VideoCoreThread& Instance() {
+        static VideoCoreThread thread;
+        return thread;
     }
 
-    void Add(mpv_handle* handle) {
+    void Post(Job job) {
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(handle);
+            queue_.push_back(std::move(job));
             if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
         }
         wake_.notify_all();
@@ -58,10 +64,10 @@ class VideoReaper {
     }
 
   private:
-    ~VideoReaper() {
+    ~VideoCoreThread() {
         {
             std::lock_guard lock(mutex_);
-            stopping_ = true;
+            exiting_ = true;
         }
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
@@ -70,13 +76,14 @@ class VideoReaper {
     void Run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping, and everything is gone
-            mpv_handle* handle = queue_.front();
+            wake_.wait(lock, [this] { return exiting_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // exiting, and every core is gone
+            Job job = std::move(queue_.front());
             queue_.pop_front();
             busy_ = true;
+            const bool exiting = exiting_;
             lock.unlock();
-            mpv_terminate_destroy(handle);
+            job(exiting);
             lock.lock();
             busy_ = false;
             idle_.notify_all();
@@ -85,11 +92,15 @@ class VideoReaper {
 
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
-    std::deque<mpv_handle*> queue_;
+    std::deque<Job> queue_;
     std::thread thread_;
     bool busy_ = false;
-    bool stopping_ = false;
+    bool exiting_ = false;
 };
+
+void VideoDestroyLater(mpv_handle* handle) {
+    VideoCoreThread::Instance().Post([handle](bool) { mpv_terminate_destroy(handle); });
+}
 
 std::vector<VideoPlayer*>& VideoPlayers() {
     static std::vector<VideoPlayer*> players;
@@ -135,10 +146,23 @@ float VideoVolumePercent(float volume) {
 }
 
 // Options that must hold before the core starts. False names the first one refused.
-bool VideoConfigure(mpv_handle* h, bool picture, bool sound, const std::string& caFile, float volume,
-                    std::string& error) {
-    const std::string ca = caFile.empty() ? Http::Settings().caFile : caFile;
-    const std::string percent = std::to_string(VideoVolumePercent(volume));
+// A core to be made on the core thread: what it is made with, then what came of it.
+struct VideoCoreStart {
+    std::string url, caFile, userAgent;
+    float volumePercent = 100.f;
+    bool picture = false, sound = false;
+
+    std::mutex mutex;  // guards the rest
+    bool done = false;
+    bool abandoned = false;  // closed before it was made: the core thread destroys it
+    mpv_handle* handle = nullptr;
+    std::string error;
+};
+
+// Options that must hold before the core starts. False names the first one refused.
+bool VideoConfigure(mpv_handle* h, const VideoCoreStart& start, std::string& error) {
+    const bool picture = start.picture;
+    const std::string percent = std::to_string(start.volumePercent);
     const std::pair<const char*, std::string> options[] = {
         // Nothing of the user's mpv setup, no scripts (ytdl would run a downloader), no input.
         {"config", "no"},
@@ -159,16 +183,16 @@ bool VideoConfigure(mpv_handle* h, bool picture, bool sound, const std::string& 
         {"keep-open", "no"},
         {"hwdec", "no"},
         {"vo", picture ? "libmpv" : "null"},
-        {"ao", sound ? "" : "null"},
+        {"ao", start.sound ? "" : "null"},
         // The renderer draws a frame when it is ready and never waits for its display time.
         {"video-timing-offset", "0"},
         {"cache", "yes"},
         {"demuxer-max-bytes", kVideoCacheBytes},
         {"demuxer-max-back-bytes", kVideoBackBytes},
         {"network-timeout", kVideoNetworkTimeoutSeconds},
-        {"user-agent", Http::Settings().userAgent},
+        {"user-agent", start.userAgent},
         {"tls-verify", "yes"},
-        {"tls-ca-file", ca},
+        {"tls-ca-file", start.caFile},
         {"volume-max", "100"},
         {"volume", percent},
     };
@@ -181,9 +205,7 @@ bool VideoConfigure(mpv_handle* h, bool picture, bool sound, const std::string& 
         {"hdr-compute-peak", "no"},
     };
     if (picture)
-        for (const auto& [name, value] : pictureOptions)
-            if (mpv_set_option_string(h, name, value) < 0)
-                Log::Debug(std::string("video: no option ") + name);
+        for (const auto& [name, value] : pictureOptions) mpv_set_option_string(h, name, value);  // cost only
     for (const auto& [name, value] : options) {
         if (std::string(name) == "ao" && value.empty()) continue;  // mpv's own choice of device
         if (std::string(name) == "tls-ca-file" && value.empty()) continue;
@@ -195,9 +217,40 @@ bool VideoConfigure(mpv_handle* h, bool picture, bool sound, const std::string& 
     return true;
 }
 
+// On the core thread: the core, configured, started and observed, or the reason it is not.
+void VideoCoreMake(VideoCoreStart& start, bool exiting) {
+    std::string error;
+    mpv_handle* h = exiting ? nullptr : mpv_create();
+    if (!h) {
+        error = "the media engine could not start";
+    } else if (!VideoConfigure(h, start, error) || mpv_initialize(h) < 0) {
+        if (error.empty()) error = "the media engine could not start";
+        mpv_terminate_destroy(h);
+        h = nullptr;
+    } else {
+        mpv_request_log_messages(h, "warn");
+        mpv_observe_property(h, kVideoTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+        mpv_observe_property(h, kVideoDuration, "duration", MPV_FORMAT_DOUBLE);
+        mpv_observe_property(h, kVideoWidth, "width", MPV_FORMAT_INT64);
+        mpv_observe_property(h, kVideoHeight, "height", MPV_FORMAT_INT64);
+    }
+    bool abandoned = false;
+    {
+        std::lock_guard lock(start.mutex);
+        abandoned = start.abandoned;
+        if (!abandoned) {
+            start.handle = h;
+            start.error = error;
+        }
+        start.done = true;
+    }
+    if (abandoned && h) mpv_terminate_destroy(h);
+}
+
 }  // namespace
 
 struct VideoPlayer::Session {
+    std::shared_ptr<VideoCoreStart> start;  // until the core is made and its file asked for
     mpv_handle* handle = nullptr;
     VideoSurface surface;
     IVideoOutput* output = nullptr;  // the output it is attached to, if any
@@ -229,7 +282,7 @@ void VideoPlayer::Play() {
         if (paused_) {
             paused_ = false;
             int no = 0;
-            mpv_set_property_async(session_->handle, 0, "pause", MPV_FORMAT_FLAG, &no);
+            if (session_->handle) mpv_set_property_async(session_->handle, 0, "pause", MPV_FORMAT_FLAG, &no);
         }
         return;
     }
@@ -244,7 +297,7 @@ void VideoPlayer::Pause() {
     if (!session_ || paused_) return;
     paused_ = true;
     int yes = 1;
-    mpv_set_property_async(session_->handle, 0, "pause", MPV_FORMAT_FLAG, &yes);
+    if (session_->handle) mpv_set_property_async(session_->handle, 0, "pause", MPV_FORMAT_FLAG, &yes);
 }
 
 void VideoPlayer::Stop() {
@@ -286,57 +339,72 @@ bool VideoPlayer::Open(std::string& error) {
         error = "too many video streams open (at most " + std::to_string(kMaxOpenStreams) + ")";
         return false;
     }
-    mpv_handle* h = mpv_create();
-    if (!h) {
-        error = "the media engine could not start";
-        return false;
-    }
-    auto session = std::make_unique<Session>();
-    session->handle = h;
-    IVideoOutput* output = videoOutput;
+    auto start = std::make_shared<VideoCoreStart>();
+    start->url = url;
+    start->caFile = caFile.empty() ? Http::Settings().caFile : caFile;
+    start->userAgent = Http::Settings().userAgent;
+    start->volumePercent = VideoVolumePercent(volume);
+    start->picture = videoOutput != nullptr;
     // Sound where the game has a sound device: without one, mpv would only probe for it noisily.
-    const bool sound = output && !AudioSystem::nullDevice();
-    if (!VideoConfigure(h, output != nullptr, sound, caFile, volume, error) || mpv_initialize(h) < 0) {
-        if (error.empty()) error = "the media engine could not start";
-        VideoReaper::Instance().Add(h);
-        return false;
+    start->sound = start->picture && !AudioSystem::nullDevice();
+    VideoCoreThread::Instance().Post([start](bool exiting) { VideoCoreMake(*start, exiting); });
+    session_ = std::make_unique<Session>();
+    session_->sentVolume = start->volumePercent;
+    session_->start = std::move(start);
+    ++videoOpenStreams;
+    return true;
+}
+
+bool VideoPlayer::TakeCore(std::string& failure) {
+    Session& s = *session_;
+    {
+        std::lock_guard lock(s.start->mutex);
+        if (!s.start->done) return false;
+        if (!s.start->handle) {
+            failure = s.start->error;
+            return false;
+        }
+        s.handle = std::exchange(s.start->handle, nullptr);
     }
-    session->sentVolume = VideoVolumePercent(volume);
-    mpv_request_log_messages(h, "warn");
-    mpv_observe_property(h, kVideoTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(h, kVideoDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(h, kVideoWidth, "width", MPV_FORMAT_INT64);
-    mpv_observe_property(h, kVideoHeight, "height", MPV_FORMAT_INT64);
-    if (output) {
+    const std::shared_ptr<VideoCoreStart> start = std::move(s.start);
+    if (start->picture) {
         // The picture's context must exist before the file loads, or mpv opens a window of its own.
-        session->surface.handle = h;
-        session->surface.target = targetTexture;
-        if (output->Attach(session->surface)) {
-            session->output = output;
+        s.surface.handle = s.handle;
+        s.surface.target = targetTexture;
+        if (videoOutput && videoOutput->Attach(s.surface)) {
+            s.output = videoOutput;
         } else {
-            Log::Warning("video: no picture for " + url + "; it plays without one");
-            mpv_set_option_string(h, "vo", "null");
+            Log::Warning("video: no picture for " + start->url + "; it plays without one");
+            mpv_set_option_string(s.handle, "vo", "null");
         }
     }
-    const char* command[] = {"loadfile", url.c_str(), nullptr};
-    if (mpv_command_async(h, 0, command) < 0) {
-        error = "the media engine refused the video URL";
-        if (session->output) session->output->Detach(session->surface);
-        VideoReaper::Instance().Add(h);
+    if (paused_) {
+        int yes = 1;
+        mpv_set_property_async(s.handle, 0, "pause", MPV_FORMAT_FLAG, &yes);
+    }
+    const char* command[] = {"loadfile", start->url.c_str(), nullptr};
+    if (mpv_command_async(s.handle, 0, command) < 0) {
+        failure = "the media engine refused the video URL";
         return false;
     }
-    session_ = std::move(session);
-    ++videoOpenStreams;
     return true;
 }
 
 void VideoPlayer::Close() {
     if (!session_) return;
     std::unique_ptr<Session> session = std::move(session_);
+    --videoOpenStreams;
+    mpv_handle* handle = session->handle;
+    if (session->start) {
+        std::lock_guard lock(session->start->mutex);
+        if (session->start->done)
+            handle = std::exchange(session->start->handle, nullptr);
+        else
+            session->start->abandoned = true;
+    }
     // The picture's context goes first, on this (the GL) thread, while its core still lives.
     if (session->output) session->output->Detach(session->surface);
-    --videoOpenStreams;
-    VideoReaper::Instance().Add(session->handle);
+    if (handle) VideoDestroyLater(handle);
 }
 
 void VideoPlayer::ApplyVolume() {
@@ -355,11 +423,17 @@ void VideoPlayer::Poll() {
         return;
     }
     if (!session_) return;
-    ApplyVolume();
     Session& s = *session_;
-    s.surface.target = targetTexture;
     bool ended = false;
     std::string failure;
+    if (s.start && !TakeCore(failure)) {
+        if (failure.empty()) return;  // still being made
+        Stop();
+        errorReceived.Invoke(failure);
+        return;
+    }
+    ApplyVolume();
+    s.surface.target = targetTexture;
     while (!ended && failure.empty()) {
         mpv_event* e = mpv_wait_event(s.handle, 0);
         if (e->event_id == MPV_EVENT_NONE) break;
@@ -452,7 +526,7 @@ void VideoPlayer::SetOutput(IVideoOutput* output) {
 }
 
 void VideoPlayer::FinishTeardown() {
-    VideoReaper::Instance().WaitIdle();
+    VideoCoreThread::Instance().WaitIdle();
 }
 
 }  // namespace engine

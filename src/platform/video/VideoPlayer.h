@@ -55,8 +55,8 @@ class VideoPlayer final : public Component {
     // Where pictures go (the window's renderer); null: none (headless). Streams open at the
     // change lose their picture and play on; streams opened later use the new output.
     static void SetOutput(IVideoOutput* output);
-    // Waits until every closed stream's media engine is gone (they go on a thread of their
-    // own, so closing never holds up a frame): tests, process exit.
+    // Waits until every media engine asked for is made and every closed one is gone (both on a
+    // thread of their own, so neither holds up a frame): tests, benchmarks.
     static void FinishTeardown();
 
     // At most this many streams are open at once; another one fails with errorReceived.
@@ -72,6 +72,9 @@ class VideoPlayer final : public Component {
   private:
     struct Session;
     bool Open(std::string& error);
+    // Once the core made for Open is there: attaches the picture and loads the file. False while
+    // it is still being made, or with the reason it could not be.
+    bool TakeCore(std::string& failure);
     void Close();
     void Poll();
     void ApplyVolume();
