@@ -23,6 +23,10 @@
 #include "platform/video/VideoPlayer.h"
 #include "support/ScopedTempDir.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -46,6 +50,14 @@ class GlVideoBridgeTest : public EngineTest {
   protected:
     void SetUp() override {
         if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg: no test media";
+#if defined(__SANITIZE_ADDRESS__)
+        // Mesa's driver keeps blocks per context (and per shader mpv compiles) that it never frees,
+        // and is unloaded at exit, so the leak checker finds them orphaned; a window that only opens
+        // and closes shows the same. Memory errors are still caught here, and leaks of the player
+        // itself in the headless video tests.
+        __lsan_disable();
+        lsanDisabled = true;
+#endif
         EngineTest::SetUp();
         // Red over blue: which half is on top tells whether the picture is upright.
         const std::string make =
@@ -72,6 +84,9 @@ class GlVideoBridgeTest : public EngineTest {
             window.Close();
         }
         engine::VideoPlayer::FinishTeardown();
+#if defined(__SANITIZE_ADDRESS__)
+        if (lsanDisabled) __lsan_enable();
+#endif
     }
 
     // A full-window RawImage; its plain colour (white) is told apart from the red and blue picture.
@@ -96,7 +111,9 @@ class GlVideoBridgeTest : public EngineTest {
         go->SetActive(true);
         return player;
     }
-    const engine::GlVideoBridge& bridge() { return *window.renderer()->video(); }
+    const engine::GlVideoBridge& bridge() {
+        return *window.renderer()->video();
+    }
 
     // Frames at about real speed until `done` holds after one; each ends drawn, not yet shown.
     bool FramesUntil(const std::function<bool()>& done, double seconds = 8.0) {
@@ -114,6 +131,7 @@ class GlVideoBridgeTest : public EngineTest {
     engine::test::LocalHttpServer server;
     engine::DesktopFrontEnd window;
     bool opened = false;
+    bool lsanDisabled = false;
 };
 
 bool IsRed(Pixel p) {
