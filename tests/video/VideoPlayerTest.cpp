@@ -368,3 +368,25 @@ TEST_F(VideoPlayerTest, AHandlerMayDestroyThePlayerItHears) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player still open when the process exits goes with the scene's static teardown, after the
+// engine's own exit handlers: that must neither crash nor hang.
+TEST(VideoPlayerExit, TheProcessMayExitWithStreamsOpenOrStarting) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            engine::InstallPlatform();
+            for (int i = 0; i < 2; ++i) {
+                auto* player = engine::GameObject::Create("video")->AddComponent<engine::VideoPlayer>();
+                player->url = "http://127.0.0.1:1/clip.mp4";
+                player->Play();
+                if (i == 0) engine::Engine::Tick(1.f / 60.f);
+            }
+            std::exit(VideoPlayer::AnyOpen() ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -44,14 +45,25 @@ class VideoCoreThread {
   public:
     using Job = std::function<void(bool exiting)>;
 
+    // Never destroyed: a player may close from a static destructor, after this would be. At
+    // exit it finishes its queue and stops; jobs posted after that run on the caller's thread.
     static VideoCoreThread& Instance() {
-        static VideoCoreThread thread;
-        return thread;
+        static VideoCoreThread* thread = [] {
+            auto* t = new VideoCoreThread;
+            std::atexit([] { Instance().Stop(); });
+            return t;
+        }();
+        return *thread;
     }
 
     void Post(Job job) {
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            if (stopped_) {
+                lock.unlock();
+                job(true);
+                return;
+            }
             queue_.push_back(std::move(job));
             if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
         }
@@ -64,13 +76,15 @@ class VideoCoreThread {
     }
 
   private:
-    ~VideoCoreThread() {
+    void Stop() {
         {
             std::lock_guard lock(mutex_);
             exiting_ = true;
         }
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
     }
 
     void Run() {
@@ -96,15 +110,17 @@ class VideoCoreThread {
     std::thread thread_;
     bool busy_ = false;
     bool exiting_ = false;
+    bool stopped_ = false;
 };
 
 void VideoDestroyLater(mpv_handle* handle) {
     VideoCoreThread::Instance().Post([handle](bool) { mpv_terminate_destroy(handle); });
 }
 
+// Never destroyed either, for players that go in static destructors.
 std::vector<VideoPlayer*>& VideoPlayers() {
-    static std::vector<VideoPlayer*> players;
-    return players;
+    static auto* players = new std::vector<VideoPlayer*>();
+    return *players;
 }
 
 int videoOpenStreams = 0;
@@ -205,7 +221,8 @@ bool VideoConfigure(mpv_handle* h, const VideoCoreStart& start, std::string& err
         {"hdr-compute-peak", "no"},
     };
     if (picture)
-        for (const auto& [name, value] : pictureOptions) mpv_set_option_string(h, name, value);  // cost only
+        for (const auto& [name, value] : pictureOptions)
+            mpv_set_option_string(h, name, value);  // one refused costs drawing time, nothing else
     for (const auto& [name, value] : options) {
         if (std::string(name) == "ao" && value.empty()) continue;  // mpv's own choice of device
         if (std::string(name) == "tls-ca-file" && value.empty()) continue;
