@@ -517,7 +517,8 @@ TEST(Broadphase, ManyHitsAndLargeOrRepeatedIdsComeBackSorted) {
     // sizes straddle the four-key groups of the rank sort and the sizes of the sorting networks.
     const uint32_t bases[] = {0u, (1u << 24) - 70u, 0xFFFFFF00u, 0x80000000u};
     for (uint32_t base : bases) {
-        for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 63, 64, 65, 127, 128, 129, 300}) {
+        for (int n :
+             {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 48, 63, 64, 65, 127, 128, 129, 300}) {
             Broadphase bp;
             std::vector<RefProxy> ref;
             std::mt19937 rng(static_cast<uint32_t>(n));

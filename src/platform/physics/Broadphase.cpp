@@ -159,6 +159,21 @@ template <int kRegs>
     MergeBitonic<kRegs>(r);
 }
 
+// Sorts the four lanes of one register: pairs first, laid out rising then falling for the bitonic step.
+[[gnu::always_inline]] inline __m128 Sort4(__m128 x) {
+    const __m128 other = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128 lo = _mm_min_ps(x, other), hi = _mm_max_ps(x, other);
+    const __m128 pairs = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));  // min01 min23 max01 max23
+    return SortBitonic4(_mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 3, 2, 0)));
+}
+
+// Sorts two registers of four, for the smallest result sets.
+[[gnu::always_inline]] inline void Sort8(__m128* r) {
+    r[0] = Sort4(r[0]);
+    r[1] = Sort4(r[1]);
+    MergeSorted<2>(r);
+}
+
 // Sorts four registers of four: each column by a five-step network, the transpose makes each register a
 // sorted run, and two rounds of merging join the runs.
 [[gnu::always_inline]] inline void Sort16(__m128* r) {
@@ -186,12 +201,38 @@ void NetworkSort(const uint32_t* ids, size_t n, uint32_t* out) {
         const __m128 v = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + 4 * i)));
         r[i] = _mm_or_ps(_mm_and_ps(inside, v), _mm_andnot_ps(inside, past));
     }
+    if constexpr (kRegs == 2) {
+        Sort8(r);
+    } else {
 #pragma GCC unroll 8
-    for (int i = 0; i < kRegs; i += 4) Sort16(r + i);
-    if constexpr (kRegs == 8) MergeSorted<8>(r);
+        for (int i = 0; i < kRegs; i += 4) Sort16(r + i);
+        if constexpr (kRegs == 8) MergeSorted<8>(r);
+    }
 #pragma GCC unroll 8
     for (int i = 0; i < kRegs; ++i)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_cvttps_epi32(r[i]));
+}
+
+// Up to twice the network's size: each half by network, then one merge that picks by a select instead of a
+// branch, as which side wins is as unpredictable as the ids. ids has room for n + kNetworkLimit entries.
+void NetworkSortTwoHalves(uint32_t* ids, size_t n, std::vector<uint32_t>& out) {
+    const size_t rest = n - kNetworkLimit;
+    NetworkSort<8>(ids, kNetworkLimit, ids);
+    NetworkSort<8>(ids + kNetworkLimit, rest, ids + kNetworkLimit);
+    out.resize(n);
+    const uint32_t* const a = ids;
+    const uint32_t* const b = ids + kNetworkLimit;
+    uint32_t* const sorted = out.data();
+    constexpr uint32_t kPast = std::numeric_limits<uint32_t>::max();  // above every id below 2^24
+    size_t i = 0, j = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t x = i < kNetworkLimit ? a[i] : kPast;
+        const uint32_t y = j < rest ? b[j] : kPast;
+        const bool first = x <= y;  // equal ids: the first half's, though either would do
+        sorted[k] = first ? x : y;
+        i += first;
+        j += !first;
+    }
 }
 #endif
 
@@ -754,12 +795,18 @@ void Broadphase::SortAndCopy(uint32_t* ids, size_t n, uint32_t allBits, std::vec
 #if defined(__SSE2__)
     if (n <= kNetworkLimit && allBits < kExactFloatIds) {
         // In place: every value is in registers before the first write, and the buffer has the slack.
-        if (n <= 16) {
+        if (n <= 8) {
+            NetworkSort<2>(ids, n, ids);
+        } else if (n <= 16) {
             NetworkSort<4>(ids, n, ids);
         } else {
             NetworkSort<8>(ids, n, ids);
         }
         outUserIds.assign(ids, ids + n);
+        return;
+    }
+    if (n <= 2 * kNetworkLimit && allBits < kExactFloatIds) {
+        NetworkSortTwoHalves(ids, n, outUserIds);
         return;
     }
 #endif
