@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <span>
 #include <stdexcept>
@@ -252,6 +253,43 @@ TEST(Broadphase, RejectsLayersOutsideTheMask) {
     EXPECT_EQ(got, (std::vector<uint32_t>{1}));
     bp.Query({}, ~(1u << 31), got);
     EXPECT_TRUE(got.empty());
+}
+
+TEST(Broadphase, CopiesAndMovedToBroadphasesAnswerFromTheirOwnLanes) {
+    // A query remembers where each layer's lanes are; a copy or a broadphase assigned from another must
+    // read its own, also after the original has changed and gone.
+    std::mt19937 rng(11);
+    std::vector<RefProxy> ref;
+    auto original = std::make_unique<Broadphase>();
+    for (uint32_t i = 0; i < 300; ++i) {
+        const Aabb box = RandomBox(rng, 60.0f);
+        const int layer = static_cast<int>(i % 3);
+        original->Insert(i, layer, box);
+        ref.push_back({true, i, layer, box});
+    }
+    std::vector<Aabb> queries;
+    for (int i = 0; i < 40; ++i) queries.push_back(RandomBox(rng, 60.0f));
+    std::vector<uint32_t> got;
+    const auto checkAll = [&](Broadphase& bp, const char* what) {
+        for (const Aabb& q : queries) {
+            bp.Query(q, 0b111u, got);
+            ASSERT_EQ(got, BruteQuery(ref, q, 0b111u)) << what;
+        }
+    };
+    checkAll(*original, "original");
+    Broadphase copy = *original;
+    Broadphase assigned;
+    checkAll(assigned = *original, "assigned");  // its own queries ran before, on empty lanes
+    Broadphase movedTo;
+    movedTo.Query(queries[0], 0b111u, got);
+    movedTo = Broadphase(*original);
+    // The original's lanes are reallocated and then freed.
+    for (uint32_t i = 0; i < 3000; ++i) original->Insert(1000 + i, 1, RandomBox(rng, 60.0f));
+    original->Query(queries[0], 0b111u, got);
+    original.reset();
+    checkAll(copy, "copy");
+    checkAll(assigned, "assigned, after the original went");
+    checkAll(movedTo, "moved to");
 }
 
 TEST(Broadphase, CrowdFramesReuseCellsAndStayExact) {

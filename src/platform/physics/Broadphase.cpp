@@ -259,8 +259,8 @@ Broadphase::Broadphase(float baseCellSize) {
     }
 }
 
-int32_t Broadphase::CellIndex(float z, int level) const {
-    float s = z * invCell_[level];
+int32_t Broadphase::CellAt(float z, float inv) {
+    float s = z * inv;
     s = s > -kBucketLimit ? s : -kBucketLimit;  // also catches NaN
     s = s < kBucketLimit ? s : kBucketLimit;
     const auto i = static_cast<int32_t>(s);
@@ -352,6 +352,7 @@ void Broadphase::MoveSlow(ProxyId id, const Aabb& box) {
     Proxy& p = proxies_[static_cast<size_t>(id)];
     if (!p.live) return;
     p.box = box;
+    scan_.stale |= 1u << p.layer;
     if (p.level == 0 && box.IsValid()) {
         // A proxy moving on the finest level takes the widest span allowed, its bucket placed to leave the
         // most room in the direction it went, so a runner keeps its bucket for several cells instead of
@@ -572,6 +573,7 @@ void Broadphase::Attach(ProxyId id, const Placement& where) {
     p.slot = -1;
     SetStayRange(p);
     if (where.level == kNoLevel) return;
+    scan_.stale |= 1u << p.layer;
     Layer& layer = layers_[p.layer];
     ++layer.count;
     if (where.level == kOverflowLevel) {
@@ -591,6 +593,7 @@ void Broadphase::Attach(ProxyId id, const Placement& where) {
 void Broadphase::Detach(ProxyId id) {
     Proxy& p = proxies_[static_cast<size_t>(id)];
     if (p.level == kNoLevel) return;
+    scan_.stale |= 1u << p.layer;
     Layer& layer = layers_[p.layer];
     --layer.count;
     if (p.level == kOverflowLevel) {
@@ -680,20 +683,52 @@ inline size_t Broadphase::FilterBlocks(const Block* b, const Block* const end, c
 // have hits too often for a skip to predict. A short run is read as exactly two blocks, moved back from the
 // empty last block if need be, so the loop's end does not depend on the query: more lanes than needed are
 // harmless, since each is tested exactly and none twice.
-inline size_t Broadphase::TestBlocks(const Block* b, const Block* const end, const Lanes& lanes,
-                                     const QueryLanes& q, uint32_t* out, size_t count) {
+[[gnu::always_inline]] inline size_t Broadphase::TestBlocks(const Block* b, const Block* const end,
+                                                            const Block* lastPair, const QueryLanes& q,
+                                                            uint32_t* out, size_t count) {
     if (end - b <= 2) {
-        b = std::min(b, lanes.blocks.data() + lanes.blocks.size() - 2);
+        b = std::min(b, lastPair);
         return FilterBlocks<true>(b, b + 2, q, out, count);
     }
     return FilterBlocks<false>(b, end, q, out, count);
 }
 
+void Broadphase::RefreshScan(uint32_t layerBits) {
+    if (const uint32_t unsorted = unsortedLayers_ & layerBits; unsorted != 0) SortInUnsorted(unsorted);
+    for (uint32_t bits = layerBits; bits != 0; bits &= bits - 1) {
+        const auto index = static_cast<size_t>(std::countr_zero(bits));
+        const Layer& layer = layers_[index];
+        LayerScan& scan = scan_.layers[index];
+        scan.levelCount = 0;
+        for (uint32_t levels = layer.levelMask; levels != 0; levels &= levels - 1) {
+            const int level = std::countr_zero(levels);
+            const Level& lv = layer.levels[static_cast<size_t>(level)];
+            // A level holding proxies has a window and at least two blocks, the last one empty.
+            ScanLevel& s = scan.levels[scan.levelCount++];
+            s.blocks = lv.lanes.blocks.data();
+            s.lastPair = s.blocks + lv.lanes.blocks.size() - 2;
+            s.start = lv.start.data();
+            s.inv = invCell_[level];
+            s.base = lv.base;
+            s.lookback = lv.lookback;
+            s.lastCell = static_cast<int32_t>(lv.base + lv.windowSize() - 1);
+        }
+        const Lanes& overflow = layer.overflow;
+        scan.overflowBegin = scan.overflowEnd = scan.overflowLastPair = nullptr;
+        if (overflow.count != 0) {
+            scan.overflowBegin = overflow.blocks.data();
+            scan.overflowEnd = scan.overflowBegin + ((overflow.count + 3) >> 2);
+            scan.overflowLastPair = scan.overflowBegin + overflow.blocks.size() - 2;
+        }
+    }
+    scan_.stale &= ~layerBits;
+}
+
 void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
     hitCount_ = 0;
     if (!box.IsValid()) return;
-    if (const uint32_t unsorted = unsortedLayers_ & layerMask; unsorted != 0) [[unlikely]]
-        SortInUnsorted(unsorted);
+    if (const uint32_t stale = scan_.stale & layerMask; stale != 0) [[unlikely]]
+        RefreshScan(stale);
     uint32_t* const out = hits_.data();  // room for every lane, see AppendLane
     size_t count = 0;
 #if defined(__SSE2__)
@@ -703,30 +738,22 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
     const QueryLanes q{box};
 #endif
     for (uint32_t mask = layerMask; mask != 0; mask &= mask - 1) {
-        const Layer& layer = layers_[static_cast<size_t>(std::countr_zero(mask))];
-        if (layer.count == 0) continue;
-        for (uint32_t levels = layer.levelMask; levels != 0; levels &= levels - 1) {
-            const int level = std::countr_zero(levels);
-            const Level& lv = layer.levels[static_cast<size_t>(level)];
+        const LayerScan& layer = scan_.layers[static_cast<size_t>(std::countr_zero(mask))];
+        const ScanLevel* const levelsEnd = layer.levels.data() + layer.levelCount;
+        for (const ScanLevel* s = layer.levels.data(); s != levelsEnd; ++s) {
             // A proxy overlapping the query sits at most `lookback` buckets before the query's first one.
-            const int64_t first =
-                std::max<int64_t>(int64_t{CellIndex(box.min.z, level)} - lv.lookback, lv.base);
-            const int64_t end = lv.base + lv.windowSize();
-            const int64_t last = std::min<int64_t>(CellIndex(box.max.z, level), end - 1);
+            const int32_t first = std::max(CellAt(box.min.z, s->inv) - s->lookback, s->base);
+            const int32_t last = std::min(CellAt(box.max.z, s->inv), s->lastCell);
             if (first > last) continue;
             // Whole blocks from the one holding the first bucket's first lane: lanes before it belong to
             // buckets too far back to reach the query, lanes after the last bucket start past it, so the
             // z test drops both and each proxy is still seen once.
-            const Block* const blocks = lv.lanes.blocks.data();
-            count = TestBlocks(blocks + (lv.start[static_cast<size_t>(first - lv.base)] >> 2),
-                               blocks + ((lv.start[static_cast<size_t>(last + 1 - lv.base)] + 3) >> 2),
-                               lv.lanes, q, out, count);
-        }
-        if (layer.overflow.count != 0) {
-            const Block* const blocks = layer.overflow.blocks.data();
             count =
-                TestBlocks(blocks, blocks + ((layer.overflow.count + 3) >> 2), layer.overflow, q, out, count);
+                TestBlocks(s->blocks + (s->start[first - s->base] >> 2),
+                           s->blocks + ((s->start[last + 1 - s->base] + 3) >> 2), s->lastPair, q, out, count);
         }
+        if (layer.overflowBegin != layer.overflowEnd)
+            count = TestBlocks(layer.overflowBegin, layer.overflowEnd, layer.overflowLastPair, q, out, count);
     }
     hitCount_ = count;
 }

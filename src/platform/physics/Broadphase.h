@@ -107,6 +107,34 @@ class Broadphase {
         bool HasUnsorted() const { return !start.empty() && start.back() != lanes.count; }
         uint32_t LiveCount() const { return lanes.count - dead; }
     };
+    // What a query reads of one level holding proxies, in one place, so a probe that finds nothing costs
+    // few loads and no bookkeeping.
+    struct ScanLevel {
+        const Block* blocks;
+        const Block* lastPair;  // the last two blocks, where a short run is moved back to
+        const uint32_t* start;
+        float inv;
+        int32_t base, lookback, lastCell;
+    };
+    struct LayerScan {
+        std::array<ScanLevel, kLevelCount> levels;
+        uint32_t levelCount = 0;
+        const Block* overflowBegin = nullptr;
+        const Block* overflowEnd = nullptr;
+        const Block* overflowLastPair = nullptr;
+    };
+    // Rebuilt for a layer at its first query after any change to the layer other than Move's fast path.
+    // It points into the lanes, so a copied or moved-to broadphase starts with every layer stale.
+    struct ScanCache {
+        std::array<LayerScan, kLayerCount> layers{};
+        uint32_t stale = ~0u;
+        ScanCache() = default;
+        ScanCache(const ScanCache&) {}
+        ScanCache& operator=(const ScanCache&) {
+            stale = ~0u;
+            return *this;
+        }
+    };
     struct Layer {
         std::array<Level, kLevelCount> levels;
         uint32_t levelMask = 0;     // levels holding proxies
@@ -147,7 +175,8 @@ class Broadphase {
     }
     void MoveSlow(ProxyId id, const Aabb& box);
     Placement Place(int layer, const Aabb& box);
-    int32_t CellIndex(float z, int level) const;
+    static int32_t CellAt(float z, float inv);
+    int32_t CellIndex(float z, int level) const { return CellAt(z, invCell_[level]); }
     void Attach(ProxyId id, const Placement& where);
     void Detach(ProxyId id);
     void SetStayRange(Proxy& p) const;
@@ -156,6 +185,7 @@ class Broadphase {
     void PopLane(Lanes& lanes);
     void SwapLanes(Lanes& lanes, uint32_t a, uint32_t b);
     uint32_t Shift(Level& lv, uint32_t slot, int64_t fromBucket, int64_t toBucket);
+    void RefreshScan(uint32_t layerBits);
     void SortInUnsorted(uint32_t layerBits);
     void SortInUnsorted(Layer& layer);
     void Rebuild(Level& lv);
@@ -167,7 +197,7 @@ class Broadphase {
     template <bool kSkipEmpty>
     static size_t FilterBlocks(const Block* b, const Block* end, const QueryLanes& q, uint32_t* out,
                                size_t count);
-    static size_t TestBlocks(const Block* b, const Block* end, const Lanes& lanes, const QueryLanes& q,
+    static size_t TestBlocks(const Block* b, const Block* end, const Block* lastPair, const QueryLanes& q,
                              uint32_t* out, size_t count);
     // Sorts ids[0..n) into outUserIds; `allBits` is the OR of them. ids is hits_ or passed_, which have
     // room for kHitSlack more entries; their contents are lost.
@@ -182,6 +212,7 @@ class Broadphase {
     size_t blockCount_ = 0;  // blocks in every lane list: four times this bounds the hits of any query
     std::array<Layer, kLayerCount> layers_;
     uint32_t unsortedLayers_ = 0;  // layers with unsorted lanes on some level
+    ScanCache scan_;
     // Room past the hits for the whole vectors the sort reads and writes.
     static constexpr size_t kHitSlack = 32;
     std::vector<uint32_t> hits_;
