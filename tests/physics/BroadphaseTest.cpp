@@ -85,6 +85,7 @@ TEST_P(BroadphaseRandomScene, MatchesBruteForceThroughInsertMoveLayerChangeAndRe
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
         Broadphase bp(prm.baseCell);
+        bp.UsePackedScan(seed % 2 == 0);  // both scans, where the processor has the packed one
         std::vector<RefProxy> ref;
         std::vector<Broadphase::ProxyId> live;
         std::uniform_int_distribution<int> layerDist(0, 31);
@@ -154,6 +155,34 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BroadphaseRandomScene,
                          ::testing::Values(SceneParams{1, 10.0f, 1.0f}, SceneParams{30, 5.0f, 1.0f},
                                            SceneParams{300, 50.0f, 1.0f}, SceneParams{300, 3000.0f, 0.25f},
                                            SceneParams{200, 20.0f, 3.0f}));
+
+TEST(Broadphase, PackedAndBaselineScansFindTheSameCandidatesInTheSameOrder) {
+    // The packed scan moves each block's hit ids with a byte shuffle: every pattern of hits in a block,
+    // ids using every byte, short and long runs and the overflow list must come out as the baseline's.
+    const uint32_t bases[] = {0u, 0x00FFFF00u, 0xFFFFFF00u, 0x80808080u};
+    for (uint32_t base : bases) {
+        std::mt19937 rng(base);
+        std::uniform_real_distribution<float> x(-5, 5), z(0, 40), size(0.05f, 1.5f);
+        Broadphase packed;
+        for (uint32_t i = 0; i < 600; ++i) {
+            const glm::vec3 c(x(rng), 0, z(rng)), half(size(rng));
+            packed.Insert(base + i * 0x01010101u, static_cast<int>(i % 2), {c - half, c + half});
+        }
+        packed.Insert(base + 7, 1, {{-1, -1, -1e30f}, {1, 1, 1e30f}});  // overflow
+        Broadphase baseline = packed;
+        baseline.UsePackedScan(false);
+        packed.UsePackedScan(true);
+        for (int q = 0; q < 300; ++q) {
+            const float r = q % 3 == 0 ? 0.1f : size(rng) * 4;
+            const Aabb box = Aabb::FromSphere({x(rng), 0, z(rng)}, r);
+            const uint32_t mask = 1u + static_cast<uint32_t>(q % 3);
+            const std::span<const uint32_t> a = packed.QueryUnordered(box, mask);
+            const std::vector<uint32_t> fromPacked(a.begin(), a.end());
+            const std::span<const uint32_t> b = baseline.QueryUnordered(box, mask);
+            ASSERT_EQ(fromPacked, std::vector<uint32_t>(b.begin(), b.end())) << "base " << base << " q " << q;
+        }
+    }
+}
 
 TEST(Broadphase, HugeAndNonFiniteCoordinatesStayExact) {
     const float big = 3e38f, inf = std::numeric_limits<float>::infinity();

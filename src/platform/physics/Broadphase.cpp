@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -249,6 +250,7 @@ static_assert((Broadphase::kLevelCount & (Broadphase::kLevelCount - 1)) == 0, "M
 Broadphase::Proxy::Proxy() : stayMin(kInf), reachMax(-kInf) {}
 
 Broadphase::Broadphase(float baseCellSize) {
+    UsePackedScan(true);
     if (!(baseCellSize > 0.0f) || !std::isfinite(baseCellSize)) baseCellSize = 1.0f;
     int exponent = 0;
     std::frexp(baseCellSize, &exponent);  // baseCellSize = m * 2^exponent, m in [0.5, 1)
@@ -643,11 +645,41 @@ struct Broadphase::QueryLanes {
 #endif
 };
 
+#if TG_BROADPHASE_PACKED_SCAN
+namespace {
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// For each 4-bit hit mask, the byte shuffle that moves the hit lanes' ids to the front, in lane order.
+struct PackTable {
+    alignas(16) uint8_t shuffle[16][16];
+    uint8_t hits[16];
+};
+constexpr PackTable MakePackTable() {
+    PackTable t{};
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        unsigned to = 0;
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            if (((mask >> lane) & 1u) == 0) continue;
+            for (unsigned byte = 0; byte < 4; ++byte)
+                t.shuffle[mask][4 * to + byte] = uint8_t(4 * lane + byte);
+            ++to;
+        }
+        for (unsigned byte = 4 * to; byte < 16; ++byte) t.shuffle[mask][byte] = uint8_t(byte);
+        t.hits[mask] = uint8_t(to);
+    }
+    return t;
+}
+constexpr PackTable kPackTable = MakePackTable();
+}  // namespace
+#endif
+
 // Writes every candidate and advances only on a hit. With kSkipEmpty a block without hits writes nothing,
-// which pays where hits are rare enough for that branch to predict well.
-template <bool kSkipEmpty>
-inline size_t Broadphase::FilterBlocks(const Block* b, const Block* const end, const QueryLanes& q,
-                                       uint32_t* __restrict out, size_t count) {
+// which pays where hits are rare enough for that branch to predict well. kPacked writes a block's hits with
+// one byte shuffle and one store instead of four stores and counts; it needs SSSE3 from the caller.
+template <bool kSkipEmpty, bool kPacked>
+[[gnu::always_inline]] inline size_t Broadphase::FilterBlocks(const Block* b, const Block* const end,
+                                                              const QueryLanes& q, uint32_t* __restrict out,
+                                                              size_t count) {
     for (; b < end; ++b) {
 #if defined(__SSE2__)
         __m128 m = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(b->minZ), q.maxZ),
@@ -667,6 +699,17 @@ inline size_t Broadphase::FilterBlocks(const Block* b, const Block* const end, c
         }
 #endif
         if (kSkipEmpty && bits == 0) continue;
+#if TG_BROADPHASE_PACKED_SCAN
+        if constexpr (kPacked) {
+            Bytes16 ids, order;
+            std::memcpy(&ids, b->userId, sizeof ids);
+            std::memcpy(&order, kPackTable.shuffle[bits], sizeof order);
+            const Bytes16 packed = __builtin_shuffle(ids, order);
+            std::memcpy(out + count, &packed, sizeof packed);  // the hit buffer has room past every lane
+            count += kPackTable.hits[bits];
+            continue;
+        }
+#endif
         out[count] = b->userId[0];
         count += bits & 1u;
         out[count] = b->userId[1];
@@ -683,14 +726,15 @@ inline size_t Broadphase::FilterBlocks(const Block* b, const Block* const end, c
 // have hits too often for a skip to predict. A short run is read as exactly two blocks, moved back from the
 // empty last block if need be, so the loop's end does not depend on the query: more lanes than needed are
 // harmless, since each is tested exactly and none twice.
+template <bool kPacked>
 [[gnu::always_inline]] inline size_t Broadphase::TestBlocks(const Block* b, const Block* const end,
                                                             const Block* lastPair, const QueryLanes& q,
                                                             uint32_t* out, size_t count) {
     if (end - b <= 2) {
         b = std::min(b, lastPair);
-        return FilterBlocks<true>(b, b + 2, q, out, count);
+        return FilterBlocks<true, kPacked>(b, b + 2, q, out, count);
     }
-    return FilterBlocks<false>(b, end, q, out, count);
+    return FilterBlocks<false, kPacked>(b, end, q, out, count);
 }
 
 void Broadphase::RefreshScan(uint32_t layerBits) {
@@ -724,7 +768,8 @@ void Broadphase::RefreshScan(uint32_t layerBits) {
     scan_.stale &= ~layerBits;
 }
 
-void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
+template <bool kPacked>
+[[gnu::always_inline]] inline void Broadphase::GatherWith(const Aabb& box, uint32_t layerMask) {
     hitCount_ = 0;
     if (!box.IsValid()) return;
     if (const uint32_t stale = scan_.stale & layerMask; stale != 0) [[unlikely]]
@@ -748,14 +793,39 @@ void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
             // Whole blocks from the one holding the first bucket's first lane: lanes before it belong to
             // buckets too far back to reach the query, lanes after the last bucket start past it, so the
             // z test drops both and each proxy is still seen once.
-            count =
-                TestBlocks(s->blocks + (s->start[first - s->base] >> 2),
-                           s->blocks + ((s->start[last + 1 - s->base] + 3) >> 2), s->lastPair, q, out, count);
+            count = TestBlocks<kPacked>(s->blocks + (s->start[first - s->base] >> 2),
+                                        s->blocks + ((s->start[last + 1 - s->base] + 3) >> 2), s->lastPair, q,
+                                        out, count);
         }
-        if (layer.overflowBegin != layer.overflowEnd)
-            count = TestBlocks(layer.overflowBegin, layer.overflowEnd, layer.overflowLastPair, q, out, count);
+        if (layer.overflowBegin != layer.overflowEnd) {
+            count = TestBlocks<kPacked>(layer.overflowBegin, layer.overflowEnd, layer.overflowLastPair, q,
+                                        out, count);
+        }
     }
     hitCount_ = count;
+}
+
+#if TG_BROADPHASE_PACKED_SCAN
+[[gnu::target("ssse3")]] void Broadphase::GatherPacked(const Aabb& box, uint32_t layerMask) {
+    GatherWith<true>(box, layerMask);
+}
+#endif
+
+void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
+#if TG_BROADPHASE_PACKED_SCAN
+    if (packedScan_) return GatherPacked(box, layerMask);
+#endif
+    GatherWith<false>(box, layerMask);
+}
+
+bool Broadphase::UsePackedScan(bool on) {
+#if TG_BROADPHASE_PACKED_SCAN
+    __builtin_cpu_init();
+    packedScan_ = on && __builtin_cpu_supports("ssse3");
+#else
+    packedScan_ = false;
+#endif
+    return packedScan_;
 }
 
 std::span<const uint32_t> Broadphase::QueryUnordered(const Aabb& box, uint32_t layerMask) {

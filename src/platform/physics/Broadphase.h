@@ -11,6 +11,14 @@
 
 #include "platform/physics/Aabb.h"
 
+// The packed scan needs GCC's generic vector shuffle and a function compiled for SSSE3 beside the baseline.
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__) && \
+    (defined(__x86_64__) || defined(__i386__))
+#define TG_BROADPHASE_PACKED_SCAN 1
+#else
+#define TG_BROADPHASE_PACKED_SCAN 0
+#endif
+
 namespace engine {
 
 // The road is long along z and narrow in x, so only z is indexed. A proxy is placed on the finest level
@@ -57,6 +65,11 @@ class Broadphase {
     // neither change nor query the broadphase: the candidates live in its buffer.
     template <class Keep>
     void QueryFiltered(const Aabb& box, uint32_t layerMask, Keep&& keep, std::vector<uint32_t>& outUserIds);
+
+    // Whether queries write each block's hits with SSSE3 byte shuffles, where the processor has them (the
+    // default), or with the baseline scan; both find the same set in the same order. Returns the choice.
+    bool UsePackedScan(bool on);
+    bool PackedScan() const { return packedScan_; }
 
     size_t Count() const { return liveCount_; }
     bool Contains(ProxyId id) const;
@@ -191,12 +204,16 @@ class Broadphase {
     void Rebuild(Level& lv);
     void ClearLanes(Lanes& lanes);
     void Gather(const Aabb& box, uint32_t layerMask);
+    template <bool kPacked>
+    void GatherWith(const Aabb& box, uint32_t layerMask);
+    void GatherPacked(const Aabb& box, uint32_t layerMask);
     struct QueryLanes;
     // Appends the userIds of the lanes in blocks [b, end) that overlap the query at out[count...] and
     // returns the new count.
-    template <bool kSkipEmpty>
+    template <bool kSkipEmpty, bool kPacked>
     static size_t FilterBlocks(const Block* b, const Block* end, const QueryLanes& q, uint32_t* out,
                                size_t count);
+    template <bool kPacked>
     static size_t TestBlocks(const Block* b, const Block* end, const Block* lastPair, const QueryLanes& q,
                              uint32_t* out, size_t count);
     // Sorts ids[0..n) into outUserIds; `allBits` is the OR of them. ids is hits_ or passed_, which have
@@ -206,6 +223,7 @@ class Broadphase {
                     std::vector<uint32_t>& outUserIds);
 
     float invCell_[kLevelCount];
+    bool packedScan_ = false;
     std::vector<Proxy> proxies_;
     ProxyId freeProxy_ = kNullProxy;
     size_t liveCount_ = 0;
