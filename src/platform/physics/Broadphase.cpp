@@ -325,6 +325,22 @@ void Broadphase::SetSpan(Level& lv, Proxy& p, uint8_t span) {
     while (lv.lookback > 0 && lv.spanCount[static_cast<size_t>(lv.lookback)] == 0) --lv.lookback;
 }
 
+Aabb Broadphase::GetAabb(ProxyId id) const {
+    Proxy p = proxies_[static_cast<size_t>(id)];
+    SyncBox(p);
+    return p.box;
+}
+
+void Broadphase::SyncBox(Proxy& p) const {
+    if (p.level == kNoLevel) return;
+    const Layer& layer = layers_[p.layer];
+    const Lanes& lanes = p.level == kOverflowLevel ? layer.overflow : layer.levels[p.level].lanes;
+    const auto slot = static_cast<uint32_t>(p.slot);
+    const Block& b = lanes.blocks[slot >> 2];
+    const uint32_t lane = slot & 3u;
+    p.box = {{b.minX[lane], b.minY[lane], b.minZ[lane]}, {b.maxX[lane], b.maxY[lane], b.maxZ[lane]}};
+}
+
 bool Broadphase::Contains(ProxyId id) const {
     return id >= 0 && static_cast<size_t>(id) < proxies_.size() && proxies_[static_cast<size_t>(id)].live;
 }
@@ -390,6 +406,7 @@ void Broadphase::SetLayer(ProxyId id, int layer) {
     if (layer < 0 || layer >= kLayerCount) throw std::out_of_range("Broadphase: layer must be 0..31");
     Proxy& p = proxies_[static_cast<size_t>(id)];
     if (p.layer == layer) return;
+    SyncBox(p);
     Detach(id);
     p.layer = static_cast<uint8_t>(layer);
     Attach(id, p.box.IsValid() ? Place(layer, p.box) : Placement{kNoLevel, 0, 0});
@@ -397,8 +414,9 @@ void Broadphase::SetLayer(ProxyId id, int layer) {
 
 void Broadphase::Remove(ProxyId id) {
     if (!Contains(id)) return;
-    Detach(id);
     Proxy& p = proxies_[static_cast<size_t>(id)];
+    SyncBox(p);  // its last bounds stay readable
+    Detach(id);
     p.live = false;
     p.slot = freeProxy_;
     freeProxy_ = id;

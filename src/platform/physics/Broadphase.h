@@ -69,11 +69,10 @@ class Broadphase {
     // Whether queries write each block's hits with SSSE3 byte shuffles, where the processor has them (the
     // default), or with the baseline scan; both find the same set in the same order. Returns the choice.
     bool UsePackedScan(bool on);
-    bool PackedScan() const { return packedScan_; }
 
     size_t Count() const { return liveCount_; }
     bool Contains(ProxyId id) const;
-    const Aabb& GetAabb(ProxyId id) const { return proxies_[static_cast<size_t>(id)].box; }
+    Aabb GetAabb(ProxyId id) const;
     // A hint that `id` is about to be moved: its record is fetched into the caches.
     void Prefetch(ProxyId id) const {
         if (id >= 0 && static_cast<size_t>(id) < proxies_.size())
@@ -169,7 +168,7 @@ class Broadphase {
         bool live = false;
         int32_t cell = 0;  // bucket index on its level
         uint32_t userId = 0;
-        Aabb box;
+        Aabb box;  // as last set outside Move's fast path; a placed proxy's lane has its current bounds
         Proxy();
     };
     struct Placement {
@@ -187,6 +186,7 @@ class Broadphase {
         b.maxY[lane] = box.max.y;
     }
     void MoveSlow(ProxyId id, const Aabb& box);
+    void SyncBox(Proxy& p) const;
     Placement Place(int layer, const Aabb& box);
     static int32_t CellAt(float z, float inv);
     int32_t CellIndex(float z, int level) const { return CellAt(z, invCell_[level]); }
@@ -250,7 +250,8 @@ inline void Broadphase::Move(ProxyId id, const Aabb& box) {
         const float inv = invCell_[p.level & (kLevelCount - 1)];
         if ((box.min.z * inv >= p.stayMin) & (box.max.z * inv < p.reachMax) & (box.min.z <= box.max.z) &
             (box.min.x <= box.max.x) & (box.min.y <= box.max.y)) {
-            p.box = box;
+            // The lane alone holds the bounds of a placed proxy: a crowd's moves then leave the proxy
+            // records clean.
             const auto slot = static_cast<uint32_t>(p.slot);
             WriteLane(layers_[p.layer].levels[p.level].lanes.blocks[slot >> 2], slot & 3u, box);
             return;
