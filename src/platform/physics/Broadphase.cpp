@@ -261,12 +261,49 @@ Broadphase::Broadphase(float baseCellSize) {
     }
 }
 
-int32_t Broadphase::CellAt(float z, float inv) {
+namespace {
+int32_t CellOf(float z, float inv) {
     float s = z * inv;
     s = s > -kBucketLimit ? s : -kBucketLimit;  // also catches NaN
     s = s < kBucketLimit ? s : kBucketLimit;
     const auto i = static_cast<int32_t>(s);
     return i - (s < static_cast<float>(i) ? 1 : 0);
+}
+
+// A query's z range, and the buckets it spans on one level: CellAt of both ends, worked out together.
+#if defined(__SSE2__)
+using ZRange = __m128;
+ZRange ZRangeOf(const Aabb& box) {
+    return _mm_setr_ps(box.min.z, box.max.z, 0.0f, 0.0f);
+}
+#else
+using ZRange = Aabb;
+ZRange ZRangeOf(const Aabb& box) {
+    return box;
+}
+#endif
+struct CellRange {
+    int32_t first, last;
+};
+
+// The same steps as CellAt on both lanes: max and min pick their second operand for NaN as its compares
+// do, and the conversions round alike.
+[[gnu::always_inline]] inline CellRange CellsOf(const ZRange& z, float inv) {
+#if defined(__SSE2__)
+    __m128 s = _mm_mul_ps(z, _mm_set1_ps(inv));
+    s = _mm_max_ps(s, _mm_set1_ps(-kBucketLimit));
+    s = _mm_min_ps(s, _mm_set1_ps(kBucketLimit));
+    const __m128i i = _mm_cvttps_epi32(s);
+    const __m128i cell = _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(s, _mm_cvtepi32_ps(i))));
+    return {_mm_cvtsi128_si32(cell), _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, _MM_SHUFFLE(1, 1, 1, 1)))};
+#else
+    return {CellOf(z.min.z, inv), CellOf(z.max.z, inv)};
+#endif
+}
+}  // namespace
+
+int32_t Broadphase::CellAt(float z, float inv) {
+    return CellOf(z, inv);
 }
 
 Broadphase::Placement Broadphase::Place(int layer, const Aabb& box) {
@@ -800,13 +837,15 @@ template <bool kPacked>
 #else
     const QueryLanes q{box};
 #endif
+    const ZRange zRange = ZRangeOf(box);
     for (uint32_t mask = layerMask; mask != 0; mask &= mask - 1) {
         const LayerScan& layer = scan_.layers[static_cast<size_t>(std::countr_zero(mask))];
         const ScanLevel* const levelsEnd = layer.levels.data() + layer.levelCount;
         for (const ScanLevel* s = layer.levels.data(); s != levelsEnd; ++s) {
             // A proxy overlapping the query sits at most `lookback` buckets before the query's first one.
-            const int32_t first = std::max(CellAt(box.min.z, s->inv) - s->lookback, s->base);
-            const int32_t last = std::min(CellAt(box.max.z, s->inv), s->lastCell);
+            const CellRange cells = CellsOf(zRange, s->inv);
+            const int32_t first = std::max(cells.first - s->lookback, s->base);
+            const int32_t last = std::min(cells.last, s->lastCell);
             if (first > last) continue;
             // Whole blocks from the one holding the first bucket's first lane: lanes before it belong to
             // buckets too far back to reach the query, lanes after the last bucket start past it, so the
