@@ -12,6 +12,14 @@
 #include <emmintrin.h>
 #endif
 
+// The packed scan needs GCC's generic vector shuffle and a function compiled for SSSE3 beside the baseline.
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__) && \
+    (defined(__x86_64__) || defined(__i386__))
+#define TG_BROADPHASE_PACKED_SCAN 1
+#else
+#define TG_BROADPHASE_PACKED_SCAN 0
+#endif
+
 namespace engine {
 namespace {
 

@@ -11,14 +11,6 @@
 
 #include "platform/physics/Aabb.h"
 
-// The packed scan needs GCC's generic vector shuffle and a function compiled for SSSE3 beside the baseline.
-#if defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__) && \
-    (defined(__x86_64__) || defined(__i386__))
-#define TG_BROADPHASE_PACKED_SCAN 1
-#else
-#define TG_BROADPHASE_PACKED_SCAN 0
-#endif
-
 namespace engine {
 
 // The road is long along z and narrow in x, so only z is indexed. A proxy is placed on the finest level
