@@ -4,15 +4,19 @@
 // pauses while the device's media volume is low. It also fronts the ads SDK's formats, so the
 // bridge hears SDK ads and tag ads through one set of events.
 #pragma once
+#include <cstdint>
 #include <glm/glm.hpp>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
+#include "services/ads/VastBeacons.h"
+#include "services/ads/VastDocument.h"
 
 namespace engine {
 class AudioSource;
@@ -25,6 +29,8 @@ class VideoPlayer;
 }  // namespace engine
 
 namespace Nembra::OrvDigital {
+
+class AdmobFormats;
 
 class Vo_AdPlay : public engine::Component {
   public:
@@ -44,7 +50,8 @@ class Vo_AdPlay : public engine::Component {
     bool isAdPlaying = false;
     AdFormat adFormat = AdFormat::IMA_AUDIO;
     engine::RoutineHandle csvRoutine;
-    std::map<engine::Ref<engine::AudioSource>, float> assV;  // volumes saved by the last mute
+    // Volumes the mute saved, put back by the restore.
+    std::vector<std::pair<engine::Ref<engine::AudioSource>, float>> assV;
     float adPlayTime = 0.f;
     glm::vec2 videoDimension{0.f, 0.f};
 
@@ -62,8 +69,19 @@ class Vo_AdPlay : public engine::Component {
     float Ad_ProgressRatio() const;
     float Ad_SecondsLeft() const;
 
+    // A media file that has not started playing this many real seconds after the ad was put on
+    // screen fails the ad, so game time never stays stopped behind it.
+    static constexpr double kStartTimeoutSeconds = 8.0;
+    // Seconds of real time the ad stays after its end, with the overlay hidden.
+    static constexpr double kClosingSeconds = 1.0;
+
+    // Ignored (logged) while a tag ad is loading or on screen.
     void PlayAdFromVASTTagXML(const std::string& _xml);
     void StreamVideo(const std::string& _url);
+    engine::Routine DownloadAndPlay(std::string _url);
+    engine::Routine PlayRewardAd();
+    engine::Routine WaitForAdFinish();
+    engine::Routine CheckSystemVolume();
     void UpdateVideoDimensions();
     void ResetAd();
     void ToggleAdSource(bool _state);
@@ -74,6 +92,7 @@ class Vo_AdPlay : public engine::Component {
 
     // The ads SDK's formats, through their manager (none until one is built: then nothing is
     // ready, and a show request of a format that reports failures reports one).
+    AdmobFormats* AdmobManager() const;
     void LoadAdmobManager();
     bool IsAdmobAd() const { return adFormat == AdFormat::ADMOB; }
     void LoadAdmobInterstitial();
@@ -87,9 +106,37 @@ class Vo_AdPlay : public engine::Component {
     void Start() override;
     void OnEnable() override;
     void Update() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
     static void ResetStatics();
+
+  private:
+    enum class Phase { Idle, Resolving, Loading, Playing };
+
+    void OnOwnAdStart();
+    void OnOwnAdEnd();
+    void ForwardAdmobOpening();
+    void ForwardAdmobFailed();
+    void ForwardAdmobClosed();
+    void PlayMedia(const VastDocument& ad);
+    // Raises OnAdFailedToLoad for the tag ad in progress with game time running again, then
+    // resets it.
+    void FailAd(const std::string& why);
+    void StopRoutines();
+    void SetOverlay(bool shown);
+    bool MediaPlaying() const;
+
+    Phase phase_ = Phase::Idle;
+    bool muted_ = false;
+    bool mediaError_ = false;
+    std::string mediaErrorText_;
+    uint64_t resolveId_ = 0;
+    uint64_t downloadId_ = 0;
+    engine::RoutineHandle playRoutine_;
+    engine::EventConnection videoError_;
+    VastBeacons beacons_;
+    engine::Ref<AdmobFormats> admob_;
 };
 
 }  // namespace Nembra::OrvDigital
