@@ -14,11 +14,17 @@ class ServiceRequests {
     static inline engine::Event<int> scoreReached;
     // The menu's leaderboard button.
     static inline engine::Event<> leaderboardRequested;
+    // The ad reward asks the shop to open (refresh) after crediting its coins.
+    static inline engine::Event<> shopOpenRequested;
+    // A reward video was watched; the shop listens, nothing raises it yet.
+    static inline engine::Event<> rewardVideoWatched;
 
     static void ResetStatics() {
         normalAdRequested.Clear();
         scoreReached.Clear();
         leaderboardRequested.Clear();
+        shopOpenRequested.Clear();
+        rewardVideoWatched.Clear();
     }
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/PlayerPrefsManager.h"
+#include "core/ServiceRequests.h"
 #include "game_flow/ShopButton.h"
 #include "game_flow/UIManager.h"
 #include "platform/audio/AudioSource.h"
@@ -30,6 +31,8 @@ constexpr const char* kShopWornSkinKey = "LastSkin";
 // The latest shop wins: each reloaded scene brings its own.
 void ShopManager::Awake() {
     instance = this;
+    // A rewarded ad's coins ask the shop to show the new balance.
+    ServiceRequests::shopOpenRequested.Add(this, &ShopManager::OpenShop);
 }
 
 // Every opening refreshes; the first one comes before Start has loaded the buttons.
@@ -42,6 +45,7 @@ void ShopManager::Start() {
     if (engine::Text* t = unlockRandomPriceText.Get()) t->text = std::to_string(itemPrice);
     Load();
     AddListeners();
+    ServiceRequests::rewardVideoWatched.Add(this, &ShopManager::OpenShop);
 }
 
 void ShopManager::Update() {
@@ -54,6 +58,11 @@ void ShopManager::Update() {
 // paid, so the item it was showing is unlocked now rather than lost with the routine.
 void ShopManager::OnDisable() {
     if (unlocking) FinishUnlock(!gameObject()->isDestroying());
+}
+
+void ShopManager::OnDestroy() {
+    ServiceRequests::shopOpenRequested.Remove(this, &ShopManager::OpenShop);
+    ServiceRequests::rewardVideoWatched.Remove(this, &ShopManager::OpenShop);
 }
 
 int ShopManager::itemCount() const {

@@ -56,6 +56,7 @@ class ShopManager : public engine::Component {
     void Start() override;
     void Update() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
     void OpenShop();
     void UnlockItem();
