@@ -14,7 +14,7 @@ namespace Nembra::OrvDigital {
 
 class RewardVideoButton : public engine::Component {
   public:
-    engine::Ref<engine::Button> button;  // on the same object, found when created
+    engine::Ref<engine::Button> button;       // on the same object, found when created
     engine::Event<> rewardVideoWatchedEvent;  // a hook for the scene; not raised
 
     void Awake() override;
