@@ -86,7 +86,7 @@ inline std::string InlineVast(const std::string& mediaUrl, const std::string& ex
 }
 
 class AdTest : public EngineTest {
-  protected:
+  public:
     void SetUp() override {
         EngineTest::SetUp();
         ResetAll();
