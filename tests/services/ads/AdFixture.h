@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "core/GameFlow.h"
@@ -107,6 +108,7 @@ class AdTest : public EngineTest {
     }
     void TearDown() override {
         EngineTest::TearDown();
+        engine::VideoPlayer::FinishTeardown();
         engine::Http::Reset();
         server_.Stop();
         ResetAll();
@@ -209,6 +211,18 @@ class AdTest : public EngineTest {
             if (!Frame()) return false;
         }
         return done();
+    }
+
+    // Frames at the wall clock's pace, for media that plays in real time (a video stream).
+    static bool RealFramesUntil(const std::function<bool()>& done, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            const auto next = std::chrono::steady_clock::now() + std::chrono::microseconds(16667);
+            if (!Frame()) return false;
+            std::this_thread::sleep_until(next);
+        }
+        return true;
     }
 
     // Counts of the player's events and the time scale each one saw after the bridge's handler.

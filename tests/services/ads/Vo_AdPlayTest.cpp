@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "AdFixture.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "support/ScopedTempDir.h"
 
 namespace adtest {
 namespace {
@@ -319,6 +324,74 @@ TEST_F(VoAdPlayTest, VideoSizeSetsTheTextureAndFitsTheScreenKeepingItsAspect) {
         ResetAll();
     }
     engine::Screen::SetSize(1080, 1920);
+}
+
+}  // namespace
+}  // namespace adtest
+
+namespace adtest {
+namespace {
+
+bool MakeClip(const std::filesystem::path& out, double seconds) {
+    const std::string cmd =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x180:rate=30 -f lavfi "
+        "-i sine=frequency=440 -t " +
+        std::to_string(seconds) + " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -shortest '" +
+        out.string() + "'";
+    return std::system(cmd.c_str()) == 0 && std::filesystem::exists(out);
+}
+
+// A video ad streams in real time, so these frames keep to the wall clock.
+class VideoAdTest : public VoAdPlayTest {
+  public:
+    void SetUp() override {
+        if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+        VoAdPlayTest::SetUp();
+        ASSERT_TRUE(MakeClip(dir_.Path() / "clip.mp4", 3.0));
+        std::ifstream file(dir_.Path() / "clip.mp4", std::ios::binary);
+        Serve("/clip.mp4", std::string(std::istreambuf_iterator<char>(file), {}));
+        Serve("/page.mp4", "<html><body>not a video</body></html>");
+    }
+
+  private:
+    engine::test::ScopedTempDir dir_{"adplay"};
+};
+
+TEST_F(VideoAdTest, AVideoAdPlaysIntoTheTextureWithGameTimeStopped) {
+    BuildAll();
+    Listen();
+    Serve("/tag", InlineVast(Url("/clip.mp4"), "width=\"320\" height=\"180\""));
+    ConfigureTags("/tag", "/tag");
+    bridge->LoadAdNormal();
+    ASSERT_TRUE(RealFramesUntil([&] { return AdStarted(); }, 5.0));
+    EXPECT_TRUE(player->isVideoAd());
+    EXPECT_TRUE(videoGo->activeSelf());
+    EXPECT_EQ(player->aV_RT->width, 320);
+    EXPECT_EQ(player->aV_RT->height, 180);
+    EXPECT_NEAR(player->aV_TL->sizeDelta.y, 1080.f * 180.f / 320.f, 1e-3f);
+    EXPECT_EQ(player->adVideoSource->targetTexture, player->aV_RT);
+    EXPECT_EQ(engine::Time::timeScale, 0.f);
+    ASSERT_TRUE(RealFramesUntil([&] { return player->adVideoSource->isPlaying(); }, 8.0));
+    EXPECT_NEAR(player->Ad_TotalSeconds(), 3.f, 0.1f);
+    ASSERT_TRUE(RealFramesUntil([&] { return AdEnded(); }, 8.0));
+    EXPECT_EQ(events.order, "LSC");
+    EXPECT_EQ(engine::Time::timeScale, 1.f);
+    EXPECT_FALSE(videoGo->activeSelf());
+    EXPECT_FALSE(player->adVideoSource->isOpen());
+}
+
+TEST_F(VideoAdTest, AStreamThatFailsToOpenFailsTheAdBeforeTheTimeOut) {
+    BuildAll();
+    Listen();
+    Serve("/tag", InlineVast(Url("/page.mp4")));
+    ConfigureTags("/tag", "/tag");
+    bridge->LoadAdRewarded(RewardType::SHOP_FREE_COINS, nullptr);
+    ASSERT_TRUE(RealFramesUntil([&] { return AdEnded(); }, Vo_AdPlay::kStartTimeoutSeconds + 2.0));
+    EXPECT_EQ(events.order, "LSF");
+    EXPECT_LT(engine::Time::realtimeExact - events.startRealTime, Vo_AdPlay::kStartTimeoutSeconds);
+    EXPECT_EQ(engine::Time::timeScale, 1.f);
+    EXPECT_TRUE(message->activeSelf());
+    EXPECT_FALSE(videoGo->activeSelf());
 }
 
 }  // namespace
