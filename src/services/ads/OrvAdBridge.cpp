@@ -152,6 +152,11 @@ void OrvAdBridge::SelectLoadAd(const Orv_GlobalRef::TagList& _tags) {
 }
 
 engine::Routine OrvAdBridge::GetRequest(std::string uri) {
+    // Counted until the routine's frame goes, however it ends.
+    struct Counted {
+        Counted() { ++tagDownloads_; }
+        ~Counted() { --tagDownloads_; }
+    } counted;
     // Shared with the callback, which may come after this routine was stopped with its bridge.
     auto answer = std::make_shared<std::optional<engine::HttpResult>>();
     engine::Http::Get(uri, [answer](const engine::HttpResult& result) { *answer = result; });
@@ -176,6 +181,11 @@ bool OrvAdBridge::IsVastBody(const std::string& body) {
     if (close == std::string::npos) return false;
     const size_t firstTagEnd = body.find('>');
     return !(firstTagEnd != std::string::npos && close == firstTagEnd + 4);
+}
+
+bool OrvAdBridge::AdPending() const {
+    const Vo_AdPlay* player = Player();
+    return tagDownloads_ > 0 || (player && player->adInProgress());
 }
 
 void OrvAdBridge::RewardPlayer() {

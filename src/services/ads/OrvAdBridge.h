@@ -60,6 +60,10 @@ class OrvAdBridge : public engine::Component {
     void OnAdStart();
     void OnAdComplete();
 
+    // A request may still put an ad on screen: its tag is downloading or the player is loading
+    // its media. (An ad on screen is the player's isAdPlaying.)
+    bool AdPending() const;
+
     // "<object name> (Nembra.OrvDigital.OrvAdBridge)", as the log lines name the component.
     std::string ToString() const;
     // The acceptance rule for a downloaded tag body: it holds "</VAST>", and its first "</VAST>"
@@ -74,6 +78,7 @@ class OrvAdBridge : public engine::Component {
     void RewardedRequestFailed();
     // An ad has started and not yet completed or failed: only such an ad can be rewarded, once.
     bool adOnScreen_ = false;
+    static inline int tagDownloads_ = 0;
 };
 
 }  // namespace Nembra::OrvDigital

@@ -75,6 +75,8 @@ class Vo_AdPlay : public engine::Component {
     // Seconds of real time the ad stays after its end, with the overlay hidden.
     static constexpr double kClosingSeconds = 1.0;
 
+    // A tag ad is being read, loaded or played (until its last event).
+    bool adInProgress() const { return phase_ != Phase::Idle; }
     // Ignored (logged) while a tag ad is loading or on screen.
     void PlayAdFromVASTTagXML(const std::string& _xml);
     void StreamVideo(const std::string& _url);

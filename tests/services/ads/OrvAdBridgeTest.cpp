@@ -237,6 +237,7 @@ TEST_F(OrvAdBridgeTest, ATagThatFailsOrIsNoVastDocumentShowsTheMessageForAReward
             EXPECT_EQ(message->activeSelf(), rewarded);
             EXPECT_FALSE(bridge->loadingrewardad);
             EXPECT_EQ(events.loading, 0);  // the player never got it
+            EXPECT_FALSE(bridge->AdPending());
             engine::Engine::ResetForTests();
             ResetAll();
             events = {};
@@ -351,7 +352,11 @@ TEST_F(OrvAdBridgeTest, ARewardedTagAdCreditsItsCoinsWhenItCompletes) {
     Listen();
     ConfigureTags("/regular", "/reward");
     bridge->LoadAdRewarded(RewardType::SHOP_FREE_COINS, nullptr);
+    EXPECT_TRUE(bridge->AdPending());  // the tag is downloading
+    ASSERT_TRUE(FramesUntil([&] { return events.loading > 0; }, 60));
+    EXPECT_TRUE(bridge->AdPending());  // the media is
     ASSERT_TRUE(FramesUntil([&] { return events.complete + events.failed > 0; }, 5 * 60));
+    EXPECT_FALSE(bridge->AdPending());
     EXPECT_EQ(events.order, "LSC");
     EXPECT_EQ(Quillo::GameFlow::COINS, OrvAdBridge::kFreeCoinsReward);
     EXPECT_EQ(shopOpened, 1);
