@@ -97,6 +97,8 @@ void Vo_AdPlay::Start() {
         audio->ignoreListenerPause = true;
         audio->ignoreListenerVolume = true;
     }
+    // The overlay covers the game (and takes its presses) only while an ad is on screen.
+    if (!isAdPlaying) SetOverlay(false);
 }
 
 void Vo_AdPlay::OnEnable() {
@@ -380,6 +382,7 @@ void Vo_AdPlay::ResetAd() {
     videoError_ = {};
     mediaError_ = false;
     isAdPlaying = false;
+    SetOverlay(false);
     if (engine::Text* text = seconds.Get()) text->text.clear();
     if (engine::Image* bar = progress.Get()) bar->fillAmount = 1.f;
     // An ad that ends while paused for the volume must not leave the warning up.
