@@ -160,7 +160,9 @@ engine::Routine OrvAdBridge::GetRequest(std::string uri) {
     // Shared with the callback, which may come after this routine was stopped with its bridge.
     auto answer = std::make_shared<std::optional<engine::HttpResult>>();
     engine::Http::Get(uri, [answer](const engine::HttpResult& result) { *answer = result; });
-    co_await engine::Wait::Until([answer] { return answer->has_value(); });
+    // A plain frame loop: a capturing predicate in the awaited expression is destroyed twice by
+    // this compiler's coroutines, releasing `answer` early.
+    while (!answer->has_value()) co_await engine::Wait::NextFrame();
     const engine::HttpResult& result = **answer;
     if (!result.ok()) {
         engine::Log::Error("Error: " + result.error);

@@ -240,7 +240,9 @@ engine::Routine Vo_AdPlay::DownloadAndPlay(std::string _url) {
     auto answer = std::make_shared<std::optional<engine::HttpResult>>();
     downloadId_ =
         engine::Http::GetFile(_url, [answer](const engine::HttpResult& result) { *answer = result; });
-    co_await engine::Wait::Until([answer] { return answer->has_value(); });
+    // A plain frame loop: a capturing predicate in the awaited expression is destroyed twice by
+    // this compiler's coroutines, releasing `answer` early.
+    while (!answer->has_value()) co_await engine::Wait::NextFrame();
     downloadId_ = 0;
     const engine::HttpResult& result = **answer;
     if (!result.ok()) {
