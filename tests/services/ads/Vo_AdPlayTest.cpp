@@ -88,6 +88,14 @@ TEST_F(VoAdPlayTest, AudioAdStopsGameTimeSilencesTheSceneAndEndsASecondAfterItsL
     EXPECT_EQ(Hits("/b/complete"), 1);
 }
 
+TEST_F(VoAdPlayTest, AnOverlayTheSceneLeftVisibleIsHiddenUntilAnAdStarts) {
+    BuildAll();
+    overlay->SetActive(true);
+    Frame();
+    EXPECT_FALSE(overlay->activeSelf());
+    EXPECT_TRUE(player->adAudioSource->ignoreListenerPause && player->adAudioSource->ignoreListenerVolume);
+}
+
 TEST_F(VoAdPlayTest, ProgressBarAndSecondsFollowThePlayback) {
     for (bool fill : {true, false}) {
         SCOPED_TRACE(fill ? "filling" : "emptying");
