@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "services/ads/AdmobFormats.h"
 #include "services/backend/ServiceSettings.h"
+#include "support/BackendProcess.h"
 
 namespace adtest {
 namespace {
@@ -388,6 +389,49 @@ TEST_F(OrvAdBridgeTest, OneBridgeSurvivesReloadsAndACopyRemovesItself) {
     EXPECT_EQ(OrvAdBridge::instance.Get(), bridge);
     Quillo::ServiceRequests::normalAdRequested.Invoke();
     EXPECT_EQ(bridge->normalRequests, 1);
+}
+
+}  // namespace
+}  // namespace adtest
+
+namespace adtest {
+namespace {
+
+class BackendAdTest : public AdTest {};
+
+// The whole path against the local backend: its configuration, its reward tag with the
+// placeholders filled, its video over https, its tracking, and the coins.
+TEST_F(BackendAdTest, ARewardedAdFromTheLocalBackendPlaysToItsEndAndCredits) {
+    engine::test::BackendProcess backend;
+    ASSERT_TRUE(backend.started());
+    const Nembra::OrvDigital::ServiceSettings saved = Nembra::OrvDigital::ServiceSettings::current;
+    Nembra::OrvDigital::ServiceSettings::current.backendUrl = backend.url();
+    Nembra::OrvDigital::ServiceSettings::current.deviceUrl = backend.url();
+    engine::HttpSettings http;
+    http.caFile = backend.caFile().string();
+    engine::Http::Configure(http);
+
+    engine::GameObject::Create("API_Manager")->AddComponent<Nembra::OrvDigital::API_Manager>();
+    BuildAll();
+    Listen();
+    EXPECT_TRUE(FramesUntil([] { return Nembra::OrvDigital::GameDataStore::current != nullptr; }, 600));
+    bridge->LoadAdRewarded(RewardType::SHOP_FREE_COINS, nullptr);
+    EXPECT_TRUE(RealFramesUntil([&] { return events.complete + events.failed > 0; }, 30.0));
+    EXPECT_EQ(events.order, "LSC");
+    EXPECT_TRUE(player->isVideoAd());
+    EXPECT_EQ(Quillo::GameFlow::COINS, OrvAdBridge::kFreeCoinsReward);
+    EXPECT_EQ(engine::Time::timeScale, 1.f);
+
+    std::string requests;
+    for (const std::string& line : backend.RequestLog()) requests += line + "\n";
+    EXPECT_NE(requests.find("path=/vast/reward_1.xml"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("path=/media/test_video.mp4"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("path=/vast/track"), std::string::npos) << requests;
+
+    engine::Engine::ResetForTests();
+    engine::VideoPlayer::FinishTeardown();
+    engine::Http::Configure(engine::HttpSettings{});
+    Nembra::OrvDigital::ServiceSettings::current = saved;
 }
 
 }  // namespace
