@@ -391,12 +391,6 @@ TEST_F(OrvAdBridgeTest, OneBridgeSurvivesReloadsAndACopyRemovesItself) {
     EXPECT_EQ(bridge->normalRequests, 1);
 }
 
-}  // namespace
-}  // namespace adtest
-
-namespace adtest {
-namespace {
-
 class BackendAdTest : public AdTest {};
 
 // The whole path against the local backend: its configuration, its reward tag with the

@@ -334,12 +334,6 @@ TEST_F(VoAdPlayTest, VideoSizeSetsTheTextureAndFitsTheScreenKeepingItsAspect) {
     engine::Screen::SetSize(1080, 1920);
 }
 
-}  // namespace
-}  // namespace adtest
-
-namespace adtest {
-namespace {
-
 bool MakeClip(const std::filesystem::path& out, double seconds) {
     const std::string cmd =
         "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x180:rate=30 -f lavfi "
