@@ -24,6 +24,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/UiLayout.h"
 #include "scene/Layers.h"
 #include "services/backend/API_Manager.h"
@@ -44,6 +45,7 @@ constexpr int kCoinsStableFrames = 45;  // the coin flight is over when the bala
 constexpr double kFinishGraceSeconds = 60.0;
 constexpr int kRewardWaitFrames = 900;  // give up waiting for reward coins after 15 s
 constexpr const char* kBotName = "Autoplay";
+const char* const kConsentButton = "ConsentOkButton";  // the first run's consent panel
 
 SquadController* FindSquad() {
     return engine::FindObjectOfType<SquadController>();
@@ -60,6 +62,9 @@ std::optional<glm::vec2> ElementCenter(engine::Transform* t) {
 std::optional<glm::vec2> ButtonCenter(const std::string& name) {
     for (engine::Button* b : engine::FindObjectsOfType<engine::Button>()) {
         if (b->gameObject()->name != name) continue;
+        // A disabled canvas (the consent panel before it decides to show) draws and takes nothing.
+        const engine::Canvas* canvas = engine::Canvas::RootOf(b->transform());
+        if (!canvas || !canvas->isActiveAndEnabled()) continue;
         engine::UiNode node;
         if (engine::UiLayout::Resolve(b->transform(), node)) return node.screenRect.center();
     }
@@ -293,13 +298,22 @@ void AutoplayBot::BeforeFrame() {
     if (pendingRelease_) {
         engine::Input::InjectPointerUp(*pendingRelease_);
         pendingRelease_.reset();
-        return;
+        // The consent is accepted while the menu settles: the play click keeps its frame, so the
+        // seeded game goes as it would without the panel.
+        if (!releaseIsConsent_) return;
+        releaseIsConsent_ = false;
     }
     ++phaseFrames_;
     switch (phase_) {
         case Phase::WaitForMenu:
             if (EnterName()) break;  // a slow answer can open it over the next menu
-            if (UIManager::gameState == GameState::MENU && phaseFrames_ > 3) Click("PlayButton");
+            if (UIManager::gameState != GameState::MENU) break;
+            if (phaseFrames_ <= 3 && !consentClicked_ && ButtonCenter(kConsentButton)) {
+                Click(kConsentButton);
+                consentClicked_ = releaseIsConsent_ = true;
+            } else if (phaseFrames_ > 3) {
+                Click("PlayButton");
+            }
             break;
         case Phase::Playing:
             Steer();

@@ -117,6 +117,8 @@ class AutoplayBot {
     float clickedSquadX_ = 0.f;
     std::optional<glm::vec2> pendingRelease_;
     bool nameTyped_ = false;
+    bool consentClicked_ = false;     // the consent panel asks once a run
+    bool releaseIsConsent_ = false;   // the pending release ends that click
     engine::EventConnection deaths_;  // counts the runners lost, as a player watches them fall
 };
 

@@ -93,6 +93,16 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         ->check(kHttpUrl);
     app.add_option("--ca-file", o.caFile, "Certificate authorities to trust (PEM), instead of the settings'")
         ->check(CLI::ExistingFile);
+    std::string probe;
+    auto* probeOpt =
+        app.add_option("--probe", probe,
+                       "Address the connectivity watchdog fetches to tell whether the device is online "
+                       "(\"\": none; default: the settings' in a window, none headless or in a replay)")
+            ->check(CLI::Validator(
+                [](std::string& url) {
+                    return url.empty() ? std::string() : Nembra::OrvDigital::ServiceSettings::UrlProblem(url);
+                },
+                "URL"));
 
     app.add_option("--record", o.recordFile, "Write the run's seed and its input of every step to this file");
     app.add_option("--replay", o.replayFile,
@@ -124,6 +134,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         return out;
     }
     if (*seedOpt) o.seed = seed;
+    if (*probeOpt) o.probeUrl = probe;
     if (!window.empty()) {
         int w = 0, h = 0;
         char tail = 0;

@@ -337,11 +337,18 @@ bool LoadServiceSettings(const Options& options) {
     }
     if (!options.backendUrl.empty()) settings->PointAt(options.backendUrl);
     if (!options.caFile.empty()) settings->caFile = options.caFile;
+    // Scripted runs (headless, replays) probe only when asked: an offline panel would block
+    // their input, so their result would hang on the network.
+    if (options.probeUrl)
+        settings->probeUrl = *options.probeUrl;
+    else if (options.headless || !options.replayFile.empty())
+        settings->probeUrl.clear();
     ServiceSettings::current = std::move(*settings);
     const ServiceSettings& used = ServiceSettings::current;
     engine::Log::Info("service settings from " + file.string() + ": backend " + used.backendUrl +
                       ", device " + used.deviceUrl + ", CA " +
-                      (used.caFile.empty() ? "the system's" : used.caFile));
+                      (used.caFile.empty() ? "the system's" : used.caFile) + ", probe " +
+                      (used.probeUrl.empty() ? "none" : used.probeUrl));
     engine::Http::Configure(ServiceSettings::current.Http());
     return true;
 }

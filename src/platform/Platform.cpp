@@ -1,6 +1,7 @@
 // The order of subsystem work inside a frame lives here, next to the list of subsystems.
 #include "platform/Platform.h"
 
+#include "platform/analytics/Analytics.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
@@ -32,6 +33,7 @@ void InstallPlatform() {
     Engine::AddHook(Engine::Phase::Input, [] { Http::Poll(0); });
     // Video state likewise: what the media engines reported since the last frame, never waited for.
     Engine::AddHook(Engine::Phase::Input, [] { VideoPlayer::PollAll(); });
+    Engine::AddHook(Engine::Phase::Input, [] { Analytics::Poll(); });
     Physics::Install();
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { Tween::Tick(); });
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { ParticleSystem::TickAll(); });
@@ -52,6 +54,7 @@ void InstallPlatform() {
         Device::Reset();
         EventSystem::Reset();
         Http::Reset();
+        Analytics::Reset();
     });
 }
 

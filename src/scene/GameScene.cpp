@@ -109,6 +109,10 @@ void BuildGameScene() {
     BuildBonus(squad, hud);
     BuildServices();
     BuildLeaderboard();
+    BuildAnalyticsStartup();
+    BuildConsentPanel();
+    BuildDevLog();
+    BuildOfflinePanel();
 }
 
 }  // namespace tumbleguard

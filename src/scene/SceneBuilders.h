@@ -56,5 +56,13 @@ void BuildServices();
 void BuildLeaderboard();
 // The colour wheel on the menu that key T turns to recolour the squad.
 void BuildColorWheel(const HudParts& hud);
+// The connectivity watchdog and its offline panel over everything; none without a probe address.
+void BuildOfflinePanel();
+// The consent panel over the menu, shown until the player accepts once.
+void BuildConsentPanel();
+// The analytics start-up: once per run, and the game's level events after it.
+void BuildAnalyticsStartup();
+// The developer log overlay, in developer mode only.
+void BuildDevLog();
 
 }  // namespace tumbleguard

@@ -168,4 +168,53 @@ struct LeaderboardLook {
     glm::vec2 laterButton{400.f, 120.f};
 };
 
+// The connectivity watchdog's panel, over every other canvas: a dimmed screen that takes every
+// press, with the offline box or, after a forced restart, the restart box in its middle.
+struct OfflinePanelLook {
+    glm::vec4 screenColor{0.04f, 0.06f, 0.14f, 0.85f};
+    glm::vec4 boxColor{0.18f, 0.22f, 0.36f, 1.f};
+    glm::vec4 iconColor{1.f, 0.5f, 0.25f, 1.f};
+    glm::vec4 buttonColor{0.25f, 0.62f, 1.f, 1.f};
+    glm::vec2 box{860.f, 760.f};
+    float iconSize = 150.f;
+    float iconY = 230.f;  // from the box's centre
+    float titleY = 60.f;
+    float titleSize = 80.f;
+    float bodyY = -110.f;
+    glm::vec2 body{740.f, 190.f};
+    float bodySize = 50.f;
+    float buttonY = -270.f;
+    glm::vec2 button{520.f, 150.f};
+};
+
+// The consent panel over the menu: the title, the consent wording on a white card, and OK.
+struct ConsentPanelLook {
+    int sortingOrder = 100;  // over the HUD, under the developer log and the offline panel
+    glm::vec4 screenColor{0.04f, 0.06f, 0.14f, 0.7f};
+    glm::vec4 boxColor{0.18f, 0.22f, 0.36f, 1.f};
+    glm::vec4 cardColor{1.f, 1.f, 1.f, 0.97f};
+    glm::vec4 okColor{0.25f, 0.78f, 0.35f, 1.f};
+    glm::vec2 box{940.f, 1500.f};
+    float titleY = 610.f;  // from the box's centre
+    float titleSize = 84.f;
+    glm::vec2 card{840.f, 1000.f};
+    float cardY = 20.f;
+    float textInset = 40.f;
+    float textSize = 46.f;
+    float okY = -590.f;
+    glm::vec2 okButton{460.f, 170.f};
+};
+
+// The developer log: a small toggle in the top left corner and the message under it.
+struct DevLogLook {
+    int sortingOrder = 500;
+    glm::vec4 buttonColor{0.f, 0.f, 0.f, 0.55f};
+    glm::vec2 button{260.f, 90.f};
+    float captionSize = 40.f;
+    float margin = 24.f;
+    float top = 180.f;  // below the coin counter's row
+    glm::vec2 text{1000.f, 700.f};
+    float textSize = 36.f;
+};
+
 }  // namespace tumbleguard

@@ -78,6 +78,9 @@ class GameObject final : public Object {
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     bool dontDestroyOnLoad = false;
+    // False on the root of an overlay outside the game (connectivity, consent, developer log):
+    // the scene's fingerprint leaves it and its children out, so a run hashes the same with it.
+    bool inStateHash = true;
 
   private:
     friend class World;

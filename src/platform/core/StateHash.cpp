@@ -1,6 +1,7 @@
 // Scene fingerprint: FNV-style mixing of millimetre-quantized positions and rotations. Objects placed
 // in screen pixels (screen-space particles) are left out: they follow the window's size, not the game;
-// so are overlay canvases, which only a window has.
+// so are overlay canvases, which only a window has, and other objects that are not the game
+// (inStateHash false on their root): a run hashes the same whatever service stands beside it.
 #include "platform/core/StateHash.h"
 
 #include <cmath>
@@ -43,6 +44,7 @@ uint64_t SceneStateHash() {
     const std::vector<const Transform*> overlays = OverlayRoots();  // none headless
     for (const auto& go : World::Objects()) {
         if (!go || go->isDestroying() || !go->activeInHierarchy()) continue;
+        if (!go->transform()->root()->gameObject()->inStateHash) continue;
         if (const auto* ps = go->GetComponent<ParticleSystem>(); ps && ps->screenSpace) continue;
         if (!overlays.empty() && UnderAny(go->transform(), overlays)) continue;
         glm::vec3 p = go->transform()->position();

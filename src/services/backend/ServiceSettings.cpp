@@ -8,6 +8,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/json/Json.h"
+#include "platform/ui/Utf8.h"
 
 namespace Nembra::OrvDigital {
 
@@ -20,10 +21,12 @@ using engine::Json;
 constexpr size_t kMaxUrlLength = 2048;
 constexpr size_t kMaxAdUnitLength = 256;
 constexpr size_t kMaxGameIdDigits = 9;
+constexpr int kMaxGameNameChars = 40;
 
-constexpr std::array<std::string_view, 8> kKeys = {"backend_url",        "device_url",        "game_id",
-                                                   "ad_units",           "probe_url",         "ca_file",
-                                                   "connect_timeout_ms", "request_timeout_ms"};
+constexpr std::array<std::string_view, 11> kKeys = {
+    "backend_url", "device_url",         "game_id",           "game_name",
+    "ad_units",    "probe_url",          "force_restart",     "auto_refresh_post_offline",
+    "ca_file",     "connect_timeout_ms", "request_timeout_ms"};
 constexpr std::array<std::string_view, 4> kAdUnitKeys = {"banner", "interstitial", "rewarded", "app_open"};
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -106,6 +109,22 @@ class Reader {
         out = *text;
     }
 
+    // Shown in the consent texts: printable, on one line.
+    void GameName(std::string& out) {
+        const auto text = String(root_, "game_name", "game_name", false);
+        if (!text) return;
+        bool printable = engine::Utf8::Sanitize(*text) == *text;
+        for (const char c : *text)
+            printable = printable && (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+        const int chars = engine::Utf8::Count(*text);
+        if (!printable || chars < 1 || chars > kMaxGameNameChars) {
+            Fail("game_name", "expected 1 to " + std::to_string(kMaxGameNameChars) +
+                                  " printable characters, found " + Shown(Json(*text)));
+            return;
+        }
+        out = *text;
+    }
+
     void AdUnits(AdUnitIds& out) {
         const Json* units = Field(root_, "ad_units", "ad_units", true);
         if (!units) return;
@@ -140,6 +159,16 @@ class Reader {
             return;
         }
         out = path.string();
+    }
+
+    void Flag(std::string_view key, bool& out) {
+        const Json* v = Field(root_, key, key, false);
+        if (!v) return;
+        if (!v->is_boolean()) {
+            Fail(key, "expected true or false, found " + Shown(*v));
+            return;
+        }
+        out = v->get<bool>();
     }
 
     void Timeout(std::string_view key, long& out) {
@@ -204,8 +233,11 @@ std::optional<ServiceSettings> ServiceSettings::Parse(std::string_view text,
     if (!r.failed()) r.Url("backend_url", s.backendUrl);
     if (!r.failed()) r.Url("device_url", s.deviceUrl);
     if (!r.failed()) r.GameId(s.gameId);
+    if (!r.failed()) r.GameName(s.gameName);
     if (!r.failed()) r.AdUnits(s.adUnits);
     if (!r.failed()) r.Url("probe_url", s.probeUrl);
+    if (!r.failed()) r.Flag("force_restart", s.forceRestart);
+    if (!r.failed()) r.Flag("auto_refresh_post_offline", s.autoRefreshPostOffline);
     if (!r.failed()) r.CaFile(file, s.caFile);
     if (!r.failed()) r.Timeout("connect_timeout_ms", s.connectTimeoutMs);
     if (!r.failed()) r.Timeout("request_timeout_ms", s.requestTimeoutMs);

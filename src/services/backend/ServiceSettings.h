@@ -1,5 +1,5 @@
-// The build's service values: the two backend hosts, the game's id on the backend, the four ad
-// unit ids, the connectivity probe and how requests connect. Read from one JSON file at start;
+// The build's service values: the two backend hosts, the game's id and name, the four ad unit
+// ids, the connectivity probe and how requests connect. Read from one JSON file at start;
 // a bad value stops the game with one line naming the file and the key.
 #pragma once
 #include <filesystem>
@@ -27,9 +27,14 @@ class ServiceSettings {
     std::string backendUrl;  // configuration, top scores, score upload; no trailing '/'; empty: no backend
     std::string deviceUrl;   // address lookup and device-id upload; no trailing '/'
     std::string gameId = "5";
+    std::string gameName = "Tumbleguard";  // as the consent texts name the game
     AdUnitIds adUnits;
-    std::string probeUrl;  // fetched to tell whether the device is online
-    std::string caFile;    // certificate authorities to trust; empty: the system's
+    std::string probeUrl;  // fetched to tell whether the device is online; empty: no watchdog
+    // Coming back online after an offline probe asks for a restart instead of carrying on.
+    bool forceRestart = false;
+    // Probing goes on while offline; false: it stops at the first offline probe until retried.
+    bool autoRefreshPostOffline = true;
+    std::string caFile;  // certificate authorities to trust; empty: the system's
     long connectTimeoutMs = 10000;
     long requestTimeoutMs = 30000;
 
