@@ -35,6 +35,18 @@ TEST(CommandLineServices, OptionsAreTakenAsGiven) {
     EXPECT_EQ(none.options->settingsFile, "");
     EXPECT_EQ(none.options->backendUrl, "");
     EXPECT_EQ(none.options->caFile, "");
+    EXPECT_FALSE(none.options->probeUrl);  // the settings' probe in a window, none headless
+}
+
+// An empty probe switches the watchdog off, which is not the same as leaving the option out.
+TEST(CommandLineServices, ProbeIsAnAddressOrEmpty) {
+    auto given = Parse({"--probe", "http://127.0.0.1:9/"});
+    ASSERT_TRUE(given.options) << given.message;
+    EXPECT_EQ(given.options->probeUrl, "http://127.0.0.1:9/");
+    auto off = Parse({"--probe", ""});
+    ASSERT_TRUE(off.options) << off.message;
+    ASSERT_TRUE(off.options->probeUrl);
+    EXPECT_EQ(*off.options->probeUrl, "");
 }
 
 TEST(CommandLineServices, RelativeCaFileIsMadeAbsolute) {
@@ -59,6 +71,9 @@ TEST(CommandLineServices, BadValuesGiveOneLineAndExitTwo) {
         {"--ca-file", "/no/such/ca.pem"},
         {"--ca-file", "/"},
         {"--backend"},
+        {"--probe", "127.0.0.1:47381"},
+        {"--probe", "http://host name/"},
+        {"--probe"},
     };
     for (const auto& args : cases) {
         auto out = Parse(args);

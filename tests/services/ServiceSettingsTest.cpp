@@ -66,6 +66,25 @@ TEST_F(ServiceSettingsTest, GoodFileGivesItsValuesAndTheHttpSettings) {
     EXPECT_EQ(http.maxBodyBytes, engine::HttpSettings{}.maxBodyBytes);
 }
 
+TEST_F(ServiceSettingsTest, WatchdogFlagsAndGameNameAreReadOrDefaulted) {
+    std::string error;
+    const auto defaults = ServiceSettings::Parse(GoodFile().dump(), "settings.json", &error);
+    ASSERT_TRUE(defaults) << error;
+    EXPECT_FALSE(defaults->forceRestart);
+    EXPECT_TRUE(defaults->autoRefreshPostOffline);
+    EXPECT_EQ(defaults->gameName, "Tumbleguard");
+
+    engine::Json file = GoodFile();
+    file["force_restart"] = true;
+    file["auto_refresh_post_offline"] = false;
+    file["game_name"] = "Tümbleguard";
+    const auto s = ServiceSettings::Parse(file.dump(), "settings.json", &error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_TRUE(s->forceRestart);
+    EXPECT_FALSE(s->autoRefreshPostOffline);
+    EXPECT_EQ(s->gameName, "Tümbleguard");
+}
+
 TEST_F(ServiceSettingsTest, LeftOutTimeoutsAndCaFileTakeTheirDefaults) {
     engine::Json file = GoodFile();
     file.erase("ca_file");
@@ -115,6 +134,12 @@ TEST_F(ServiceSettingsTest, BadValuesAreRefusedNamingFileAndKey) {
         {"request_timeout_ms", R"("30000")", "request_timeout_ms: expected whole milliseconds"},
         {"request_timeout_ms", "18446744073709551615", "request_timeout_ms: expected whole milliseconds"},
         {"ca_file", "true", "ca_file: expected a string"},
+        {"force_restart", R"("yes")", "force_restart: expected true or false"},
+        {"auto_refresh_post_offline", "1", "auto_refresh_post_offline: expected true or false"},
+        {"game_name", R"("")", "game_name: expected 1 to 40 printable characters"},
+        {"game_name", R"("Tumble\nguard")", "game_name: expected 1 to 40 printable characters"},
+        {"game_name", R"("Tumbleguard Tumbleguard Tumbleguard Tumble")", "game_name: expected 1 to 40"},
+        {"game_name", "5", "game_name: expected a string"},
         {"ca_file", R"("no-such-ca.pem")", "ca_file: no such file: settings-dir/no-such-ca.pem"},
     };
     for (const Case& c : cases) {
