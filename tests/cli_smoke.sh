@@ -138,8 +138,15 @@ TMPDIR="$tmp/scratch" "$bin" --headless --replay "$tmp/run.rec" >"$tmp/replayed"
 [ -z "$(ls -A "$tmp/scratch")" ] || fail "replay left its scratch folder: $(ls -A "$tmp/scratch")"
 [ "$(grep '^autoplay level=' "$tmp/out")" = "$(grep '^autoplay level=' "$tmp/replayed")" ] ||
   fail "replay differs: $(grep '^autoplay level=' "$tmp/replayed")"
-# Changed input (the steering press elsewhere) drifts: one line naming the file and the step, exit 1.
-awk '$2=="down" {n++; if (n==2) $3=100} {print}' "$tmp/run.rec" >"$tmp/tampered.rec"
+# A returning player's run (the consent accepted in the first) replays in a fresh folder too.
+"$bin" --headless --autoplay --levels 1 --seed 2 --data-dir "$tmp/rec" --record "$tmp/again.rec" >"$tmp/out2" 2>"$tmp/err" ||
+  fail "second recording exited $?"
+grep -Eq '^progress 1 [0-9]+ 1$' "$tmp/again.rec" || fail "consent not in the header: $(grep '^progress' "$tmp/again.rec")"
+"$bin" --headless --replay "$tmp/again.rec" >"$tmp/replayed" 2>"$tmp/err" || fail "second replay exited $?: $(cat "$tmp/err")"
+[ "$(grep '^autoplay level=' "$tmp/out2")" = "$(grep '^autoplay level=' "$tmp/replayed")" ] ||
+  fail "second replay differs: $(grep '^autoplay level=' "$tmp/replayed")"
+# Changed input (the steering press, after consent and play) drifts: one line naming file and step, exit 1.
+awk '$2=="down" {n++; if (n==3) $3=100} {print}' "$tmp/run.rec" >"$tmp/tampered.rec"
 end_step=$(awk '$2=="level" {print $1; exit}' "$tmp/run.rec")
 "$bin" --headless --replay "$tmp/tampered.rec" >"$tmp/out" 2>"$tmp/err"
 rc=$?

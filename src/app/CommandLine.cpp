@@ -95,9 +95,10 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         ->check(CLI::ExistingFile);
     std::string probe;
     auto* probeOpt =
-        app.add_option("--probe", probe,
-                       "Address the connectivity watchdog fetches to tell whether the device is online "
-                       "(\"\": none; default: the settings' in a window, none headless or in a replay)")
+        app.add_option(
+               "--probe", probe,
+               "Address the connectivity watchdog fetches to tell whether the device is online "
+               "(\"\": none; default: the settings' in a window, none headless, with --autoplay or --replay)")
             ->check(CLI::Validator(
                 [](std::string& url) {
                     return url.empty() ? std::string() : Nembra::OrvDigital::ServiceSettings::UrlProblem(url);

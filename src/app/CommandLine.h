@@ -28,8 +28,9 @@ struct Options {
     std::string settingsFile;  // the service settings; empty: settings.json of the asset folder
     std::string backendUrl;    // both backend hosts at this one; empty: the settings file's
     std::string caFile;        // the CA to trust, absolute; empty: the settings file's
-    // The connectivity probe; empty: no watchdog. Unset: the settings file's in a window, none
-    // headless or in a replay, so tests, benchmarks and the demo never depend on the network.
+    // The connectivity probe; empty: no watchdog. Unset: the settings file's when a person plays
+    // in a window; none headless, for the bot or in a replay, so tests, benchmarks and the demo
+    // never depend on the network.
     std::optional<std::string> probeUrl;
     std::string checkConfig;   // a configuration document to check instead of playing
     std::string checkVast;     // a VAST ad document to check instead of playing

@@ -46,6 +46,7 @@
 #include "services/ads/VastCheck.h"
 #include "services/backend/ConfigCheck.h"
 #include "services/backend/ServiceSettings.h"
+#include "services/consent/GDPR.h"
 #include "services/leaderboard/CheckScoreEligibility.h"
 
 namespace tumbleguard {
@@ -337,11 +338,11 @@ bool LoadServiceSettings(const Options& options) {
     }
     if (!options.backendUrl.empty()) settings->PointAt(options.backendUrl);
     if (!options.caFile.empty()) settings->caFile = options.caFile;
-    // Scripted runs (headless, replays) probe only when asked: an offline panel would block
-    // their input, so their result would hang on the network.
+    // Scripted runs (headless, the bot, replays) probe only when asked: an offline panel would
+    // block their input, so their result would hang on the network.
     if (options.probeUrl)
         settings->probeUrl = *options.probeUrl;
-    else if (options.headless || !options.replayFile.empty())
+    else if (options.headless || options.autoplay || !options.replayFile.empty())
         settings->probeUrl.clear();
     ServiceSettings::current = std::move(*settings);
     const ServiceSettings& used = ServiceSettings::current;
@@ -453,6 +454,11 @@ int RunGame(const Options& given) {
     if (replayer) {
         Quillo::PlayerPrefsManager::SaveLevel(replayer->recording().startLevel);
         Quillo::PlayerPrefsManager::SaveCoins(replayer->recording().startCoins);
+        // The consent panel takes the first presses of a run that had it, and only of such a run.
+        if (replayer->recording().consentGiven)
+            engine::PlayerPrefs::SetInt(GDPR::kKey, GDPR::kAccepted);
+        else
+            engine::PlayerPrefs::DeleteKey(GDPR::kKey);
     }
 
     engine::InstallPlatform();
@@ -488,6 +494,7 @@ int RunGame(const Options& given) {
         header.dev = options.dev;
         header.startLevel = Quillo::PlayerPrefsManager::GetLevel();
         header.startCoins = Quillo::PlayerPrefsManager::GetCoins();
+        header.consentGiven = GDPR::IsAccepted();
         header.screenWidth = engine::Screen::width();
         header.screenHeight = engine::Screen::height();
         std::string error;

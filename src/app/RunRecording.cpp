@@ -132,14 +132,16 @@ class Reader {
         return true;
     }
 
-    bool Expect(const char* key, size_t count, std::vector<std::string>& words) {
+    // `count` words, the key first; a line of `laterCount` words also passes (a field added later).
+    bool Expect(const char* key, size_t count, std::vector<std::string>& words, size_t laterCount = 0) {
         if (!Next(words)) {
             if (tooLong_) return Fail("line longer than " + std::to_string(RunRecording::kMaxLineBytes));
             ++line_;
             return Fail(std::string("missing the '") + key + "' line");
         }
-        if (words.size() != count || words[0] != key)
-            return Fail(std::string("expected '") + key + "' and " + std::to_string(count - 1) + " value(s)");
+        if ((words.size() != count && (laterCount == 0 || words.size() != laterCount)) || words[0] != key)
+            return Fail(std::string("expected '") + key + "' and " +
+                        std::to_string((laterCount ? laterCount : count) - 1) + " value(s)");
         return true;
     }
 
@@ -161,9 +163,12 @@ class Reader {
         if (!Expect("dev", 2, w)) return false;
         if (w[1] != "0" && w[1] != "1") return Fail("dev is 0 or 1, not '" + w[1] + "'");
         r.dev = w[1] == "1";
-        if (!Expect("progress", 3, w)) return false;
+        // The consent is a later field: a recording without it was made before the panel existed.
+        if (!Expect("progress", 3, w, 4)) return false;
         if (!Whole(w[1], r.startLevel) || r.startLevel < 0 || !Whole(w[2], r.startCoins) || r.startCoins < 0)
             return Fail("progress is a level and coins, 0 or more");
+        if (w.size() == 4 && w[3] != "0" && w[3] != "1") return Fail("consent is 0 or 1, not '" + w[3] + "'");
+        r.consentGiven = w.size() == 3 || w[3] == "1";
         if (!Expect("screen", 3, w)) return false;
         return ScreenSize(w[1], w[2], r.screenWidth, r.screenHeight);
     }
@@ -322,9 +327,10 @@ bool RunRecorder::Open(const std::filesystem::path& file, const RunRecording& h,
         if (error) *error = "cannot write the recording " + file.string() + ": " + std::strerror(errno);
         return false;
     }
-    std::fprintf(file_, "%s %d\nseed %" PRIu64 "\nstep-seconds %.9g\ndev %d\nprogress %d %d\nscreen %d %d\n",
+    std::fprintf(file_,
+                 "%s %d\nseed %" PRIu64 "\nstep-seconds %.9g\ndev %d\nprogress %d %d %d\nscreen %d %d\n",
                  kMagic, RunRecording::kVersion, h.seed, static_cast<double>(h.stepSeconds), h.dev ? 1 : 0,
-                 h.startLevel, h.startCoins, h.screenWidth, h.screenHeight);
+                 h.startLevel, h.startCoins, h.consentGiven ? 1 : 0, h.screenWidth, h.screenHeight);
     screenWidth_ = h.screenWidth;
     screenHeight_ = h.screenHeight;
     return true;

@@ -6,7 +6,7 @@
 //   seed 1
 //   step-seconds 0.0166666675
 //   dev 0
-//   progress 0 0            saved level and coins at the start
+//   progress 0 0 1          saved level, coins and consent (1: accepted) at the start
 //   screen 1080 1920
 //   <step> down|move|up <x> <y>
 //   <step> keydown|keyup <key code>
@@ -59,6 +59,7 @@ struct RunRecording {
     bool dev = false;
     int startLevel = 0;  // the saved level and coins the run started from
     int startCoins = 0;
+    bool consentGiven = true;  // the consent panel was accepted before the run (or did not exist yet)
     int screenWidth = 1080, screenHeight = 1920;
     std::vector<Input> inputs;    // in step order
     std::vector<Screen> screens;  // size changes during the run, in step order

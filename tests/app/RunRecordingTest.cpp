@@ -49,6 +49,7 @@ TEST_F(RunRecordingTest, WhatTheRecorderWritesReadsBackExactly) {
     header.dev = true;
     header.startLevel = 4;
     header.startCoins = 2300;
+    header.consentGiven = false;
     RunRecorder recorder;
     ASSERT_TRUE(recorder.Open(file, header, nullptr));
     Input::Pending key;
@@ -75,6 +76,7 @@ TEST_F(RunRecordingTest, WhatTheRecorderWritesReadsBackExactly) {
     EXPECT_TRUE(r->dev);
     EXPECT_EQ(r->startLevel, 4);
     EXPECT_EQ(r->startCoins, 2300);
+    EXPECT_FALSE(r->consentGiven);
     ASSERT_EQ(r->inputs.size(), 6u);
     EXPECT_EQ(r->inputs[0].event.position, glm::vec2(540.25f, 0.1f));
     EXPECT_EQ(r->inputs[1].event.key, KeyCode::F12);
@@ -87,6 +89,14 @@ TEST_F(RunRecordingTest, WhatTheRecorderWritesReadsBackExactly) {
     ASSERT_EQ(r->levels.size(), 1u);
     EXPECT_EQ(r->levels[0].hash, 0x00ab00cd00ef0012ull);
     EXPECT_EQ(r->steps, 9);
+}
+
+// A recording made before the consent panel existed had none to press: it replays as accepted.
+TEST_F(RunRecordingTest, ARecordingWithoutTheConsentFieldCountsAsAccepted) {
+    std::string error;
+    auto r = tumbleguard::ParseRunRecording(kHeader + "1 end\n", "old.rec", &error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_TRUE(r->consentGiven);
 }
 
 TEST_F(RunRecordingTest, ReplayQueuesEachStepsInputBeforeThatStep) {
@@ -199,6 +209,10 @@ TEST_F(RunRecordingTest, MalformedFilesAreRefusedNamingFileAndLine) {
         {"step nan", "tumbleguard-recording 1\nseed 1\nstep-seconds nan\n", "bad.rec:3:"},
         {"dev 2", "tumbleguard-recording 1\nseed 1\nstep-seconds 0.01\ndev 2\n", "bad.rec:4:"},
         {"negative coins", "tumbleguard-recording 1\nseed 1\nstep-seconds 0.01\ndev 0\nprogress 1 -5\n",
+         "bad.rec:5:"},
+        {"consent 2", "tumbleguard-recording 1\nseed 1\nstep-seconds 0.01\ndev 0\nprogress 1 5 2\n",
+         "bad.rec:5:"},
+        {"progress too long", "tumbleguard-recording 1\nseed 1\nstep-seconds 0.01\ndev 0\nprogress 1 5 1 1\n",
          "bad.rec:5:"},
         {"huge screen",
          "tumbleguard-recording 1\nseed 1\nstep-seconds 0.01\ndev 0\nprogress 0 0\nscreen 99999 10\n",

@@ -42,11 +42,14 @@ class GameSceneTest : public EngineTest {
         Quillo::UIManager::ResetStatics();
     }
 
-    // Builds the scene and runs its first frame, recording every log line of both.
+    // Builds the scene and runs its first frame, recording every log line of both. A returning
+    // player's: the consent panel was accepted on an earlier run, unless a test asks for it.
     void Build() {
+        if (consentGiven) engine::PlayerPrefs::SetInt("GDPR", 1);
         engine::SceneManager::LoadSceneNow(0);
         Frames(1);
     }
+    bool consentGiven = true;
 
     static engine::GameObject* Named(const std::string& name) {
         for (const auto& go : engine::World::Objects())
