@@ -45,8 +45,6 @@ void BuildConsentPanel() {
     engine::Text* consent =
         UiLabel(textGo, "", look.textSize, LabelTone::Dark, engine::TextAlignment::MiddleLeft);
     consent->bold = false;
-    consent->autoSize = true;  // a long game name still fits the card
-    consent->maxSize = look.textSize;
 
     auto* okGo = UiObjectAt("ConsentOkButton", b, kCenter, {0.f, look.okY}, look.okButton);
     engine::Button* ok = UiPressable(okGo, UiImage(okGo, "rounded", look.okColor, true));

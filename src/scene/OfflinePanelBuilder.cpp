@@ -65,8 +65,8 @@ void BuildOfflinePanel() {
     engine::GameObject* offline =
         OfflineBox("OfflineBox", panel->transform(), "!", "No connection",
                    "Check your internet connection. The game goes on once it is back.");
-    engine::GameObject* restart = OfflineBox("RestartBox", panel->transform(), "!", "Back online",
-                                             "Restart the game to play on with everything loaded.");
+    engine::GameObject* restart =
+        OfflineBox("RestartBox", panel->transform(), "!", "Back online", "Restart the game to play on.");
     engine::Button* restartButton = OfflineButton("RestartButton", restart->transform(), "Restart");
     restart->SetActive(false);
     panel->SetActive(false);

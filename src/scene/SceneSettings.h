@@ -180,10 +180,10 @@ struct OfflinePanelLook {
     float iconY = 230.f;  // from the box's centre
     float titleY = 60.f;
     float titleSize = 80.f;
-    float bodyY = -110.f;
+    float bodyY = -100.f;
     glm::vec2 body{740.f, 190.f};
     float bodySize = 50.f;
-    float buttonY = -270.f;
+    float buttonY = -275.f;
     glm::vec2 button{520.f, 150.f};
 };
 
@@ -196,11 +196,11 @@ struct ConsentPanelLook {
     glm::vec4 okColor{0.25f, 0.78f, 0.35f, 1.f};
     glm::vec2 box{940.f, 1500.f};
     float titleY = 610.f;  // from the box's centre
-    float titleSize = 84.f;
+    float titleSize = 72.f;
     glm::vec2 card{840.f, 1000.f};
     float cardY = 20.f;
     float textInset = 40.f;
-    float textSize = 46.f;
+    float textSize = 40.f;  // the wording wraps within the card, a 40-character game name too
     float okY = -590.f;
     glm::vec2 okButton{460.f, 170.f};
 };
@@ -212,7 +212,7 @@ struct DevLogLook {
     glm::vec2 button{260.f, 90.f};
     float captionSize = 40.f;
     float margin = 24.f;
-    float top = 180.f;  // below the coin counter's row
+    float top = 260.f;  // below the colour wheel in the corner
     glm::vec2 text{1000.f, 700.f};
     float textSize = 36.f;
 };
