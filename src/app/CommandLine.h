@@ -32,10 +32,10 @@ struct Options {
     // in a window; none headless, for the bot or in a replay, so tests, benchmarks and the demo
     // never depend on the network.
     std::optional<std::string> probeUrl;
-    std::string checkConfig;   // a configuration document to check instead of playing
-    std::string checkVast;     // a VAST ad document to check instead of playing
-    std::string recordFile;    // write the run's seed and input per step here
-    std::string replayFile;    // play this recording back instead of taking input
+    std::string checkConfig;  // a configuration document to check instead of playing
+    std::string checkVast;    // a VAST ad document to check instead of playing
+    std::string recordFile;   // write the run's seed and input per step here
+    std::string replayFile;   // play this recording back instead of taking input
     // The device's media volume as steps out of a maximum; when not given, a window reads the
     // sound server's (or simulates one) and headless runs take the default.
     bool mediaVolumeGiven = false;
