@@ -74,14 +74,17 @@ class DeviceOfflineTest : public EngineTest {
     static bool RestartShown(const DeviceOffline* w) { return w->RestartBox->activeSelf(); }
     static bool OfflineBoxShown(const DeviceOffline* w) { return w->OfflineBox->activeSelf(); }
 
-    // Frames of 1/60 s, each followed by a short wait for the network, until `done` holds;
-    // false after `realSeconds` of real time.
+    // Frames of 1/60 s until `done` holds; false after `realSeconds` of real time. After each
+    // frame the answers in flight are waited for (up to a quarter second), so game time stands
+    // still while the network works, however busy the machine, and a hanging probe still sees
+    // its real-time deadline pass.
     static bool RunUntil(const std::function<bool()>& done, double realSeconds = 10.0) {
         const auto end = Clock::now() + std::chrono::duration<double>(realSeconds);
         while (!done()) {
             if (Clock::now() > end) return false;
             engine::Engine::Tick(1.f / 60.f);
-            engine::Http::Poll(2);
+            const auto frameEnd = Clock::now() + std::chrono::milliseconds(250);
+            while (engine::Http::InFlight() > 0 && Clock::now() < frameEnd) engine::Http::Poll(5);
         }
         return true;
     }
@@ -202,7 +205,8 @@ TEST_F(DeviceOfflineTest, AProbeWithNoAnswerWithinFiveSecondsCountsAsOffline) {
     engine::test::BackendProcess backend;
     ASSERT_TRUE(backend.started());
     DeviceOffline* w = MakeWatchdog(backend.probeUrl());
-    ASSERT_TRUE(RunUntil([&] { return w->probesSent() >= 2; }));  // online, probing
+    // Online, between two probes: the next one sent is the first to hang.
+    ASSERT_TRUE(RunUntil([&] { return w->probesSent() >= 2 && engine::Http::InFlight() == 0; }));
     EXPECT_FALSE(PanelShown(w));
 
     ASSERT_TRUE(backend.SetFault("/", "hang"));
@@ -211,7 +215,8 @@ TEST_F(DeviceOfflineTest, AProbeWithNoAnswerWithinFiveSecondsCountsAsOffline) {
     const auto sent = Clock::now();
     ASSERT_TRUE(RunUntil([&] { return PanelShown(w); }, 10.0));
     const double waited = std::chrono::duration<double>(Clock::now() - sent).count();
-    EXPECT_GE(waited, DeviceOffline::kProbeTimeoutSeconds - 0.1);
+    // Seen up to a frame's wait for answers (a quarter second) after it was sent.
+    EXPECT_GE(waited, DeviceOffline::kProbeTimeoutSeconds - 0.3);
     EXPECT_LT(waited, DeviceOffline::kProbeTimeoutSeconds + 1.5);
     EXPECT_EQ(engine::Http::InFlight(), 0u);  // the hanging request was cancelled
     EXPECT_TRUE(w->isProbing());
