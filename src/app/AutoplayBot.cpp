@@ -27,6 +27,8 @@
 #include "platform/ui/TextInput.h"
 #include "platform/ui/UiLayout.h"
 #include "scene/Layers.h"
+#include "services/ads/OrvAdBridge.h"
+#include "services/ads/Vo_AdPlay.h"
 #include "services/backend/API_Manager.h"
 #include "services/leaderboard/CheckScoreEligibility.h"
 #include "squad/Runner.h"
@@ -259,6 +261,20 @@ float AutoplayBot::ChooseLaneX(const RoadSighting& road, float squadZ, int runne
     return bestFree;
 }
 
+bool AutoplayBot::AdInTheWay() {
+    using Nembra::OrvDigital::OrvAdBridge;
+    using Nembra::OrvDigital::Vo_AdPlay;
+    const Vo_AdPlay* player = Vo_AdPlay::instance.Get();
+    const OrvAdBridge* bridge = OrvAdBridge::instance.Get();
+    return (player && player->isAdPlaying) || (bridge && bridge->AdPending());
+}
+
+bool AutoplayBot::AdMessageShown() {
+    const auto* bridge = Nembra::OrvDigital::OrvAdBridge::instance.Get();
+    const engine::GameObject* message = bridge ? bridge->displaymessage.Get() : nullptr;
+    return message && message->activeInHierarchy();
+}
+
 void AutoplayBot::Click(const std::string& buttonName) {
     if (std::optional<glm::vec2> at = ButtonCenter(buttonName)) ClickAt(*at);
 }
@@ -304,6 +320,16 @@ void AutoplayBot::BeforeFrame() {
         releaseIsConsent_ = false;
     }
     ++phaseFrames_;
+    // An ad covers the screen and plays to its end by itself; a player waits for it, then
+    // dismisses the message a failed rewarded ad leaves.
+    if (AdInTheWay()) {
+        phaseFrames_ = 0;
+        return;
+    }
+    if (AdMessageShown()) {
+        Click("AdMessageOkButton");
+        return;
+    }
     switch (phase_) {
         case Phase::WaitForMenu:
             if (EnterName()) break;  // a slow answer can open it over the next menu
@@ -521,10 +547,11 @@ std::string AutoplayBot::SummaryLine(double wallSeconds) const {
     std::snprintf(
         buf, sizeof buf,
         "autoplay levels=%d complete=%d gameover=%d finish=%d timeout=%d game_seconds=%.1f wall_seconds=%.2f "
-        "speedup=%.0f backend=%s config=%s",
+        "speedup=%.0f backend=%s config=%s ads=%d/%d",
         static_cast<int>(outcomes_.size()), complete, gameover, finish, timeout, game, wallSeconds, speedup,
         Nembra::OrvDigital::API_Manager::BackendAnswered() ? "ok" : "unreachable",
-        Nembra::OrvDigital::API_Manager::GameData() ? "loaded" : "missing");
+        Nembra::OrvDigital::API_Manager::GameData() ? "loaded" : "missing",
+        Nembra::OrvDigital::OrvAdBridge::adsShown, Nembra::OrvDigital::OrvAdBridge::adsRequested);
     return buf;
 }
 

@@ -87,6 +87,8 @@ class AutoplayBot {
     void Click(const std::string& buttonName);
     void ClickAt(glm::vec2 at);
     bool EnterName();
+    static bool AdInTheWay();
+    static bool AdMessageShown();
     void StartLevel();
     void Steer();
     void EndLevel(const std::string& result);

@@ -22,7 +22,6 @@
 #include "scene/SceneBuilders.h"
 #include "scene/SceneSettings.h"
 #include "scene/ShopScreens.h"
-#include "services/ads/OrvAdBridge.h"
 #include "services/backend/API_Manager.h"
 
 namespace tumbleguard {
@@ -78,7 +77,6 @@ void BuildFeedback(const HudParts& hud) {
 // brings remove themselves.
 void BuildServices() {
     engine::GameObject::Create("API_Manager")->AddComponent<Nembra::OrvDigital::API_Manager>();
-    engine::GameObject::Create("AdBridge")->AddComponent<Nembra::OrvDigital::OrvAdBridge>();
 }
 
 void BuildGameScene() {
@@ -113,6 +111,7 @@ void BuildGameScene() {
     BuildConsentPanel();
     BuildDevLog();
     BuildOfflinePanel();
+    BuildAds();
 }
 
 }  // namespace tumbleguard

@@ -50,10 +50,12 @@ void BuildInput(const LevelData& data, SquadController* controller);
 HudParts BuildHud(const LevelData& data);
 // The sound player, the ambience and the vibration setting.
 void BuildFeedback(const HudParts& hud);
-// The backend client and the ad bridge.
+// The backend client.
 void BuildServices();
 // The leaderboard and name-entry panels with the score check, once per process.
 void BuildLeaderboard();
+// The ad player with its overlay, the ad bridge with its message, and the ads settings object.
+void BuildAds();
 // The colour wheel on the menu that key T turns to recolour the squad.
 void BuildColorWheel(const HudParts& hud);
 // The connectivity watchdog and its offline panel over everything; none without a probe address.

@@ -217,4 +217,29 @@ struct DevLogLook {
     float textSize = 36.f;
 };
 
+// The ad overlay over everything (the offline panel alone above it), the message when a rewarded
+// ad cannot be delivered, the low-volume warning and the shop's free-coins button.
+struct AdLook {
+    int overlayOrder = 900;
+    glm::vec4 backColor{0.f, 0.f, 0.f, 1.f};  // behind the video, and the whole screen for an audio ad
+    glm::vec4 badgeColor{1.f, 0.84f, 0.2f, 1.f};
+    glm::vec2 badge{260.f, 80.f};     // the "Ad" badge, top left
+    glm::vec2 counter{130.f, 130.f};  // seconds left, top right
+    glm::vec4 counterColor{0.f, 0.f, 0.f, 0.55f};
+    glm::vec2 bar{1000.f, 24.f};
+    float barBottom = 120.f;  // above the bottom edge
+    glm::vec4 barBack{1.f, 1.f, 1.f, 0.25f};
+    glm::vec4 barFill{1.f, 0.84f, 0.2f, 1.f};
+    glm::vec2 audioCard{760.f, 420.f};  // shown while an audio ad plays
+    glm::vec4 audioCardColor{0.18f, 0.22f, 0.36f, 1.f};
+    glm::vec2 warningCard{860.f, 360.f};
+    glm::vec4 warningColor{0.78f, 0.2f, 0.18f, 0.95f};
+    glm::vec2 messageCard{860.f, 520.f};
+    glm::vec2 freeCoinsButton{560.f, 170.f};
+    float freeCoinsY = 700.f;  // above the shop's unlock button
+    glm::vec4 freeCoinsColor{0.25f, 0.78f, 0.35f, 1.f};
+    glm::vec2 videoIcon{110.f, 78.f};
+    glm::vec4 videoIconColor{0.12f, 0.14f, 0.22f, 0.9f};
+};
+
 }  // namespace tumbleguard

@@ -29,6 +29,7 @@
 #include "scene/RunnerSkins.h"
 #include "scene/SceneSettings.h"
 #include "scene/UiParts.h"
+#include "services/ads/RewardVideoButton.h"
 #include "squad/SquadFormation.h"
 
 namespace tumbleguard {
@@ -205,6 +206,31 @@ Quillo::ShopButton* BuildShopItem(engine::Transform* grid, int i, const RunnerSk
     return button;
 }
 
+// Watch a video for coins: a video icon, "Free" and the amount with a coin; the ad bridge
+// credits the coins and opens the shop again when the ad completes.
+void BuildFreeCoinsButton(engine::Transform* screen, Quillo::ShopManager* shop) {
+    const HudLook hud;
+    const AdLook look;
+    auto* go =
+        UiObjectAt("FreeCoinsButton", screen, kShopBottom, {0.f, look.freeCoinsY}, look.freeCoinsButton);
+    auto* back = UiImage(go, "rounded", look.freeCoinsColor, true);
+    UiPressable(go, back);
+    go->AddComponent<Nembra::OrvDigital::RewardVideoButton>();
+    const float left = -look.freeCoinsButton.x * 0.5f + hud.margin + look.videoIcon.x * 0.5f;
+    auto* screenIcon = UiObjectAt("VideoIcon", go->transform(), kShopCenter, {left, 0.f}, look.videoIcon);
+    UiImage(screenIcon, "rounded", look.videoIconColor, false);
+    auto* play = UiObjectAt("Play", screenIcon->transform(), kShopCenter, {4.f, 0.f},
+                            glm::vec2(look.videoIcon.y * 0.6f));
+    UiImage(play, "arrow", glm::vec4(1.f), false);
+    UiLabel(UiObjectAt("Label", go->transform(), kShopCenter, {-20.f, 0.f}, {170.f, 110.f}), "Free",
+            hud.buttonTextSize * 0.9f);
+    auto* coin = UiObjectAt("CoinIcon", go->transform(), kShopCenter, {100.f, 0.f}, {64.f, 64.f});
+    UiImage(coin, "coin", glm::vec4(1.f), false);
+    shop->rewardVideoAmountText =
+        UiLabel(UiObjectAt("RewardAmount", go->transform(), kShopCenter, {200.f, 0.f}, {140.f, 90.f}), "",
+                hud.counterSize * 0.85f);
+}
+
 void BuildShopScreen(const ShopSpec& spec, Quillo::ShopManager* shop, engine::Transform* sounds) {
     const HudLook hud;
     const ShopLook look;
@@ -249,11 +275,7 @@ void BuildShopScreen(const ShopSpec& spec, Quillo::ShopManager* shop, engine::Tr
                 std::to_string(spec.itemPrice), hud.counterSize * 0.9f);
     shop->unlockRandomButton->onClick.Add(
         shop, static_cast<void (Quillo::ShopManager::*)()>(&Quillo::ShopManager::UnlockItem));
-    // The free-coins amount (the rewarded-ad button itself belongs to the ad work).
-    shop->rewardVideoAmountText =
-        UiLabel(UiObjectAt("RewardAmount", screen, kShopBottom, {0.f, hud.playButtonY}, {400.f, 70.f}), "",
-                hud.counterSize * 0.8f);
-    shop->rewardVideoAmountText->gameObject()->SetActive(false);
+    BuildFreeCoinsButton(screen, shop);
 
     shop->randomSound = ShopSource(sounds, "ShopTick", ShopTickClip());
     shop->unlockedItemSound = ShopSource(sounds, "ShopUnlock", ShopUnlockClip());

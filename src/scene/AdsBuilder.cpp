@@ -1,0 +1,165 @@
+// The ad player's overlay, the ad bridge's message and the ads settings object. The player and
+// the bridge live for the whole process with their own canvases, so they are built by the first
+// scene only; later scenes bring just the per-scene AdManager.
+#include <memory>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/video/VideoPlayer.h"
+#include "scene/SceneBuilders.h"
+#include "scene/SceneSettings.h"
+#include "scene/UiParts.h"
+#include "services/ads/AdManager.h"
+#include "services/ads/AdMessagePanel.h"
+#include "services/ads/OrvAdBridge.h"
+#include "services/ads/Vo_AdPlay.h"
+
+namespace tumbleguard {
+namespace {
+
+constexpr glm::vec2 kTop{0.5f, 1.f};
+constexpr glm::vec2 kTopLeft{0.f, 1.f};
+constexpr glm::vec2 kTopRight{1.f, 1.f};
+constexpr glm::vec2 kBottom{0.5f, 0.f};
+constexpr glm::vec2 kCenter{0.5f, 0.5f};
+
+// A root canvas of its own on `go`, drawn over the game's.
+void AddCanvas(engine::GameObject* go, int order) {
+    go->AddComponent<engine::RectTransform>()->Stretch();
+    auto* canvas = go->AddComponent<engine::Canvas>();
+    canvas->referenceResolution = {1080.f, 1920.f};
+    canvas->sortingOrder = order;
+}
+
+engine::Text* Label(engine::Transform* parent, const std::string& name, const std::string& text, float size,
+                    glm::vec2 anchor, glm::vec2 pos, glm::vec2 box) {
+    return UiLabel(UiObjectAt(name, parent, anchor, pos, box), text, size);
+}
+
+// What an audio ad shows: there is no picture, so a card says what is playing.
+void BuildAudioCard(engine::Transform* audioSource) {
+    const AdLook look;
+    const HudLook hud;
+    auto* card = UiObjectAt("AudioCard", audioSource, kCenter, {0.f, 0.f}, look.audioCard);
+    UiImage(card, "rounded", look.audioCardColor, false);
+    auto* note = UiObjectAt("Icon", card->transform(), kCenter, {0.f, 70.f}, {150.f, 150.f});
+    UiImage(note, "arrow", hud.barFillColor, false);
+    Label(card->transform(), "Caption", "Audio ad playing", hud.labelSize, kCenter, {0.f, -110.f},
+          {look.audioCard.x - hud.margin, hud.labelSize * 1.4f});
+}
+
+// The overlay panel: black behind the video, the "Ad" badge, seconds left and the progress bar
+// (a direct child, so the player finds the panel as the bar's parent).
+engine::GameObject* BuildOverlay(engine::Transform* canvas, Nembra::OrvDigital::Vo_AdPlay* player) {
+    const AdLook look;
+    const HudLook hud;
+    auto* overlay = UiStretched("AdOverlay", canvas);
+    UiImage(overlay, "rect", look.backColor, true);  // takes every press meant for the game below
+    engine::Transform* o = overlay->transform();
+
+    auto* badge = UiObjectAt("Badge", o, kTopLeft,
+                             {hud.margin + look.badge.x * 0.5f, -hud.margin - look.badge.y}, look.badge);
+    UiImage(badge, "rounded", look.badgeColor, false);
+    UiLabel(UiStretched("Label", badge->transform()), "Ad", hud.counterSize, LabelTone::Dark);
+
+    auto* counter =
+        UiObjectAt("Counter", o, kTopRight,
+                   {-hud.margin - look.counter.x * 0.5f, -hud.margin - look.counter.y}, look.counter);
+    UiImage(counter, "circle", look.counterColor, false);
+    player->seconds = UiLabel(UiStretched("Seconds", counter->transform()), "", hud.counterSize);
+
+    auto* barBack = UiObjectAt("ProgressBack", o, kBottom, {0.f, look.barBottom}, look.bar);
+    UiImage(barBack, "track", look.barBack, false);
+    auto* bar = UiObjectAt("Progress", o, kBottom, {0.f, look.barBottom}, look.bar);
+    engine::Image* fill = UiImage(bar, "track", look.barFill, false);
+    fill->fillMethod = engine::FillMethod::Horizontal;
+    player->progress = fill;
+    player->progressFill = true;
+
+    // The sources sit beside the overlay, not in it: the overlay goes a second before the end
+    // and the ad plays on through that second. Each holds what it shows (the picture, the audio
+    // card), so that shows exactly while it plays.
+    auto* videoGo = UiStretched("AdVideoSource", canvas);
+    auto* video = videoGo->AddComponent<engine::VideoPlayer>();
+    video->playOnAwake = true;
+    player->adVideoSource = video;
+    player->aV_RT = std::make_shared<engine::RenderTexture>();
+    auto* picture = UiObjectAt("AdVideo", videoGo->transform(), kCenter, {0.f, 0.f}, {0.f, 0.f});
+    picture->AddComponent<engine::RawImage>()->texture = player->aV_RT;
+    player->aV_TL = picture->GetComponent<engine::RectTransform>();
+    videoGo->SetActive(false);
+
+    auto* audioGo = UiStretched("AdAudioSource", canvas);
+    auto* audio = audioGo->AddComponent<engine::AudioSource>();
+    audio->playOnAwake = true;
+    player->adAudioSource = audio;
+    BuildAudioCard(audioGo->transform());
+    audioGo->SetActive(false);
+    return overlay;
+}
+
+// Shown while the ad waits for the device's volume to come up.
+void BuildLowVolumeWarning(engine::Transform* canvas, Nembra::OrvDigital::Vo_AdPlay* player) {
+    const AdLook look;
+    const HudLook hud;
+    auto* card = UiObjectAt("LowVolumeWarning", canvas, kCenter, {0.f, 0.f}, look.warningCard);
+    UiImage(card, "rounded", look.warningColor, false);
+    const glm::vec2 line{look.warningCard.x - hud.margin, hud.labelSize * 1.3f};
+    Label(card->transform(), "Title", "Turn the volume up", hud.labelSize, kCenter, {0.f, 60.f}, line);
+    Label(card->transform(), "Body", "The ad goes on when you can hear it", hud.counterSize * 0.75f, kCenter,
+          {0.f, -60.f}, line);
+    player->LowVolumeWarning = card;
+    card->SetActive(false);
+}
+
+void BuildAdPlayer() {
+    const AdLook look;
+    auto* go = UiObject("AdPlayer", nullptr);
+    AddCanvas(go, look.overlayOrder);
+    auto* player = go->AddComponent<Nembra::OrvDigital::Vo_AdPlay>();
+    BuildOverlay(go->transform(), player);
+    BuildLowVolumeWarning(go->transform(), player);
+}
+
+// The message a rewarded request shows when no ad can be delivered, with its OK button.
+void BuildAdBridge() {
+    const AdLook look;
+    const HudLook hud;
+    auto* go = UiObject("AdBridge", nullptr);
+    AddCanvas(go, look.overlayOrder + 1);
+    auto* bridge = go->AddComponent<Nembra::OrvDigital::OrvAdBridge>();
+
+    auto* message = UiStretched("AdMessage", go->transform());
+    UiImage(message, "rect", hud.overlayColor, true);
+    auto* panel = message->AddComponent<Nembra::OrvDigital::AdMessagePanel>();
+    auto* card = UiObjectAt("Card", message->transform(), kCenter, {0.f, 0.f}, look.messageCard);
+    UiImage(card, "rounded", hud.panelColor, true);
+    const glm::vec2 line{look.messageCard.x - hud.margin, hud.labelSize * 1.3f};
+    Label(card->transform(), "Title", "No video right now", hud.labelSize, kTop, {0.f, -110.f}, line);
+    Label(card->transform(), "Body", "Please try again later", hud.counterSize * 0.8f, kTop, {0.f, -220.f},
+          line);
+    auto* ok =
+        UiObjectAt("AdMessageOkButton", card->transform(), kBottom, {0.f, 130.f}, hud.mainButton * 0.8f);
+    UiImage(ok, "rounded", hud.nextColor, true);
+    UiPressable(ok)->onClick.Add(panel, &Nembra::OrvDigital::AdMessagePanel::Close);
+    UiLabel(UiStretched("Label", ok->transform()), "OK", hud.buttonTextSize);
+    bridge->displaymessage = message;
+    message->SetActive(false);
+}
+
+}  // namespace
+
+void BuildAds() {
+    if (!Nembra::OrvDigital::Vo_AdPlay::instance) BuildAdPlayer();
+    if (!Nembra::OrvDigital::OrvAdBridge::instance) BuildAdBridge();
+    engine::GameObject::Create("AdManager")->AddComponent<Nembra::OrvDigital::AdManager>();
+}
+
+}  // namespace tumbleguard
