@@ -597,9 +597,10 @@ void GlRenderer::DrawParticles(const RenderFrame& frame, const RenderView& view)
 }
 
 void GlRenderer::DrawUi(const RenderFrame& frame) {
-    uiGeometry_.AddScene(font_, Time::realtimeSinceStartup);
-    for (const RenderParticles& rp : frame.particles)
-        if (rp.screenSpace) uiGeometry_.AddScreenParticles(rp.particles, rp.toWorld, rp.sprite);
+    uiGeometry_.AddScene(font_, Time::realtimeSinceStartup, [&] {
+        for (const RenderParticles& rp : frame.particles)
+            if (rp.screenSpace) uiGeometry_.AddScreenParticles(rp.particles, rp.toWorld, rp.sprite);
+    });
     stats_.uiQuads = uiGeometry_.quadCount();
     if (uiGeometry_.indices().empty()) return;
     glDisable(GL_DEPTH_TEST);

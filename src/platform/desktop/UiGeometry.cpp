@@ -7,6 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/desktop/FontAtlas.h"
 #include "platform/render/RenderTexture.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/UiDrawList.h"
@@ -37,7 +38,7 @@ UiGeometry::~UiGeometry() {
     if (measureInstalled_) TextMeasure::Install({});  // the font goes with the renderer
 }
 
-void UiGeometry::AddScene(const FontAtlas& font, float time) {
+void UiGeometry::AddScene(const FontAtlas& font, float time, const std::function<void()>& underTopCanvases) {
     if (!measureInstalled_) {
         // Layouts sized to their text measure with the font they are drawn in, from now on.
         TextMeasure::Install(
@@ -46,7 +47,16 @@ void UiGeometry::AddScene(const FontAtlas& font, float time) {
     }
     Clear();
     UiDrawList::Build(*items_);
-    for (const UiDrawItem& item : *items_) AddItem(item, font, time);
+    // Items come in canvas order, so the effects go in once, before the first top canvas's item.
+    bool effectsAdded = !underTopCanvases;
+    for (const UiDrawItem& item : *items_) {
+        if (!effectsAdded && item.sortingOrder >= Canvas::kOverEffectsOrder) {
+            underTopCanvases();
+            effectsAdded = true;
+        }
+        AddItem(item, font, time);
+    }
+    if (!effectsAdded) underTopCanvases();
 }
 
 void UiGeometry::Clear() {

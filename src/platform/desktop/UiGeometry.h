@@ -4,6 +4,7 @@
 // sample a texture of their own: the stream is cut into runs only where that texture changes.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <memory>
 #include <span>
@@ -55,8 +56,9 @@ class UiGeometry {
     UiGeometry();
     ~UiGeometry();
     void Clear();
-    // Clear, then every item of the scene's UI draw list this frame.
-    void AddScene(const FontAtlas& font, float time);
+    // Clear, then every item of the scene's UI draw list this frame; underTopCanvases (when set)
+    // adds what goes between the canvases below Canvas::kOverEffectsOrder and those above.
+    void AddScene(const FontAtlas& font, float time, const std::function<void()>& underTopCanvases = {});
     // time drives the text caret's blink.
     void AddItem(const UiDrawItem& item, const FontAtlas& font, float time);
     // Screen-space particles: positions map to pixels through toPixels.

@@ -28,6 +28,9 @@ class Canvas : public Component {
 
     RenderMode renderMode = RenderMode::ScreenSpace;
     int sortingOrder = 0;  // higher draws later and takes the pointer first
+    // Canvases from this order up draw over the screen-space effects (the coin flight): the
+    // full-screen ones an effect must never show through, like an ad.
+    static constexpr int kOverEffectsOrder = 500;
     // Drawn over the game without being part of it (the volume indicator): the scene's
     // fingerprint leaves it out, so a run hashes alike with and without it.
     bool overlay = false;
