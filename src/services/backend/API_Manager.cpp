@@ -129,10 +129,12 @@ void API_Manager::LoadTopScoreList(const std::shared_ptr<MyEvent>& onListFetched
                       [listener](const engine::HttpResult& r) {
                           NoteBackendAnswer(r);
                           if (r.ok()) {
+                              topScoreFailures_ = 0;
                               HandleTopScores(r.body, listener);
                               return;
                           }
-                          LogFailure("top score list request failed: " + r.error, true);
+                          // Asked at every level complete: an absent backend is told once.
+                          LogFailure("top score list request failed: " + r.error, topScoreFailures_++ == 0);
                           if (auto event = listener.lock()) event->Invoke(nullptr);
                           OnLeaderboardListUpdated.Invoke(nullptr);
                       });
@@ -235,6 +237,7 @@ void API_Manager::ResetStatics() {
     OnLeaderboardListUpdated.Clear();
     backendAnswered_ = false;
     configFailures_ = 0;
+    topScoreFailures_ = 0;
     GameDataStore::Reset();
     UserAgent::ResetForTests();
 }

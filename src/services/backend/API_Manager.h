@@ -70,6 +70,7 @@ class API_Manager : public engine::Component {
 
     static inline bool backendAnswered_ = false;
     static inline int configFailures_ = 0;
+    static inline int topScoreFailures_ = 0;  // in a row
 };
 
 }  // namespace Nembra::OrvDigital
