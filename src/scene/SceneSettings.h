@@ -223,9 +223,9 @@ struct AdLook {
     int overlayOrder = 900;
     glm::vec4 backColor{0.f, 0.f, 0.f, 1.f};  // behind the video, and the whole screen for an audio ad
     glm::vec4 badgeColor{1.f, 0.84f, 0.2f, 1.f};
-    glm::vec2 badge{260.f, 80.f};     // the "Ad" badge, top left
-    glm::vec2 counter{130.f, 130.f};  // seconds left, top right
-    glm::vec4 counterColor{0.f, 0.f, 0.f, 0.55f};
+    glm::vec2 badge{260.f, 80.f};                  // the "Ad" badge, top left
+    glm::vec2 counter{130.f, 130.f};               // seconds left, top right
+    glm::vec4 counterColor{1.f, 1.f, 1.f, 0.18f};  // a ring of light on the black
     glm::vec2 bar{1000.f, 24.f};
     float barBottom = 120.f;  // above the bottom edge
     glm::vec4 barBack{1.f, 1.f, 1.f, 0.25f};
