@@ -30,8 +30,10 @@ constexpr glm::vec2 kTopRight{1.f, 1.f};
 constexpr glm::vec2 kBottom{0.5f, 0.f};
 constexpr glm::vec2 kCenter{0.5f, 0.5f};
 
-// A root canvas of its own on `go`, drawn over the game's.
+// A root canvas of its own on `go`, drawn over the game's. Ads come and go with the network,
+// not with play, so the scene's fingerprint leaves them out.
 void AddCanvas(engine::GameObject* go, int order) {
+    go->inStateHash = false;
     go->AddComponent<engine::RectTransform>()->Stretch();
     auto* canvas = go->AddComponent<engine::Canvas>();
     canvas->referenceResolution = {1080.f, 1920.f};
@@ -159,7 +161,9 @@ void BuildAdBridge() {
 void BuildAds() {
     if (!Nembra::OrvDigital::Vo_AdPlay::instance) BuildAdPlayer();
     if (!Nembra::OrvDigital::OrvAdBridge::instance) BuildAdBridge();
-    engine::GameObject::Create("AdManager")->AddComponent<Nembra::OrvDigital::AdManager>();
+    auto* settings = engine::GameObject::Create("AdManager");
+    settings->inStateHash = false;
+    settings->AddComponent<Nembra::OrvDigital::AdManager>();
 }
 
 }  // namespace tumbleguard
