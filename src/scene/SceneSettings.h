@@ -235,8 +235,8 @@ struct AdLook {
     glm::vec2 warningCard{860.f, 360.f};
     glm::vec4 warningColor{0.78f, 0.2f, 0.18f, 0.95f};
     glm::vec2 messageCard{860.f, 520.f};
-    glm::vec2 freeCoinsButton{560.f, 170.f};
-    float freeCoinsY = 700.f;  // above the shop's unlock button
+    glm::vec2 freeCoinsButton{560.f, 120.f};
+    float freeCoinsY = 640.f;  // between the skin grid and the unlock button
     glm::vec4 freeCoinsColor{0.25f, 0.78f, 0.35f, 1.f};
     glm::vec2 videoIcon{110.f, 78.f};
     glm::vec4 videoIconColor{0.12f, 0.14f, 0.22f, 0.9f};

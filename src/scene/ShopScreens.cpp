@@ -222,13 +222,13 @@ void BuildFreeCoinsButton(engine::Transform* screen, Quillo::ShopManager* shop) 
     auto* play = UiObjectAt("Play", screenIcon->transform(), kShopCenter, {4.f, 0.f},
                             glm::vec2(look.videoIcon.y * 0.6f));
     UiImage(play, "arrow", glm::vec4(1.f), false);
-    UiLabel(UiObjectAt("Label", go->transform(), kShopCenter, {-20.f, 0.f}, {170.f, 110.f}), "Free",
-            hud.buttonTextSize * 0.9f);
-    auto* coin = UiObjectAt("CoinIcon", go->transform(), kShopCenter, {100.f, 0.f}, {64.f, 64.f});
+    UiLabel(UiObjectAt("Label", go->transform(), kShopCenter, {-40.f, 0.f}, {150.f, 100.f}), "Free",
+            hud.buttonTextSize * 0.8f);
+    auto* coin = UiObjectAt("CoinIcon", go->transform(), kShopCenter, {62.f, 0.f}, {60.f, 60.f});
     UiImage(coin, "coin", glm::vec4(1.f), false);
     shop->rewardVideoAmountText =
-        UiLabel(UiObjectAt("RewardAmount", go->transform(), kShopCenter, {200.f, 0.f}, {140.f, 90.f}), "",
-                hud.counterSize * 0.85f);
+        UiLabel(UiObjectAt("RewardAmount", go->transform(), kShopCenter, {180.f, 0.f}, {150.f, 90.f}), "",
+                hud.counterSize * 0.8f);
 }
 
 void BuildShopScreen(const ShopSpec& spec, Quillo::ShopManager* shop, engine::Transform* sounds) {
