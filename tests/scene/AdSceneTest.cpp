@@ -5,6 +5,7 @@
 #include "GameSceneFixture.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiDrawList.h"
+#include "services/ads/OrvAdBridge.h"
 #include "services/ads/Vo_AdPlay.h"
 
 namespace scenetest {
@@ -34,6 +35,24 @@ TEST_F(GameSceneTest, AdOverlayCoversTheScreenOnlyWhileAnAdIsOn) {
 
     Vo_AdPlay::OnAdComplete.Invoke();
     EXPECT_TRUE(OverlayItems().empty());
+}
+
+// The shop's button asks the bridge for a rewarded ad; with no configuration stored there is
+// none to give, so the message comes up over the shop and its OK takes it away.
+TEST_F(GameSceneTest, TheFreeCoinsButtonAsksForARewardedAdAndTheMessageCloses) {
+    using Nembra::OrvDigital::OrvAdBridge;
+    Build();
+    Quillo::UIManager::instance->SetShop();
+    Frames(2);
+    const int before = OrvAdBridge::adsRequested;
+    Tap("FreeCoinsButton");
+    EXPECT_EQ(OrvAdBridge::adsRequested, before + 1);
+    engine::GameObject* message = Named("AdMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->activeInHierarchy());
+    EXPECT_EQ(Quillo::UIManager::COINS, 0) << "no ad, no coins";
+    Tap("AdMessageOkButton");
+    EXPECT_FALSE(message->activeInHierarchy());
 }
 
 }  // namespace scenetest
