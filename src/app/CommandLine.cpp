@@ -210,7 +210,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     }
     // The game may change folder later; what the user named stays the same file.
     if (!o.caFile.empty()) o.caFile = std::filesystem::absolute(o.caFile).string();
-    if (!o.screenshot.empty() && o.frames == 0) o.frames = 30;
+    // A replay's picture is taken at the recording's end: stopping it early would fail the replay.
+    if (!o.screenshot.empty() && o.frames == 0 && o.replayFile.empty()) o.frames = 30;
     // A replay must not play over the player's own progress unless a folder is named.
     if (o.dataDir.empty() && o.replayFile.empty()) o.dataDir = DefaultDataDir();
     out.options = o;

@@ -273,7 +273,7 @@ bool RunWindow(const Options& options, float stepSeconds, engine::DesktopFrontEn
         for (int i = 0; i < due && run.Step(); ++i) {
         }
         engine::Engine::Render();
-        if (!options.screenshot.empty() && run.reachedFrames())
+        if (!options.screenshot.empty() && (run.reachedFrames() || (replaying && !run.running())))
             shotOk = window.Screenshot(options.screenshot);
         window.Present();
         if (std::optional<FramePacer::Clock::time_point> next = pacer.AfterPresent(FramePacer::Clock::now()))

@@ -149,6 +149,15 @@ TEST(CommandLineReplay, OptionsThatWouldChangeTheRecordedRunAreRefused) {
     }
 }
 
+TEST(CommandLineReplay, AScreenshotOfAReplayWaitsForTheRecordingsEnd) {
+    auto replay = Parse({"--replay", "r.rec", "--screenshot", "x.png"});
+    ASSERT_TRUE(replay.options) << replay.message;
+    EXPECT_EQ(replay.options->frames, 0);
+    auto shot = Parse({"--screenshot", "x.png"});
+    ASSERT_TRUE(shot.options) << shot.message;
+    EXPECT_EQ(shot.options->frames, 30);
+}
+
 TEST(CommandLineReplay, AReplayWithoutADataFolderLeavesTheSavedProgressAlone) {
     auto replay = Parse({"--replay", "r.rec"});
     ASSERT_TRUE(replay.options) << replay.message;
