@@ -12,14 +12,10 @@ void Engine::AddHook(Phase phase, std::function<void()> fn) {
     hooks_[static_cast<int>(phase)].push_back(std::move(fn));
 }
 
-// By index: a hook may add another to the same phase (it runs in this pass too), and a range-for
-// would read a vector that has just grown away under it.
+// By index: a hook added by a hook of the same phase runs in this pass too.
 void Engine::RunHooks(Phase phase) {
     auto& hooks = hooks_[static_cast<int>(phase)];
-    for (size_t i = 0; i < hooks.size(); ++i) {
-        auto fn = hooks[i];  // a copy: the call may grow the vector and move what it holds
-        fn();
-    }
+    for (size_t i = 0; i < hooks.size(); ++i) hooks[i]();
 }
 
 void Engine::Step(float unscaledDt) {

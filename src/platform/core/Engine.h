@@ -1,5 +1,6 @@
 // What game code calls on the engine: destruction, lookup and the frame loop.
 #pragma once
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -80,7 +81,8 @@ class Engine {
 
   private:
     static void RunHooks(Phase phase);
-    static inline std::vector<std::function<void()>> hooks_[static_cast<int>(Phase::Count)];
+    // A deque: a hook may add another while it runs, and appending never moves the running one.
+    static inline std::deque<std::function<void()>> hooks_[static_cast<int>(Phase::Count)];
 };
 
 }  // namespace engine
