@@ -5,6 +5,16 @@
 
 namespace engine::GlShaderSource {
 
+// The distance fog every lit, fogged program shares (its uniforms with it): 0 near, 1 at the far
+// end, 0 everywhere with the fog off.
+#define TG_FOG_GLSL                                                                               \
+    "uniform vec3 uEye;\n"                                                                        \
+    "uniform vec3 uFog;  // start, end, on\n"                                                     \
+    "float FogAmount(vec3 world) {\n"                                                             \
+    "    if (uFog.z < 0.5) return 0.0;\n"                                                         \
+    "    return clamp((length(world - uEye) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);\n" \
+    "}\n"
+
 const char* const kSkyVertex = R"(
 uniform mat4 uInvViewProj;
 uniform vec3 uEye;
@@ -113,16 +123,14 @@ void main() {
 }
 )";
 
-const char* const kMeshFragment = R"(
+const char* const kMeshFragment = TG_FOG_GLSL R"(
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
 uniform vec3 uLightDir;    // the way the light travels
 uniform vec3 uLightColor;  // colour times intensity
 uniform vec3 uAmbient;
-uniform vec3 uEye;
 uniform vec4 uFogColor;
-uniform vec3 uFog;         // start, end, on
 uniform vec2 uMode;        // unlit, transparent
 layout(location = 0) out vec4 oColor;
 
@@ -160,10 +168,7 @@ void main() {
         float sky = n.y * 0.5 + 0.5;
         c = vColor.rgb * (uAmbient * (0.6 + 0.3 * sky) + uLightColor * d * d * 0.6 * SunLight(n));
     }
-    if (uFog.z > 0.5) {
-        float f = clamp((length(vWorld - uEye) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-        c = mix(c, uFogColor.rgb, f);
-    }
+    c = mix(c, uFogColor.rgb, FogAmount(vWorld));
     oColor = vec4(c, uMode.y > 0.5 ? vColor.a : 1.0);
 }
 )";
@@ -189,18 +194,15 @@ void main() {
 }
 )";
 
-const char* const kBlobFragment = R"(
+const char* const kBlobFragment = TG_FOG_GLSL R"(
 in vec2 vCorner;
 in vec3 vWorld;
 uniform float uStrength;
-uniform vec3 uEye;
-uniform vec3 uFog;
 layout(location = 0) out vec4 oColor;
 void main() {
     float r = length(vCorner);
     float a = uStrength * (1.0 - smoothstep(0.3, 1.0, r));
-    if (uFog.z > 0.5)  // fogged ground is fog, and fog casts no shadow
-        a *= 1.0 - clamp((length(vWorld - uEye) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    a *= 1.0 - FogAmount(vWorld);  // fogged ground is fog, and fog casts no shadow
     if (a < 0.004) discard;
     oColor = vec4(0.0, 0.0, 0.0, a);
 }
@@ -240,7 +242,7 @@ void main() {
 }
 )";
 
-const char* const kTextFragment = R"(
+const char* const kTextFragment = TG_FOG_GLSL R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vOutline;
@@ -248,9 +250,7 @@ in vec3 vWorld;
 uniform sampler2D uFont;
 uniform float uEdge;
 uniform float uOutline;  // in field units
-uniform vec3 uEye;
 uniform vec4 uFogColor;
-uniform vec3 uFog;
 layout(location = 0) out vec4 oColor;
 void main() {
     float d = texture(uFont, vUv).r;
@@ -260,10 +260,7 @@ void main() {
     float a = fill + line * (1.0 - fill);
     if (a < 0.01) discard;
     vec3 c = (vColor.rgb * fill + vOutline.rgb * line * (1.0 - fill)) / a;
-    if (uFog.z > 0.5) {
-        float f = clamp((length(vWorld - uEye) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-        c = mix(c, uFogColor.rgb, f);
-    }
+    c = mix(c, uFogColor.rgb, FogAmount(vWorld));
     oColor = vec4(c, a);
 }
 )";
@@ -287,23 +284,18 @@ void main() {
 }
 )";
 
-const char* const kParticleFragment = R"(
+const char* const kParticleFragment = TG_FOG_GLSL R"(
 in vec2 vCorner;
 in vec4 vColor;
 in vec3 vWorld;
-uniform vec3 uEye;
 uniform vec4 uFogColor;
-uniform vec3 uFog;
 layout(location = 0) out vec4 oColor;
 void main() {
     float r = length(vCorner);
     float a = (1.0 - smoothstep(0.75, 1.0, r)) * vColor.a;
     if (a < 0.01) discard;
     vec3 c = vColor.rgb * (1.05 - 0.2 * r);
-    if (uFog.z > 0.5) {
-        float f = clamp((length(vWorld - uEye) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-        c = mix(c, uFogColor.rgb, f);
-    }
+    c = mix(c, uFogColor.rgb, FogAmount(vWorld));
     oColor = vec4(c, a);
 }
 )";
