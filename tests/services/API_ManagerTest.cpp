@@ -21,6 +21,7 @@
 #include "services/backend/Orv_GlobalRef.h"
 #include "services/backend/ServiceSettings.h"
 #include "support/BackendProcess.h"
+#include "support/ServiceBackend.h"
 
 namespace {
 
@@ -52,30 +53,13 @@ class ApiManagerTest : public EngineTest {
     }
 
     // Points the client at the backend and trusts its certificate authority.
-    void UseBackend(const engine::test::BackendProcess& backend) {
-        ASSERT_TRUE(backend.started());
-        ServiceSettings::current.backendUrl = backend.url();
-        ServiceSettings::current.deviceUrl = backend.url();
-        engine::HttpSettings http;
-        http.caFile = backend.caFile().string();
-        engine::Http::Configure(http);
-    }
+    void UseBackend(const engine::test::BackendProcess& backend) { engine::test::PointServicesAt(backend); }
 
     static API_Manager* CreateClient(const char* name = "API_Manager") {
         return engine::GameObject::Create(name)->AddComponent<API_Manager>();
     }
 
-    // One frame, then every answer in flight before the next: game time stands still while the
-    // network works. False when an answer took longer than the real-time bound.
-    static bool FrameAndAnswers(float dt = 1.f / 60.f) {
-        engine::Engine::Tick(dt);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (engine::Http::InFlight() > 0) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            engine::Http::Poll(5);
-        }
-        return true;
-    }
+    static bool FrameAndAnswers(float dt = 1.f / 60.f) { return engine::test::FrameAndAnswers(dt); }
 
     // Frames until `done` holds or `gameSeconds` of game time have passed.
     template <class Pred>

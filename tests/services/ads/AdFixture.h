@@ -35,6 +35,7 @@
 #include "services/backend/GameDataStore.h"
 #include "services/backend/GlobalGameData.h"
 #include "services/backend/Orv_GlobalRef.h"
+#include "support/ServiceBackend.h"
 
 namespace adtest {
 
@@ -195,15 +196,7 @@ class AdTest : public EngineTest {
     }
 
     // One frame, then every answer in flight (bounded in real time).
-    static bool Frame(float dt = 1.f / 60.f) {
-        engine::Engine::Tick(dt);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (engine::Http::InFlight() > 0) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            engine::Http::Poll(5);
-        }
-        return true;
-    }
+    static bool Frame(float dt = 1.f / 60.f) { return engine::test::FrameAndAnswers(dt); }
     // Frames until `done` holds; false after maxFrames.
     static bool FramesUntil(const std::function<bool()>& done, int maxFrames) {
         for (int i = 0; i < maxFrames; ++i) {

@@ -10,6 +10,7 @@
 #include "services/ads/AdmobFormats.h"
 #include "services/backend/ServiceSettings.h"
 #include "support/BackendProcess.h"
+#include "support/ServiceBackend.h"
 
 namespace adtest {
 namespace {
@@ -397,13 +398,9 @@ class BackendAdTest : public AdTest {};
 // placeholders filled, its video over https, its tracking, and the coins.
 TEST_F(BackendAdTest, ARewardedAdFromTheLocalBackendPlaysToItsEndAndCredits) {
     engine::test::BackendProcess backend;
-    ASSERT_TRUE(backend.started());
     const Nembra::OrvDigital::ServiceSettings saved = Nembra::OrvDigital::ServiceSettings::current;
-    Nembra::OrvDigital::ServiceSettings::current.backendUrl = backend.url();
-    Nembra::OrvDigital::ServiceSettings::current.deviceUrl = backend.url();
-    engine::HttpSettings http;
-    http.caFile = backend.caFile().string();
-    engine::Http::Configure(http);
+    engine::test::PointServicesAt(backend);
+    if (HasFatalFailure()) return;
 
     engine::GameObject::Create("API_Manager")->AddComponent<Nembra::OrvDigital::API_Manager>();
     BuildAll();

@@ -19,6 +19,7 @@
 #include "services/backend/ServiceSettings.h"
 #include "services/leaderboard/CheckScoreEligibility.h"
 #include "support/BackendProcess.h"
+#include "support/ServiceBackend.h"
 
 namespace leaderboardtest {
 
@@ -41,14 +42,7 @@ class LeaderboardTest : public EngineTest {
         engine::Http::Configure(engine::HttpSettings{});
     }
 
-    void UseBackend(const engine::test::BackendProcess& backend) {
-        ASSERT_TRUE(backend.started());
-        ServiceSettings::current.backendUrl = backend.url();
-        ServiceSettings::current.deviceUrl = backend.url();
-        engine::HttpSettings http;
-        http.caFile = backend.caFile().string();
-        engine::Http::Configure(http);
-    }
+    void UseBackend(const engine::test::BackendProcess& backend) { engine::test::PointServicesAt(backend); }
 
     // The check on a canvas with its field (text label included) and its two panels, inactive.
     // Built as a scene is: the components wake once everything is wired.
