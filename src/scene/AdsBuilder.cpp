@@ -24,12 +24,6 @@
 namespace tumbleguard {
 namespace {
 
-constexpr glm::vec2 kTop{0.5f, 1.f};
-constexpr glm::vec2 kTopLeft{0.f, 1.f};
-constexpr glm::vec2 kTopRight{1.f, 1.f};
-constexpr glm::vec2 kBottom{0.5f, 0.f};
-constexpr glm::vec2 kCenter{0.5f, 0.5f};
-
 // A root canvas of its own on `go`, drawn over the game's. Ads come and go with the network,
 // not with play, so the scene's fingerprint leaves them out.
 void AddCanvas(engine::GameObject* go, int order) {
@@ -49,11 +43,11 @@ engine::Text* Label(engine::Transform* parent, const std::string& name, const st
 void BuildAudioCard(engine::Transform* audioSource) {
     const AdLook look;
     const HudLook hud;
-    auto* card = UiObjectAt("AudioCard", audioSource, kCenter, {0.f, 0.f}, look.audioCard);
+    auto* card = UiObjectAt("AudioCard", audioSource, kAnchorCenter, {0.f, 0.f}, look.audioCard);
     UiImage(card, "rounded", look.audioCardColor, false);
-    auto* note = UiObjectAt("Icon", card->transform(), kCenter, {0.f, 70.f}, {150.f, 150.f});
+    auto* note = UiObjectAt("Icon", card->transform(), kAnchorCenter, {0.f, 70.f}, {150.f, 150.f});
     UiImage(note, "arrow", hud.barFillColor, false);
-    Label(card->transform(), "Caption", "Audio ad playing", hud.labelSize, kCenter, {0.f, -110.f},
+    Label(card->transform(), "Caption", "Audio ad playing", hud.labelSize, kAnchorCenter, {0.f, -110.f},
           {look.audioCard.x - hud.margin, hud.labelSize * 1.4f});
 }
 
@@ -66,20 +60,20 @@ engine::GameObject* BuildOverlay(engine::Transform* canvas, Nembra::OrvDigital::
     UiImage(overlay, "rect", look.backColor, true);  // takes every press meant for the game below
     engine::Transform* o = overlay->transform();
 
-    auto* badge = UiObjectAt("Badge", o, kTopLeft,
+    auto* badge = UiObjectAt("Badge", o, kAnchorTopLeft,
                              {hud.margin + look.badge.x * 0.5f, -hud.margin - look.badge.y}, look.badge);
     UiImage(badge, "rounded", look.badgeColor, false);
     UiLabel(UiStretched("Label", badge->transform()), "Ad", hud.counterSize, LabelTone::Dark);
 
     auto* counter =
-        UiObjectAt("Counter", o, kTopRight,
+        UiObjectAt("Counter", o, kAnchorTopRight,
                    {-hud.margin - look.counter.x * 0.5f, -hud.margin - look.counter.y}, look.counter);
     UiImage(counter, "circle", look.counterColor, false);
     player->seconds = UiLabel(UiStretched("Seconds", counter->transform()), "", hud.counterSize);
 
-    auto* barBack = UiObjectAt("ProgressBack", o, kBottom, {0.f, look.barBottom}, look.bar);
+    auto* barBack = UiObjectAt("ProgressBack", o, kAnchorBottom, {0.f, look.barBottom}, look.bar);
     UiImage(barBack, "track", look.barBack, false);
-    auto* bar = UiObjectAt("Progress", o, kBottom, {0.f, look.barBottom}, look.bar);
+    auto* bar = UiObjectAt("Progress", o, kAnchorBottom, {0.f, look.barBottom}, look.bar);
     engine::Image* fill = UiImage(bar, "track", look.barFill, false);
     fill->fillMethod = engine::FillMethod::Horizontal;
     player->progress = fill;
@@ -93,7 +87,7 @@ engine::GameObject* BuildOverlay(engine::Transform* canvas, Nembra::OrvDigital::
     video->playOnAwake = true;
     player->adVideoSource = video;
     player->aV_RT = std::make_shared<engine::RenderTexture>();
-    auto* picture = UiObjectAt("AdVideo", videoGo->transform(), kCenter, {0.f, 0.f}, {0.f, 0.f});
+    auto* picture = UiObjectAt("AdVideo", videoGo->transform(), kAnchorCenter, {0.f, 0.f}, {0.f, 0.f});
     picture->AddComponent<engine::RawImage>()->texture = player->aV_RT;
     player->aV_TL = picture->GetComponent<engine::RectTransform>();
     videoGo->SetActive(false);
@@ -111,12 +105,12 @@ engine::GameObject* BuildOverlay(engine::Transform* canvas, Nembra::OrvDigital::
 void BuildLowVolumeWarning(engine::Transform* canvas, Nembra::OrvDigital::Vo_AdPlay* player) {
     const AdLook look;
     const HudLook hud;
-    auto* card = UiObjectAt("LowVolumeWarning", canvas, kCenter, {0.f, 0.f}, look.warningCard);
+    auto* card = UiObjectAt("LowVolumeWarning", canvas, kAnchorCenter, {0.f, 0.f}, look.warningCard);
     UiImage(card, "rounded", look.warningColor, false);
     const glm::vec2 line{look.warningCard.x - hud.margin, hud.labelSize * 1.3f};
-    Label(card->transform(), "Title", "Turn the volume up", hud.labelSize, kCenter, {0.f, 60.f}, line);
-    Label(card->transform(), "Body", "The ad goes on when you can hear it", hud.counterSize * 0.75f, kCenter,
-          {0.f, -60.f}, line);
+    Label(card->transform(), "Title", "Turn the volume up", hud.labelSize, kAnchorCenter, {0.f, 60.f}, line);
+    Label(card->transform(), "Body", "The ad goes on when you can hear it", hud.counterSize * 0.75f,
+          kAnchorCenter, {0.f, -60.f}, line);
     player->LowVolumeWarning = card;
     card->SetActive(false);
 }
@@ -141,14 +135,14 @@ void BuildAdBridge() {
     auto* message = UiStretched("AdMessage", go->transform());
     UiImage(message, "rect", hud.overlayColor, true);
     auto* panel = message->AddComponent<Nembra::OrvDigital::AdMessagePanel>();
-    auto* card = UiObjectAt("Card", message->transform(), kCenter, {0.f, 0.f}, look.messageCard);
+    auto* card = UiObjectAt("Card", message->transform(), kAnchorCenter, {0.f, 0.f}, look.messageCard);
     UiImage(card, "rounded", hud.panelColor, true);
     const glm::vec2 line{look.messageCard.x - hud.margin, hud.labelSize * 1.3f};
-    Label(card->transform(), "Title", "No video right now", hud.labelSize, kTop, {0.f, -110.f}, line);
-    Label(card->transform(), "Body", "Please try again later", hud.counterSize * 0.8f, kTop, {0.f, -220.f},
-          line);
-    auto* ok =
-        UiObjectAt("AdMessageOkButton", card->transform(), kBottom, {0.f, 130.f}, hud.mainButton * 0.8f);
+    Label(card->transform(), "Title", "No video right now", hud.labelSize, kAnchorTop, {0.f, -110.f}, line);
+    Label(card->transform(), "Body", "Please try again later", hud.counterSize * 0.8f, kAnchorTop,
+          {0.f, -220.f}, line);
+    auto* ok = UiObjectAt("AdMessageOkButton", card->transform(), kAnchorBottom, {0.f, 130.f},
+                          hud.mainButton * 0.8f);
     UiImage(ok, "rounded", hud.nextColor, true);
     UiPressable(ok)->onClick.Add(panel, &Nembra::OrvDigital::AdMessagePanel::Close);
     UiLabel(UiStretched("Label", ok->transform()), "OK", hud.buttonTextSize);

@@ -14,11 +14,7 @@
 #include "services/consent/GDPR.h"
 
 namespace tumbleguard {
-namespace {
-
-constexpr glm::vec2 kCenter{0.5f, 0.5f};
-
-}  // namespace
+namespace {}  // namespace
 
 void BuildConsentPanel() {
     const ConsentPanelLook look;
@@ -32,21 +28,21 @@ void BuildConsentPanel() {
 
     auto* screen = UiStretched("Screen", root->transform());
     UiImage(screen, "rect", look.screenColor, true);  // the menu waits behind it
-    auto* box = UiObjectAt("Box", screen->transform(), kCenter, {0.f, 0.f}, look.box);
+    auto* box = UiObjectAt("Box", screen->transform(), kAnchorCenter, {0.f, 0.f}, look.box);
     UiImage(box, "panel", look.boxColor, true);
     engine::Transform* b = box->transform();
-    engine::Text* title = UiLabel(
-        UiObjectAt("Title", b, kCenter, {0.f, look.titleY}, {look.box.x - hud.margin, look.titleSize * 1.4f}),
-        "", look.titleSize);
-    auto* card = UiObjectAt("Card", b, kCenter, {0.f, look.cardY}, look.card);
+    engine::Text* title = UiLabel(UiObjectAt("Title", b, kAnchorCenter, {0.f, look.titleY},
+                                             {look.box.x - hud.margin, look.titleSize * 1.4f}),
+                                  "", look.titleSize);
+    auto* card = UiObjectAt("Card", b, kAnchorCenter, {0.f, look.cardY}, look.card);
     UiImage(card, "rounded", look.cardColor, false);
-    auto* textGo = UiObjectAt("Consent", card->transform(), kCenter, {0.f, 0.f},
+    auto* textGo = UiObjectAt("Consent", card->transform(), kAnchorCenter, {0.f, 0.f},
                               look.card - glm::vec2(2.f * look.textInset));
     engine::Text* consent =
         UiLabel(textGo, "", look.textSize, LabelTone::Dark, engine::TextAlignment::MiddleLeft);
     consent->bold = false;
 
-    auto* okGo = UiObjectAt("ConsentOkButton", b, kCenter, {0.f, look.okY}, look.okButton);
+    auto* okGo = UiObjectAt("ConsentOkButton", b, kAnchorCenter, {0.f, look.okY}, look.okButton);
     engine::Button* ok = UiPressable(okGo, UiImage(okGo, "rounded", look.okColor, true));
     UiLabel(UiStretched("Label", okGo->transform()), "OK", hud.buttonTextSize);
 

@@ -22,16 +22,15 @@ void BuildDevLog() {
     root->AddComponent<engine::RectTransform>();
     root->AddComponent<engine::Canvas>()->sortingOrder = look.sortingOrder;
 
-    constexpr glm::vec2 kTopLeft{0.f, 1.f};
     auto* buttonGo =
-        UiObjectAt("DevLogButton", root->transform(), kTopLeft,
+        UiObjectAt("DevLogButton", root->transform(), kAnchorTopLeft,
                    {look.margin + look.button.x * 0.5f, -look.top - look.button.y * 0.5f}, look.button);
     engine::Button* button = UiPressable(buttonGo, UiImage(buttonGo, "rounded", look.buttonColor, true));
     engine::Text* caption =
         UiLabel(UiStretched("Caption", buttonGo->transform()), Devlogger::kOpenCaption, look.captionSize);
 
     auto* textGo = UiObjectAt(
-        "DevLogText", root->transform(), kTopLeft,
+        "DevLogText", root->transform(), kAnchorTopLeft,
         {look.margin + look.text.x * 0.5f, -look.top - look.button.y - look.margin - look.text.y * 0.5f},
         look.text);
     engine::Text* text =

@@ -29,12 +29,6 @@
 namespace tumbleguard {
 namespace {
 
-// Anchors of the places the layout uses.
-constexpr glm::vec2 kHudTop{0.5f, 1.f};
-constexpr glm::vec2 kHudTopRight{1.f, 1.f};
-constexpr glm::vec2 kHudBottom{0.5f, 0.f};
-constexpr glm::vec2 kHudCenter{0.5f, 0.5f};
-
 engine::Text* HudTextAt(const std::string& name, engine::Transform* parent, const std::string& text,
                         float size, glm::vec2 anchor, glm::vec2 pos, glm::vec2 box,
                         LabelTone tone = LabelTone::Light) {
@@ -67,13 +61,13 @@ template <class T>
 engine::Button* HudIconButton(const std::string& name, engine::Transform* parent, const char* icon,
                               const std::string& caption, glm::vec2 pos, T* target, void (T::*handler)()) {
     const HudLook look;
-    engine::Button* b =
-        HudButton(name, parent, "", look.secondaryColor, kHudBottom, pos, look.smallButton, target, handler);
-    auto* iconGo = UiObjectAt("Icon", b->transform(), kHudCenter, {0.f, look.smallButton.y * 0.12f},
+    engine::Button* b = HudButton(name, parent, "", look.secondaryColor, kAnchorBottom, pos, look.smallButton,
+                                  target, handler);
+    auto* iconGo = UiObjectAt("Icon", b->transform(), kAnchorCenter, {0.f, look.smallButton.y * 0.12f},
                               glm::vec2(look.smallButton.y * 0.5f));
     UiImage(iconGo, icon, look.panelColor, false);
     // Dark ink on the white button, in the icon's colour.
-    HudTextAt("Caption", b->transform(), caption, look.counterSize * 0.7f, kHudBottom,
+    HudTextAt("Caption", b->transform(), caption, look.counterSize * 0.7f, kAnchorBottom,
               {0.f, look.smallButton.y * 0.18f}, {look.smallButton.x, look.counterSize}, LabelTone::Dark);
     return b;
 }
@@ -124,7 +118,6 @@ engine::Text* HudCoinCounter(const std::string& name, engine::Transform* parent,
 }
 
 // The right end of a pill in the top right corner (its pivot at its right end).
-constexpr glm::vec2 kHudRightEnd{1.f, 0.5f};
 glm::vec2 HudTopRightCorner(float below = 0.f) {
     const HudLook look;
     return {-look.margin, -look.margin - look.coinChip.y * 0.5f - below};
@@ -147,7 +140,7 @@ void HudEndCard(engine::Transform* panel, float top) {
     const EndCardLook look;
     const float height = top - look.bottom;
     auto* card =
-        UiObjectAt("Card", panel, kHudCenter, {0.f, look.bottom + height * 0.5f}, {look.width, height});
+        UiObjectAt("Card", panel, kAnchorCenter, {0.f, look.bottom + height * 0.5f}, {look.width, height});
     UiImage(card, "panel", look.color, false);
 }
 
@@ -169,11 +162,11 @@ void BuildMenuPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     const HudLook look;
     engine::Transform* p = panel->transform();
     ui->levelText =
-        HudTextAt("LevelLabel", p, "Level " + std::to_string(HudShownLevel()), look.titleSize, kHudTop,
+        HudTextAt("LevelLabel", p, "Level " + std::to_string(HudShownLevel()), look.titleSize, kAnchorTop,
                   {0.f, -look.margin - look.titleSize * 1.6f}, {900.f, look.titleSize * 1.5f});
-    ui->menuCoinsText = HudCoinCounter("Coins", p, kHudTopRight, HudTopRightCorner(), kHudRightEnd);
-    HudButton("PlayButton", p, "Play", look.playColor, kHudBottom, {0.f, look.playButtonY}, look.mainButton,
-              ui, &Quillo::UIManager::SetGame);
+    ui->menuCoinsText = HudCoinCounter("Coins", p, kAnchorTopRight, HudTopRightCorner(), kAnchorRight);
+    HudButton("PlayButton", p, "Play", look.playColor, kAnchorBottom, {0.f, look.playButtonY},
+              look.mainButton, ui, &Quillo::UIManager::SetGame);
     const float rowY = look.margin + look.smallButton.y * 0.5f;
     const float rowX = look.mainButton.x * 0.5f;
     HudIconButton("ShopButton", p, "bag", "Shop", {-rowX, rowY}, ui, &Quillo::UIManager::SetShop);
@@ -185,7 +178,7 @@ void BuildMenuPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
 engine::Slider* BuildProgressBar(engine::Transform* parent) {
     const HudLook look;
     auto* barGo = UiObject("ProgressBar", parent);
-    UiRect(barGo, kHudTop, {0.f, -look.barTop}, {look.barWidth, look.barHeight});
+    UiRect(barGo, kAnchorTop, {0.f, -look.barTop}, {look.barWidth, look.barHeight});
     UiImage(barGo, "pill", look.barBackColor, false);
     auto* fill = UiObject("Fill", barGo->transform());
     auto* fillRect = fill->AddComponent<engine::RectTransform>();
@@ -206,7 +199,7 @@ engine::Slider* BuildProgressBar(engine::Transform* parent) {
                                                 {"LevelTo", engine::SaturatingAdd(level, 1)}};
     for (int i = 0; i < 2; ++i) {
         auto* d = UiObject(ends[i].first, parent);
-        UiRect(d, kHudTop, {i == 0 ? -end : end, -look.barTop}, disc);
+        UiRect(d, kAnchorTop, {i == 0 ? -end : end, -look.barTop}, disc);
         UiImage(d, "circle", look.barFillColor, false);
         UiLabel(UiStretched("Number", d->transform()), std::to_string(ends[i].second),
                 look.counterSize * 0.8f);
@@ -217,20 +210,20 @@ engine::Slider* BuildProgressBar(engine::Transform* parent) {
 void BuildGamePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     const HudLook look;
     ui->progressBar = BuildProgressBar(panel->transform());
-    ui->gameCoinsText = HudCoinCounter("Coins", panel->transform(), kHudTopRight,
-                                       HudTopRightCorner(look.barTop + look.barHeight), kHudRightEnd);
+    ui->gameCoinsText = HudCoinCounter("Coins", panel->transform(), kAnchorTopRight,
+                                       HudTopRightCorner(look.barTop + look.barHeight), kAnchorRight);
 }
 
 void BuildStars(engine::Transform* parent, engine::RectTransform*& container) {
     const HudLook look;
     auto* row = UiObject("Stars", parent);
     const float star = look.mainButton.y * 0.9f;
-    container =
-        UiRect(row, kHudCenter, {0.f, look.titleSize * 0.6f}, {star * static_cast<float>(look.stars), star});
+    container = UiRect(row, kAnchorCenter, {0.f, look.titleSize * 0.6f},
+                       {star * static_cast<float>(look.stars), star});
     for (int i = 0; i < look.stars; ++i) {
         auto* slot = UiObject("StarSlot" + std::to_string(i), row->transform());
         const float x = (static_cast<float>(i) - static_cast<float>(look.stars - 1) * 0.5f) * star;
-        UiRect(slot, kHudCenter, {x, i == 1 ? star * 0.2f : 0.f}, glm::vec2(star));
+        UiRect(slot, kAnchorCenter, {x, i == 1 ? star * 0.2f : 0.f}, glm::vec2(star));
         UiImage(slot, "star", look.starOffColor, false);
         auto* filled = UiStretched("Star", slot->transform());
         UiImage(filled, "star", look.starOnColor, false);
@@ -245,7 +238,7 @@ void BuildLevelCompletePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     HudEndCard(p, card.completeTop);
 
     auto* ribbon = UiObject("Ribbon", p);
-    animator->topRibbon = UiRect(ribbon, kHudCenter, {0.f, card.completeTop},
+    animator->topRibbon = UiRect(ribbon, kAnchorCenter, {0.f, card.completeTop},
                                  {card.width - look.margin * 2.f, look.titleSize * 1.6f});
     UiImage(ribbon, "rounded", look.ribbonColor, false);
     UiLabel(UiStretched("Label", ribbon->transform()), "Level " + std::to_string(HudShownLevel()),
@@ -253,7 +246,7 @@ void BuildLevelCompletePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
 
     auto* title = UiObject("Title", p);
     animator->levelCompleteTextContainer =
-        UiRect(title, kHudCenter, {0.f, card.completeTitleY}, {card.width, look.titleSize * 1.5f});
+        UiRect(title, kAnchorCenter, {0.f, card.completeTitleY}, {card.width, look.titleSize * 1.5f});
     UiLabel(UiStretched("Label", title->transform()), "Complete!", look.titleSize);
 
     engine::RectTransform* stars = nullptr;
@@ -261,12 +254,12 @@ void BuildLevelCompletePanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     animator->starsContainer = stars;
 
     // Caption and reward between the stars and the next button, clear of both.
-    HudTextAt("RewardCaption", p, "Coins", look.labelSize, kHudCenter, {0.f, -look.titleSize * 0.95f},
+    HudTextAt("RewardCaption", p, "Coins", look.labelSize, kAnchorCenter, {0.f, -look.titleSize * 0.95f},
               {600.f, look.labelSize * 1.4f});
-    ui->levelCompleteCoinsText = HudCoinCounter("Reward", p, kHudCenter, {0.f, -look.titleSize * 1.85f});
+    ui->levelCompleteCoinsText = HudCoinCounter("Reward", p, kAnchorCenter, {0.f, -look.titleSize * 1.85f});
 
     engine::Button* next =
-        HudButton("NextButton", p, "Next", look.nextColor, kHudBottom, {0.f, look.playButtonY},
+        HudButton("NextButton", p, "Next", look.nextColor, kAnchorBottom, {0.f, look.playButtonY},
                   look.mainButton, ui, &Quillo::UIManager::NextLevelButtonCallback);
     animator->nextButton = next->gameObject()->GetComponent<engine::RectTransform>();
 }
@@ -275,20 +268,20 @@ void BuildGameOverPanel(engine::PanelGroup* panel, Quillo::UIManager* ui) {
     const HudLook look;
     engine::Transform* p = panel->transform();
     HudEndCard(p, EndCardLook{}.gameOverTop);
-    HudTextAt("Title", p, "Game Over", look.titleSize, kHudCenter, {0.f, look.titleSize * 2.f},
+    HudTextAt("Title", p, "Game Over", look.titleSize, kAnchorCenter, {0.f, look.titleSize * 2.f},
               {1000.f, look.titleSize * 1.5f});
-    HudTextAt("Hint", p, "Level " + std::to_string(HudShownLevel()), look.labelSize, kHudCenter,
+    HudTextAt("Hint", p, "Level " + std::to_string(HudShownLevel()), look.labelSize, kAnchorCenter,
               {0.f, look.titleSize * 0.8f}, {800.f, look.labelSize * 1.4f});
-    HudButton("RetryButton", p, "Retry", look.retryColor, kHudBottom, {0.f, look.playButtonY},
+    HudButton("RetryButton", p, "Retry", look.retryColor, kAnchorBottom, {0.f, look.playButtonY},
               look.mainButton, ui, &Quillo::UIManager::RetryButtonCallback);
 }
 
 void BuildSettingsPanel(engine::PanelGroup* panel, Quillo::UIManager* ui, HudParts& parts) {
     const HudLook look;
-    auto* box = UiObjectAt("Box", panel->transform(), kHudCenter, {0.f, 0.f}, look.settingsBox);
+    auto* box = UiObjectAt("Box", panel->transform(), kAnchorCenter, {0.f, 0.f}, look.settingsBox);
     UiImage(box, "panel", look.panelColor, true);
     engine::Transform* b = box->transform();
-    HudTextAt("Title", b, "Settings", look.titleSize * 0.8f, kHudCenter, {0.f, look.settingsTitleY},
+    HudTextAt("Title", b, "Settings", look.titleSize * 0.8f, kAnchorCenter, {0.f, look.settingsTitleY},
               {800.f, look.titleSize * 1.2f});
 
     // Wired to the vibration manager once that exists; it colours the track, the knob follows
@@ -299,7 +292,7 @@ void BuildSettingsPanel(engine::PanelGroup* panel, Quillo::UIManager* ui, HudPar
     parts.vibrationIcon = vibration.track;
     vibration.look->isOn = [] { return VibrationManager::CanVibrate(); };
 
-    HudButton("CloseSettingsButton", b, "Close", look.nextColor, kHudCenter, {0.f, look.settingsCloseY},
+    HudButton("CloseSettingsButton", b, "Close", look.nextColor, kAnchorCenter, {0.f, look.settingsCloseY},
               look.mainButton, ui, &Quillo::UIManager::CloseSettings);
 }
 
@@ -310,12 +303,12 @@ Quillo::ShopManager* BuildShop(engine::Transform* canvas, Quillo::UIManager* ui)
     UiImage(go, "rect", look.screenColor, true);
     auto* shop = go->AddComponent<Quillo::ShopManager>();
     shop->uiManager = ui;
-    HudTextAt("Title", go->transform(), "Shop", look.titleSize, kHudTop,
+    HudTextAt("Title", go->transform(), "Shop", look.titleSize, kAnchorTop,
               {0.f, -look.margin - look.titleSize * 1.6f}, {900.f, look.titleSize * 1.5f});
     ui->shopCoinsText =
-        HudCoinCounter("Coins", go->transform(), kHudTopRight, HudTopRightCorner(), kHudRightEnd);
-    HudButton("ShopBackButton", go->transform(), "Close", look.nextColor, kHudBottom, {0.f, look.shopCloseY},
-              look.mainButton, shop, &Quillo::ShopManager::CloseShop);
+        HudCoinCounter("Coins", go->transform(), kAnchorTopRight, HudTopRightCorner(), kAnchorRight);
+    HudButton("ShopBackButton", go->transform(), "Close", look.nextColor, kAnchorBottom,
+              {0.f, look.shopCloseY}, look.mainButton, shop, &Quillo::ShopManager::CloseShop);
     go->SetActive(false);
     return shop;
 }
@@ -325,13 +318,13 @@ void BuildSaveWarning(engine::Transform* canvas) {
     const HudLook look;
     auto* holder = UiStretched("SaveWarning", canvas);
     auto* warning = holder->AddComponent<Quillo::SaveWarningBanner>();
-    auto* strip =
-        UiObjectAt("Banner", holder->transform(), kHudTop, {0.f, -look.warningBannerTop}, look.warningBanner);
+    auto* strip = UiObjectAt("Banner", holder->transform(), kAnchorTop, {0.f, -look.warningBannerTop},
+                             look.warningBanner);
     UiImage(strip, "rounded", look.warningColor, false);
     const glm::vec2 line{look.warningBanner.x - look.margin, look.warningBanner.y * 0.45f};
-    HudTextAt("Title", strip->transform(), "Progress cannot be saved", look.labelSize * 0.8f, kHudCenter,
+    HudTextAt("Title", strip->transform(), "Progress cannot be saved", look.labelSize * 0.8f, kAnchorCenter,
               {0.f, line.y * 0.5f}, line);
-    engine::Text* reason = HudTextAt("Reason", strip->transform(), "", look.counterSize * 0.7f, kHudCenter,
+    engine::Text* reason = HudTextAt("Reason", strip->transform(), "", look.counterSize * 0.7f, kAnchorCenter,
                                      {0.f, -line.y * 0.55f}, line);
     reason->autoSize = true;
     reason->maxSize = look.counterSize * 0.7f;

@@ -23,15 +23,11 @@ namespace {
 
 using Nembra::OrvDigital::CheckScoreEligibility;
 
-constexpr glm::vec2 kTop{0.5f, 1.f};
-constexpr glm::vec2 kLeft{0.f, 0.5f};
-constexpr glm::vec2 kRight{1.f, 0.5f};
-constexpr glm::vec2 kCenter{0.5f, 0.5f};
 constexpr const char* kRowTemplate = "LeaderboardRow";
 
 engine::Text* Label(engine::Transform* parent, const std::string& name, const std::string& text, float size,
                     glm::vec2 pos, glm::vec2 box) {
-    return UiLabel(UiObjectAt(name, parent, kCenter, pos, box), text, size);
+    return UiLabel(UiObjectAt(name, parent, kAnchorCenter, pos, box), text, size);
 }
 
 template <class T>
@@ -39,7 +35,7 @@ engine::Button* PanelButton(engine::Transform* parent, const std::string& name, 
                             const glm::vec4& color, glm::vec2 pos, glm::vec2 size, T* target,
                             void (T::*handler)()) {
     const HudLook hud;
-    auto* go = UiObjectAt(name, parent, kCenter, pos, size);
+    auto* go = UiObjectAt(name, parent, kAnchorCenter, pos, size);
     UiImage(go, "rounded", color, true);
     engine::Button* button = UiPressable(go);
     UiLabel(UiStretched("Label", go->transform()), label, hud.buttonTextSize * 0.85f);
@@ -52,7 +48,7 @@ engine::Transform* DimmedBox(engine::Transform* canvas, const std::string& name,
     const HudLook hud;
     auto* cover = UiStretched(name, canvas);
     UiImage(cover, "rect", hud.overlayColor, true);
-    auto* box = UiObjectAt("Box", cover->transform(), kCenter, {0.f, 0.f}, size);
+    auto* box = UiObjectAt("Box", cover->transform(), kAnchorCenter, {0.f, 0.f}, size);
     UiImage(box, "panel", hud.panelColor, true);
     return box->transform();
 }
@@ -61,17 +57,17 @@ engine::Transform* DimmedBox(engine::Transform* canvas, const std::string& name,
 engine::GameObject* BuildRow() {
     const LeaderboardLook look;
     const HudLook hud;
-    auto* row = UiObjectAt("Row", nullptr, kTop, {0.f, -look.rowHeight * 0.5f},
+    auto* row = UiObjectAt("Row", nullptr, kAnchorTop, {0.f, -look.rowHeight * 0.5f},
                            {look.rowWidth, look.rowHeight * 0.9f});
     UiImage(row, "rounded", look.rowColor, false);
     auto* entry = row->AddComponent<Nembra::OrvDigital::LeaderboardEntry>();
     const float nameWidth = look.rowWidth * look.nameShare;
     const float scoreWidth = look.rowWidth - nameWidth - hud.margin * 2.f;
-    auto* name = UiObjectAt("Name", row->transform(), kLeft, {hud.margin + nameWidth * 0.5f, 0.f},
+    auto* name = UiObjectAt("Name", row->transform(), kAnchorLeft, {hud.margin + nameWidth * 0.5f, 0.f},
                             {nameWidth, look.rowHeight});
     entry->pname = UiLabel(name, "", hud.counterSize, LabelTone::Light, engine::TextAlignment::MiddleLeft);
     entry->pname->wrap = false;
-    auto* score = UiObjectAt("Score", row->transform(), kRight, {-hud.margin - scoreWidth * 0.5f, 0.f},
+    auto* score = UiObjectAt("Score", row->transform(), kAnchorRight, {-hud.margin - scoreWidth * 0.5f, 0.f},
                              {scoreWidth, look.rowHeight});
     entry->pscore = UiLabel(score, "", hud.counterSize, LabelTone::Light, engine::TextAlignment::MiddleRight);
     entry->pscore->wrap = false;
@@ -83,7 +79,7 @@ engine::GameObject* BuildListPanel(engine::Transform* canvas, CheckScoreEligibil
     const HudLook hud;
     engine::Transform* box = DimmedBox(canvas, "PanelLeaderboard", look.box);
     Label(box, "Title", "Leaderboard", hud.titleSize * 0.8f, {0.f, look.titleY}, {look.box.x, hud.titleSize});
-    auto* rows = UiObjectAt("Rows", box, kCenter,
+    auto* rows = UiObjectAt("Rows", box, kAnchorCenter,
                             {0.f, look.listTop - look.rowHeight * static_cast<float>(look.maxRows) * 0.5f},
                             {look.rowWidth, look.rowHeight * static_cast<float>(look.maxRows)});
     engine::GameObject* panelGo = box->parent()->gameObject();
@@ -100,15 +96,15 @@ engine::GameObject* BuildListPanel(engine::Transform* canvas, CheckScoreEligibil
 engine::TextInput* BuildNameField(engine::Transform* box) {
     const LeaderboardLook look;
     const HudLook hud;
-    auto* go = UiObjectAt("NameInput", box, kCenter, {0.f, look.fieldY}, look.field);
+    auto* go = UiObjectAt("NameInput", box, kAnchorCenter, {0.f, look.fieldY}, look.field);
     UiImage(go, "rounded", look.fieldColor, true);
     auto* field = go->AddComponent<engine::TextInput>();
     const glm::vec2 inner{look.field.x - hud.margin, look.field.y};
-    field->textComponent = UiLabel(UiObjectAt("Text", go->transform(), kCenter, {0.f, 0.f}, inner), "",
+    field->textComponent = UiLabel(UiObjectAt("Text", go->transform(), kAnchorCenter, {0.f, 0.f}, inner), "",
                                    hud.labelSize, LabelTone::Dark, engine::TextAlignment::MiddleLeft);
     field->textComponent->wrap = false;
     engine::Text* hint =
-        UiLabel(UiObjectAt("Placeholder", go->transform(), kCenter, {0.f, 0.f}, inner), "Your name",
+        UiLabel(UiObjectAt("Placeholder", go->transform(), kAnchorCenter, {0.f, 0.f}, inner), "Your name",
                 hud.labelSize, LabelTone::Dark, engine::TextAlignment::MiddleLeft);
     hint->color = look.placeholderColor;
     field->placeholder = hint;

@@ -19,24 +19,22 @@ namespace {
 
 using Nembra::OrvDigital::DeviceOffline;
 
-constexpr glm::vec2 kCenter{0.5f, 0.5f};
-
 // One box of the panel: an icon, a title, a line of advice and, when given, a button.
 engine::GameObject* OfflineBox(const std::string& name, engine::Transform* panel, const std::string& icon,
                                const std::string& title, const std::string& body) {
     const OfflinePanelLook look;
     const HudLook hud;
-    auto* box = UiObjectAt(name, panel, kCenter, {0.f, 0.f}, look.box);
+    auto* box = UiObjectAt(name, panel, kAnchorCenter, {0.f, 0.f}, look.box);
     UiImage(box, "panel", look.boxColor, true);
     engine::Transform* b = box->transform();
-    auto* iconGo = UiObjectAt("Icon", b, kCenter, {0.f, look.iconY}, glm::vec2(look.iconSize));
+    auto* iconGo = UiObjectAt("Icon", b, kAnchorCenter, {0.f, look.iconY}, glm::vec2(look.iconSize));
     UiImage(iconGo, "circle", look.iconColor, false);
     UiLabel(UiStretched("Mark", iconGo->transform()), icon, look.iconSize * 0.6f);
-    UiLabel(
-        UiObjectAt("Title", b, kCenter, {0.f, look.titleY}, {look.box.x - hud.margin, look.titleSize * 1.3f}),
-        title, look.titleSize);
+    UiLabel(UiObjectAt("Title", b, kAnchorCenter, {0.f, look.titleY},
+                       {look.box.x - hud.margin, look.titleSize * 1.3f}),
+            title, look.titleSize);
     engine::Text* advice =
-        UiLabel(UiObjectAt("Body", b, kCenter, {0.f, look.bodyY}, look.body), body, look.bodySize);
+        UiLabel(UiObjectAt("Body", b, kAnchorCenter, {0.f, look.bodyY}, look.body), body, look.bodySize);
     advice->bold = false;
     return box;
 }
@@ -44,7 +42,7 @@ engine::GameObject* OfflineBox(const std::string& name, engine::Transform* panel
 engine::Button* OfflineButton(const std::string& name, engine::Transform* box, const std::string& label) {
     const OfflinePanelLook look;
     const HudLook hud;
-    auto* go = UiObjectAt(name, box, kCenter, {0.f, look.buttonY}, look.button);
+    auto* go = UiObjectAt(name, box, kAnchorCenter, {0.f, look.buttonY}, look.button);
     engine::Button* button = UiPressable(go, UiImage(go, "rounded", look.buttonColor, true));
     UiLabel(UiStretched("Label", go->transform()), label, hud.buttonTextSize);
     return button;

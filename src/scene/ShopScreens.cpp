@@ -35,10 +35,6 @@
 namespace tumbleguard {
 namespace {
 
-constexpr glm::vec2 kShopTop{0.5f, 1.f};
-constexpr glm::vec2 kShopBottom{0.5f, 0.f};
-constexpr glm::vec2 kShopCenter{0.5f, 0.5f};
-
 struct ShopLook {
     glm::vec2 cell{220.f, 240.f};
     float gap = 30.f;
@@ -137,7 +133,7 @@ const std::vector<SkinIcon>& SkinIcons() {
 void AddIconParts(engine::Transform* parent, float unit, std::span<const IconPart> parts,
                   const glm::vec4& body, const glm::vec4& accent) {
     for (const IconPart& part : parts) {
-        auto* go = UiObjectAt(part.sprite, parent, kShopCenter, part.at * unit, part.size * unit);
+        auto* go = UiObjectAt(part.sprite, parent, kAnchorCenter, part.at * unit, part.size * unit);
         if (part.degrees != 0.f) {
             // About the top end, where a limb joins the body.
             auto* rt = go->GetComponent<engine::RectTransform>();
@@ -154,11 +150,11 @@ void AddIconParts(engine::Transform* parent, float unit, std::span<const IconPar
 // so code switching the picture's sprite changes nothing of it.
 engine::Image* BuildRunnerIcon(const std::string& name, engine::Transform* parent, glm::vec2 pos, float size,
                                const RunnerSkinLook& skin, const glm::vec4& body, bool withAccent) {
-    auto* root = UiObjectAt(name, parent, kShopCenter, pos, glm::vec2(size));
+    auto* root = UiObjectAt(name, parent, kAnchorCenter, pos, glm::vec2(size));
     engine::Image* image = UiImage(root, "rect", glm::vec4(0.f), false);
     // Figure and accessory reach from -3.7 to +7.4 tenths: lowered so they sit centred.
     auto* figure =
-        UiObjectAt("Figure", root->transform(), kShopCenter, {0.f, -size * 0.18f}, glm::vec2(size));
+        UiObjectAt("Figure", root->transform(), kAnchorCenter, {0.f, -size * 0.18f}, glm::vec2(size));
     const float unit = size * 0.1f;
     const SkinIcon* extra = nullptr;
     for (const SkinIcon& s : SkinIcons())
@@ -179,13 +175,13 @@ Quillo::ShopButton* BuildShopItem(engine::Transform* grid, int i, const RunnerSk
     const float x = (static_cast<float>(col) - (static_cast<float>(look.columns) - 1.f) * 0.5f) *
                     (look.cell.x + look.gap);
     const float y = -(static_cast<float>(row) + 0.5f) * (look.cell.y + look.gap);
-    auto* item = UiObjectAt("ShopItem" + std::to_string(i), grid, kShopTop, {x, y}, look.cell);
+    auto* item = UiObjectAt("ShopItem" + std::to_string(i), grid, kAnchorTop, {x, y}, look.cell);
     auto* contour =
-        UiObjectAt("Contour", item->transform(), kShopCenter, {0.f, 0.f}, look.cell + glm::vec2(20.f));
+        UiObjectAt("Contour", item->transform(), kAnchorCenter, {0.f, 0.f}, look.cell + glm::vec2(20.f));
     auto* contourImage = UiImage(contour, "rounded", look.outline, false);
-    auto* back = UiObjectAt("Background", item->transform(), kShopCenter, {0.f, 0.f}, look.cell);
+    auto* back = UiObjectAt("Background", item->transform(), kAnchorCenter, {0.f, 0.f}, look.cell);
     auto* background = UiImage(back, "rounded", look.unlockedBack, true);
-    auto* locked = UiObjectAt("Locked", item->transform(), kShopCenter, {0.f, 0.f}, look.cell);
+    auto* locked = UiObjectAt("Locked", item->transform(), kAnchorCenter, {0.f, 0.f}, look.cell);
     BuildRunnerIcon("Silhouette", locked->transform(), {0.f, 10.f}, look.iconSize, skin, look.silhouette,
                     false);
     UiLabel(UiStretched("Mark", locked->transform()), "?", 110.f);
@@ -193,7 +189,7 @@ Quillo::ShopButton* BuildShopItem(engine::Transform* grid, int i, const RunnerSk
                                                   skin, look.runnerBody, true);
     engine::GameObject* picture = pictureImage->gameObject();
     // The name sits on the item's white card: dark ink.
-    UiLabel(UiObjectAt("Name", picture->transform(), kShopBottom, {0.f, -45.f}, {210.f, 50.f}), skin.name,
+    UiLabel(UiObjectAt("Name", picture->transform(), kAnchorBottom, {0.f, -45.f}, {210.f, 50.f}), skin.name,
             38.f, LabelTone::Dark);
     auto* button = item->AddComponent<Quillo::ShopButton>();
     button->containerImage = background;
@@ -212,22 +208,22 @@ void BuildFreeCoinsButton(engine::Transform* screen, Quillo::ShopManager* shop) 
     const HudLook hud;
     const AdLook look;
     auto* go =
-        UiObjectAt("FreeCoinsButton", screen, kShopBottom, {0.f, look.freeCoinsY}, look.freeCoinsButton);
+        UiObjectAt("FreeCoinsButton", screen, kAnchorBottom, {0.f, look.freeCoinsY}, look.freeCoinsButton);
     auto* back = UiImage(go, "rounded", look.freeCoinsColor, true);
     UiPressable(go, back);
     go->AddComponent<Nembra::OrvDigital::RewardVideoButton>();
     const float left = -look.freeCoinsButton.x * 0.5f + hud.margin + look.videoIcon.x * 0.5f;
-    auto* screenIcon = UiObjectAt("VideoIcon", go->transform(), kShopCenter, {left, 0.f}, look.videoIcon);
+    auto* screenIcon = UiObjectAt("VideoIcon", go->transform(), kAnchorCenter, {left, 0.f}, look.videoIcon);
     UiImage(screenIcon, "rounded", look.videoIconColor, false);
-    auto* play = UiObjectAt("Play", screenIcon->transform(), kShopCenter, {4.f, 0.f},
+    auto* play = UiObjectAt("Play", screenIcon->transform(), kAnchorCenter, {4.f, 0.f},
                             glm::vec2(look.videoIcon.y * 0.6f));
     UiImage(play, "arrow", glm::vec4(1.f), false);
-    UiLabel(UiObjectAt("Label", go->transform(), kShopCenter, {-40.f, 0.f}, {150.f, 100.f}), "Free",
+    UiLabel(UiObjectAt("Label", go->transform(), kAnchorCenter, {-40.f, 0.f}, {150.f, 100.f}), "Free",
             hud.buttonTextSize * 0.8f);
-    auto* coin = UiObjectAt("CoinIcon", go->transform(), kShopCenter, {62.f, 0.f}, {60.f, 60.f});
+    auto* coin = UiObjectAt("CoinIcon", go->transform(), kAnchorCenter, {62.f, 0.f}, {60.f, 60.f});
     UiImage(coin, "coin", glm::vec4(1.f), false);
     shop->rewardVideoAmountText =
-        UiLabel(UiObjectAt("RewardAmount", go->transform(), kShopCenter, {180.f, 0.f}, {150.f, 90.f}), "",
+        UiLabel(UiObjectAt("RewardAmount", go->transform(), kAnchorCenter, {180.f, 0.f}, {150.f, 90.f}), "",
                 hud.counterSize * 0.8f);
 }
 
@@ -238,7 +234,7 @@ void BuildShopScreen(const ShopSpec& spec, Quillo::ShopManager* shop, engine::Tr
     const auto& skins = RunnerSkinLooks();
 
     // The preview card: the selected skin, large, under the title.
-    auto* previewCard = UiObjectAt("Preview", screen, kShopTop, {0.f, -470.f}, {680.f, 260.f});
+    auto* previewCard = UiObjectAt("Preview", screen, kAnchorTop, {0.f, -470.f}, {680.f, 260.f});
     UiImage(previewCard, "rounded", glm::vec4(0.f, 0.f, 0.f, 0.25f), false);
     shop->rotatingItemParent = previewCard->transform();
     for (size_t k = 0; k < skins.size(); ++k) {
@@ -246,12 +242,12 @@ void BuildShopScreen(const ShopSpec& spec, Quillo::ShopManager* shop, engine::Tr
             BuildRunnerIcon("Preview" + std::to_string(k), previewCard->transform(), {-200.f, 0.f},
                             look.previewSize, skins[k], look.runnerBody, true)
                 ->gameObject();
-        UiLabel(UiObjectAt("Name", p->transform(), kShopCenter, {300.f, 0.f}, {380.f, 90.f}), skins[k].name,
+        UiLabel(UiObjectAt("Name", p->transform(), kAnchorCenter, {300.f, 0.f}, {380.f, 90.f}), skins[k].name,
                 64.f);
         p->SetActive(k == 0);
     }
 
-    auto* grid = UiObjectAt("ShopGrid", screen, kShopTop, {0.f, -look.gridTop}, {1000.f, 10.f});
+    auto* grid = UiObjectAt("ShopGrid", screen, kAnchorTop, {0.f, -look.gridTop}, {1000.f, 10.f});
     shop->buttonsParent = grid->transform();
     for (size_t k = 0; k < skins.size(); ++k) {
         BuildShopItem(grid->transform(), static_cast<int>(k), skins[k], look);
@@ -263,15 +259,15 @@ void BuildShopScreen(const ShopSpec& spec, Quillo::ShopManager* shop, engine::Tr
     shop->rewardAmount = spec.rewardAmount;
 
     // The unlock button: "Unlock" and the price with a coin, above the back button.
-    auto* unlock = UiObjectAt("UnlockButton", screen, kShopBottom, {0.f, hud.shopUnlockY}, hud.mainButton);
+    auto* unlock = UiObjectAt("UnlockButton", screen, kAnchorBottom, {0.f, hud.shopUnlockY}, hud.mainButton);
     auto* unlockBack = UiImage(unlock, "rounded", look.unlockColor, true);
     shop->unlockRandomButton = UiPressable(unlock, unlockBack);
-    UiLabel(UiObjectAt("Label", unlock->transform(), kShopCenter, {-90.f, 0.f}, {320.f, 120.f}), "Unlock",
+    UiLabel(UiObjectAt("Label", unlock->transform(), kAnchorCenter, {-90.f, 0.f}, {320.f, 120.f}), "Unlock",
             hud.buttonTextSize);
-    auto* coin = UiObjectAt("CoinIcon", unlock->transform(), kShopCenter, {110.f, 0.f}, {70.f, 70.f});
+    auto* coin = UiObjectAt("CoinIcon", unlock->transform(), kAnchorCenter, {110.f, 0.f}, {70.f, 70.f});
     UiImage(coin, "coin", glm::vec4(1.f), false);
     shop->unlockRandomPriceText =
-        UiLabel(UiObjectAt("Price", unlock->transform(), kShopCenter, {205.f, 0.f}, {130.f, 90.f}),
+        UiLabel(UiObjectAt("Price", unlock->transform(), kAnchorCenter, {205.f, 0.f}, {130.f, 90.f}),
                 std::to_string(spec.itemPrice), hud.counterSize * 0.9f);
     shop->unlockRandomButton->onClick.Add(
         shop, static_cast<void (Quillo::ShopManager::*)()>(&Quillo::ShopManager::UnlockItem));
@@ -286,22 +282,22 @@ void BuildUpgradeCard(const ShopSpec& spec, Quillo::UIManager* ui, engine::GameO
     const HudLook hud;
     const ShopLook look;
     engine::Transform* menu = ui->MENU->transform();
-    auto* card = UiObjectAt("UpgradeButton", menu, kShopBottom, {0.f, hud.upgradeCardY}, hud.upgradeCard);
+    auto* card = UiObjectAt("UpgradeButton", menu, kAnchorBottom, {0.f, hud.upgradeCardY}, hud.upgradeCard);
     auto* back = UiImage(card, "rounded", look.upgradeColor, true);
     auto* upgrader = card->AddComponent<Quillo::SquadUpgrader>();
     upgrader->squadButton = UiPressable(card, back);
     upgrader->squadButton->onClick.Add(upgrader, &Quillo::SquadUpgrader::PurchaseSquadUpgrade);
     upgrader->squadFormation = squad->GetComponent<SquadFormation>();
     upgrader->squadPrices = spec.squadPrices;
-    UiLabel(UiObjectAt("Caption", card->transform(), kShopCenter, {-120.f, 35.f}, {300.f, 70.f}), "Squad",
+    UiLabel(UiObjectAt("Caption", card->transform(), kAnchorCenter, {-120.f, 35.f}, {300.f, 70.f}), "Squad",
             hud.labelSize * 0.8f);
     upgrader->squadLevelText =
-        UiLabel(UiObjectAt("UpgradeLevel", card->transform(), kShopCenter, {-120.f, -38.f}, {300.f, 70.f}),
+        UiLabel(UiObjectAt("UpgradeLevel", card->transform(), kAnchorCenter, {-120.f, -38.f}, {300.f, 70.f}),
                 "", hud.counterSize);
-    auto* coin = UiObjectAt("CoinIcon", card->transform(), kShopCenter, {70.f, 0.f}, {70.f, 70.f});
+    auto* coin = UiObjectAt("CoinIcon", card->transform(), kAnchorCenter, {70.f, 0.f}, {70.f, 70.f});
     UiImage(coin, "coin", glm::vec4(1.f), false);
     upgrader->squadPriceText =
-        UiLabel(UiObjectAt("UpgradePrice", card->transform(), kShopCenter, {200.f, 0.f}, {170.f, 90.f}), "",
+        UiLabel(UiObjectAt("UpgradePrice", card->transform(), kAnchorCenter, {200.f, 0.f}, {170.f, 90.f}), "",
                 hud.counterSize, LabelTone::Light, engine::TextAlignment::MiddleLeft);
 }
 

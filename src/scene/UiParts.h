@@ -18,6 +18,15 @@ class Transform;
 
 namespace tumbleguard {
 
+// Anchor points in a parent's rectangle, from (0, 0) at its bottom left to (1, 1) at its top right.
+inline constexpr glm::vec2 kAnchorCenter{0.5f, 0.5f};
+inline constexpr glm::vec2 kAnchorTop{0.5f, 1.f};
+inline constexpr glm::vec2 kAnchorBottom{0.5f, 0.f};
+inline constexpr glm::vec2 kAnchorLeft{0.f, 0.5f};
+inline constexpr glm::vec2 kAnchorRight{1.f, 0.5f};
+inline constexpr glm::vec2 kAnchorTopLeft{0.f, 1.f};
+inline constexpr glm::vec2 kAnchorTopRight{1.f, 1.f};
+
 // Light labels (white with a dark outline) read on the world, the dark panels and the coloured
 // buttons; dark ones on the white buttons and cards.
 enum class LabelTone { Light, Dark };
