@@ -24,16 +24,6 @@
 namespace tumbleguard {
 namespace {
 
-// A root canvas of its own on `go`, drawn over the game's. Ads come and go with the network,
-// not with play, so the scene's fingerprint leaves them out.
-void AddCanvas(engine::GameObject* go, int order) {
-    go->inStateHash = false;
-    go->AddComponent<engine::RectTransform>()->Stretch();
-    auto* canvas = go->AddComponent<engine::Canvas>();
-    canvas->referenceResolution = {1080.f, 1920.f};
-    canvas->sortingOrder = order;
-}
-
 engine::Text* Label(engine::Transform* parent, const std::string& name, const std::string& text, float size,
                     glm::vec2 anchor, glm::vec2 pos, glm::vec2 box) {
     return UiLabel(UiObjectAt(name, parent, anchor, pos, box), text, size);
@@ -117,8 +107,8 @@ void BuildLowVolumeWarning(engine::Transform* canvas, Nembra::OrvDigital::Vo_AdP
 
 void BuildAdPlayer() {
     const AdLook look;
-    auto* go = UiObject("AdPlayer", nullptr);
-    AddCanvas(go, look.overlayOrder);
+    // Ads come and go with the network, not with play: out of the scene's fingerprint.
+    engine::GameObject* go = UiRootCanvas("AdPlayer", look.overlayOrder, true)->gameObject();
     auto* player = go->AddComponent<Nembra::OrvDigital::Vo_AdPlay>();
     BuildOverlay(go->transform(), player);
     BuildLowVolumeWarning(go->transform(), player);
@@ -128,8 +118,7 @@ void BuildAdPlayer() {
 void BuildAdBridge() {
     const AdLook look;
     const HudLook hud;
-    auto* go = UiObject("AdBridge", nullptr);
-    AddCanvas(go, look.overlayOrder + 1);
+    engine::GameObject* go = UiRootCanvas("AdBridge", look.overlayOrder + 1, true)->gameObject();
     auto* bridge = go->AddComponent<Nembra::OrvDigital::OrvAdBridge>();
 
     auto* message = UiStretched("AdMessage", go->transform());

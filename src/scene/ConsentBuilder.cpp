@@ -19,11 +19,8 @@ namespace {}  // namespace
 void BuildConsentPanel() {
     const ConsentPanelLook look;
     const HudLook hud;
-    auto* root = UiObject("ConsentPanel", nullptr);
-    root->inStateHash = false;
-    root->AddComponent<engine::RectTransform>();
-    auto* canvas = root->AddComponent<engine::Canvas>();
-    canvas->sortingOrder = look.sortingOrder;
+    engine::Canvas* canvas = UiRootCanvas("ConsentPanel", look.sortingOrder, true);
+    engine::GameObject* root = canvas->gameObject();
     canvas->SetEnabled(false);  // the panel shows itself when the consent is still missing
 
     auto* screen = UiStretched("Screen", root->transform());

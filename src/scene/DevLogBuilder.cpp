@@ -17,10 +17,7 @@ namespace tumbleguard {
 void BuildDevLog() {
     if (!engine::Application::isDevMode) return;
     const DevLogLook look;
-    auto* root = UiObject("Devlogger", nullptr);
-    root->inStateHash = false;
-    root->AddComponent<engine::RectTransform>();
-    root->AddComponent<engine::Canvas>()->sortingOrder = look.sortingOrder;
+    engine::GameObject* root = UiRootCanvas("Devlogger", look.sortingOrder, true)->gameObject();
 
     auto* buttonGo =
         UiObjectAt("DevLogButton", root->transform(), kAnchorTopLeft,

@@ -134,11 +134,7 @@ void BuildLeaderboard() {
     const LeaderboardLook look;
     engine::TemplateRegistry::Register(kRowTemplate, [] { return BuildRow(); });
 
-    auto* root = UiObject("Leaderboard", nullptr);
-    root->AddComponent<engine::RectTransform>()->Stretch();
-    auto* canvas = root->AddComponent<engine::Canvas>();
-    canvas->referenceResolution = {1080.f, 1920.f};
-    canvas->sortingOrder = look.sortingOrder;
+    engine::GameObject* root = UiRootCanvas("Leaderboard", look.sortingOrder, false)->gameObject();
     auto* check = root->AddComponent<CheckScoreEligibility>();
 
     engine::GameObject* list = BuildListPanel(root->transform(), check);

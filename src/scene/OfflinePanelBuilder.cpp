@@ -54,10 +54,8 @@ void BuildOfflinePanel() {
     const Nembra::OrvDigital::ServiceSettings& settings = Nembra::OrvDigital::ServiceSettings::current;
     if (settings.probeUrl.empty()) return;  // no probe: no watchdog
     const OfflinePanelLook look;
-    auto* root = UiObject("DeviceOffline", nullptr);
-    root->inStateHash = false;
-    root->AddComponent<engine::RectTransform>();
-    root->AddComponent<engine::Canvas>();
+    // Its component sets the order it shows at.
+    engine::GameObject* root = UiRootCanvas("DeviceOffline", 0, true)->gameObject();
     auto* panel = UiStretched("OfflinePanel", root->transform());
     UiImage(panel, "rect", look.screenColor, true);  // takes every press while shown
     engine::GameObject* offline =

@@ -6,6 +6,7 @@
 #include "game_flow/AnimatedElement.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SwitchLook.h"
@@ -59,6 +60,15 @@ engine::GameObject* UiObjectAt(const std::string& name, engine::Transform* paren
     auto* go = UiObject(name, parent);
     UiRect(go, anchor, pos, size);
     return go;
+}
+
+engine::Canvas* UiRootCanvas(const std::string& name, int sortingOrder, bool offGameState) {
+    auto* go = UiObject(name, nullptr);
+    go->inStateHash = !offGameState;
+    go->AddComponent<engine::RectTransform>();  // a root canvas covers the window whatever it says
+    auto* canvas = go->AddComponent<engine::Canvas>();
+    canvas->sortingOrder = sortingOrder;
+    return canvas;
 }
 
 engine::GameObject* UiStretched(const std::string& name, engine::Transform* parent) {

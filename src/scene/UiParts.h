@@ -8,6 +8,7 @@
 
 namespace engine {
 class Button;
+class Canvas;
 class SwitchLook;
 class GameObject;
 class Graphic;
@@ -39,6 +40,9 @@ engine::RectTransform* UiRect(engine::GameObject* go, glm::vec2 anchor, glm::vec
 // Both at once: an object anchored at `anchor`, `size` big, `pos` from the anchor.
 engine::GameObject* UiObjectAt(const std::string& name, engine::Transform* parent, glm::vec2 anchor,
                                glm::vec2 pos, glm::vec2 size);
+// A root canvas of its own over the screen, drawn and hit in `sortingOrder`. An overlay that is
+// not the game (offGameState) stays out of the scene's fingerprint.
+engine::Canvas* UiRootCanvas(const std::string& name, int sortingOrder, bool offGameState);
 // An object covering its parent.
 engine::GameObject* UiStretched(const std::string& name, engine::Transform* parent);
 engine::Image* UiImage(engine::GameObject* go, const std::string& sprite, const glm::vec4& color,
