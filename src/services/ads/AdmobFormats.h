@@ -23,6 +23,8 @@ class AdmobFormats : public engine::Component {
     engine::Event<> OnAdFailedToLoadEvent;
     engine::Event<> OnAdOpeningEvent;
     engine::Event<> OnAdClosedEvent;
+    // A reward the network granted after its ad had closed: the bridge credits it once.
+    engine::Event<> OnRewardEarnedLateEvent;
 
     // Adds the manager to the given object; empty until an SDK is built in.
     static inline std::function<AdmobFormats*(engine::GameObject&)> factory;
