@@ -1,6 +1,7 @@
 // The order of subsystem work inside a frame lives here, next to the list of subsystems.
 #include "platform/Platform.h"
 
+#include "platform/ads/MobileAds.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Application.h"
@@ -34,6 +35,8 @@ void InstallPlatform() {
     // Video state likewise: what the media engines reported since the last frame, never waited for.
     Engine::AddHook(Engine::Phase::Input, [] { VideoPlayer::PollAll(); });
     Engine::AddHook(Engine::Phase::Input, [] { Analytics::Poll(); });
+    // Ad events after the network's answers that cause them, so a load completes in one frame.
+    Engine::AddHook(Engine::Phase::Input, [] { MobileAds::Poll(); });
     Physics::Install();
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { Tween::Tick(); });
     Engine::AddHook(Engine::Phase::AfterRoutines, [] { ParticleSystem::TickAll(); });
@@ -55,6 +58,7 @@ void InstallPlatform() {
         EventSystem::Reset();
         Http::Reset();
         Analytics::Reset();
+        MobileAds::Reset();
     });
 }
 

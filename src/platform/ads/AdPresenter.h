@@ -23,13 +23,13 @@ class Button;
 class AdPresenter {
   public:
     static constexpr float kInterstitialCloseDelay = 5.f;
-    static constexpr int kBannerCanvasOrder = 890;       // over the game's UI and panels
-    static constexpr int kFullScreenCanvasOrder = 950;   // over the tag ads' player, under the offline cover
+    static constexpr int kBannerCanvasOrder = 890;      // over the game's UI and panels
+    static constexpr int kFullScreenCanvasOrder = 950;  // over the tag ads' player, under the offline cover
 
     struct FullScreenCallbacks {
-        std::function<void()> onClick;       // the player tapped the creative
-        std::function<void()> onRewardTime;  // rewarded: the countdown ran out
-        std::function<void()> onClose;       // the player closed it
+        std::function<void()> onClick;                     // the player tapped the creative
+        std::function<void()> onRewardTime;                // rewarded: the countdown ran out
+        std::function<void()> onClose;                     // the player closed it
         std::function<void(const std::string&)> onFailed;  // it could not be shown (a video that fails)
     };
 

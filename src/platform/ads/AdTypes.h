@@ -1,9 +1,8 @@
 // Plain values of the ads SDK: requests, errors, rewards, paid values, sizes and creatives.
 #pragma once
 #include <cstdint>
-#include <string>
-
 #include <glm/vec4.hpp>
+#include <string>
 
 namespace engine {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ads/AdTypes.h"
+#include "platform/ads/IAdNetwork.h"
 #include "platform/core/Event.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
@@ -33,13 +34,16 @@ class BannerView : public Object {
   private:
     friend class MobileAds;
     BannerView(std::string unitId, AdSize size, AdPosition position);
-    void Loaded(const struct AdLoadAnswer& answer);
+    void Answered(uint64_t serial, const AdLoadAnswer& answer);
+    void Loaded(const AdLoadAnswer& answer);
     void Tapped();
     void ContentClosed();
+    uint64_t key() const;
 
     std::string unitId_;
     AdSize size_;
     AdPosition position_;
+    AdCreative creative_;
     std::string adId_;
     uint64_t loadSerial_ = 0;  // a newer load supersedes an older answer
     bool loaded_ = false;

@@ -36,11 +36,19 @@ class FullScreenAd : public Object {
     // Puts the creative on screen; the events follow on the queue. onReward: rewarded ads only.
     void Present(std::function<void(const Reward&)> onReward);
 
+    // Asks the network, then on the SDK's queue: done(ad made by `make`, null), done(null, error)
+    // or done(null, null) for no fill.
+    using Maker = std::function<FullScreenAd*(const AdLoadAnswer&)>;
+    static void LoadAny(const AdLoadQuery& query, Maker make,
+                        std::function<void(FullScreenAd*, const AdError*)> done);
+
   private:
-    void Fail(const std::string& message);
-    void Opened();
+    // Queues fn for this ad's next event; dropped if the ad is destroyed by then.
+    void PostEvent(std::function<void(FullScreenAd&)> fn);
+    void FailToShow(const std::string& message);
     void RewardTime();
     void Closed();
+    void GrantReward();
     void Report(AdReportKind kind) const;
 
     AdFormat format_;

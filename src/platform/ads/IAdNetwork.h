@@ -22,8 +22,8 @@ struct AdLoadAnswer {
     std::string message;  // Error: why, for the log
     std::string adId;     // Fill: the network's id of this ad, at most 64 bytes
     AdCreative creative;
-    Reward reward;        // rewarded ads
-    AdValue paid;         // reported with the impression
+    Reward reward;                   // rewarded ads
+    AdValue paid;                    // reported with the impression
     double expiresInSeconds = 3600;  // a loaded ad may be shown until then (1 s .. 48 h)
     std::string showError;           // not empty: showing fails with this message
     bool rewardAfterClose = false;   // the network grants the reward only after the close

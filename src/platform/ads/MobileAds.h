@@ -29,9 +29,17 @@ class MobileAds {
 
     // Runs fn on the main thread at the SDK's next frame (the Input phase): the events' queue.
     static void Post(std::function<void()> fn);
-    // Frees ad objects destroyed since the last frame.
+    // Runs the queued events, then frees the ad objects destroyed before them (the engine's
+    // Input phase, after the HTTP answers).
+    static void Poll();
+
+  private:
+    friend class FullScreenAd;
+    friend class BannerView;
+    static void Adopt(Object* ad);
     static void ReleaseLater(Object* ad);
 
+  public:
     // Drops the network, pending answers, queued events, every ad object and what is drawn.
     static void Reset();
 };
