@@ -61,7 +61,7 @@ grep -q "service settings from .*settings.json: backend http://127.0.0.1:9, devi
 # A bad settings file stops the game with one line naming the file and the key, exit 1: a typo,
 # a missing key, a bad value, broken JSON.
 hosts='"backend_url": "https://127.0.0.1:1", "device_url": "https://127.0.0.1:2", "probe_url": "http://127.0.0.1:3"'
-units='"ad_units": {"banner": "b", "interstitial": "i", "rewarded": "r", "app_open": "o"}'
+units='"ad_units": {"banner": "/1,2/b", "interstitial": "/1,2/i", "rewarded": "/1,2/r", "app_open": "/1,2/o"}'
 printf '{%s, %s, "game_id": "5"}' "$hosts" "$units" >"$tmp/good.json"
 "$bin" --headless --frames 5 --settings "$tmp/good.json" --data-dir "$tmp/data" || fail "good settings file: exited $?"
 printf '{%s, %s, "game_id": "5", "backend_host": "x"}' "$hosts" "$units" >"$tmp/typo.json"

@@ -1,6 +1,8 @@
 // Command-line parsing with CLI11; bad arguments give one clear line and exit code 2.
 #include "app/CommandLine.h"
 
+#include <algorithm>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +117,10 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
                        "The device's media volume as STEP/MAX, e.g. 4/15 (default: the sound server's in a "
                        "window, else 10/15)");
 
+    app.add_option("--simulate-resume-at", o.simulatedResumes,
+                   "Send the game to the background and back at this many seconds of the run (repeatable)")
+        ->check(CLI::Range(0.f, 86400.f));
+
     app.add_option("--check-config", o.checkConfig,
                    "Read a remote configuration document as the game would, show its decisions, and exit");
     app.add_option("--check-vast", o.checkVast,
@@ -150,6 +156,13 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         o.windowHeight = h;
         o.windowSizeGiven = true;
     }
+    if (o.simulatedResumes.size() > Options::kMaxSimulatedResumes) {
+        out.exitCode = 2;
+        out.message = "tumbleguard: --simulate-resume-at: at most " + std::to_string(Options::kMaxSimulatedResumes) +
+                      " of them (see --help)\n";
+        return out;
+    }
+    std::sort(o.simulatedResumes.begin(), o.simulatedResumes.end());
     if (*mediaVolumeOpt) {
         if (!ParseMediaVolume(mediaVolume, &o.mediaVolumeSteps, &o.mediaVolumeMax)) {
             out.exitCode = 2;

@@ -41,6 +41,10 @@ struct Options {
     bool mediaVolumeGiven = false;
     int mediaVolumeSteps = 10;
     int mediaVolumeMax = 15;
+    // Seconds of the run at which the game goes to the background and comes back, as a player
+    // switching away would; ascending, at most kMaxSimulatedResumes.
+    std::vector<float> simulatedResumes;
+    static constexpr size_t kMaxSimulatedResumes = 64;
 };
 
 struct ParseOutcome {

@@ -19,6 +19,7 @@
 #include "app/FixedStepClock.h"
 #include "app/FramePacer.h"
 #include "app/FrameTimes.h"
+#include "app/ResumeSimulator.h"
 #include "app/RunRecording.h"
 #include "app/WallClockPacer.h"
 #include "core/PlayerPrefsManager.h"
@@ -26,6 +27,7 @@
 #include "game_flow/UIManager.h"
 #include "platform/Platform.h"
 #include "platform/core/Application.h"
+#include "platform/core/Time.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -146,12 +148,14 @@ class StepRunner {
           headless_(headless),
           recorder_(recorder),
           replayer_(replayer),
-          wallClock_(stepSeconds) {
+          wallClock_(stepSeconds),
+          resumes_(options.simulatedResumes) {
         MakeBot();
     }
 
     // Runs one step; false once the run is over (Finish then gives the exit status).
     bool Step() {
+        resumes_.BeforeStep(engine::Time::unscaledTime);
         if (bot_) bot_->BeforeFrame();
         if (replayer_) replayer_->BeforeStep(steps_, headless_);
         if (recorder_)
@@ -248,6 +252,7 @@ class StepRunner {
     RunRecorder* recorder_;
     RunReplayer* replayer_;
     WallClockPacer wallClock_;
+    ResumeSimulator resumes_;
     std::unique_ptr<AutoplayBot> bot_;
     FrameTimes stepTimes_;  // the simulation alone: no window, bot or network time
     std::optional<uint64_t> levelHash_;

@@ -217,3 +217,25 @@ TEST(CommandLineMediaVolume, StepsOverAMaximumWithinBounds) {
     EXPECT_EQ(none.options->mediaVolumeMax, 15);
     EXPECT_FALSE(Parse({"--headless", "--frames", "1", "--media-volume"}).options);
 }
+
+// --simulate-resume-at: repeatable, sorted, bounded; a bad value names the option.
+TEST(CommandLineSimulatedResume, RepeatableSortedAndBounded) {
+    auto two = Parse({"--headless", "--autoplay", "--simulate-resume-at", "12.5", "--simulate-resume-at", "3"});
+    ASSERT_TRUE(two.options) << two.message;
+    EXPECT_EQ(two.options->simulatedResumes, (std::vector<float>{3.f, 12.5f}));
+    for (const char* bad : {"-1", "x", "86401", ""}) {
+        SCOPED_TRACE(bad);
+        auto out = Parse({"--headless", "--autoplay", "--simulate-resume-at", bad});
+        EXPECT_FALSE(out.options);
+        EXPECT_EQ(out.exitCode, 2);
+        EXPECT_NE(out.message.find("--simulate-resume-at"), std::string::npos) << out.message;
+    }
+    std::vector<std::string> many{"--headless", "--autoplay"};
+    for (size_t i = 0; i <= tumbleguard::Options::kMaxSimulatedResumes; ++i) {
+        many.push_back("--simulate-resume-at");
+        many.push_back("1");
+    }
+    auto out = Parse(many);
+    EXPECT_FALSE(out.options);
+    EXPECT_NE(out.message.find("at most"), std::string::npos) << out.message;
+}

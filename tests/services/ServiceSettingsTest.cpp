@@ -23,7 +23,7 @@ class ServiceSettingsTest : public EngineTest {
             "backend_url": "https://127.0.0.1:47380",
             "device_url": "https://127.0.0.1:47381/",
             "game_id": "5",
-            "ad_units": {"banner": "b-1", "interstitial": "i-1", "rewarded": "r-1", "app_open": "o-1"},
+            "ad_units": {"banner": "/1,2/b-1", "interstitial": "/1,2/i-1", "rewarded": "/1,2/r-1", "app_open": "/1,2/o-1"},
             "probe_url": "http://127.0.0.1:47382/",
             "ca_file": "",
             "connect_timeout_ms": 2000,
@@ -50,10 +50,10 @@ TEST_F(ServiceSettingsTest, GoodFileGivesItsValuesAndTheHttpSettings) {
     EXPECT_EQ(s->backendUrl, "https://127.0.0.1:47380");
     EXPECT_EQ(s->deviceUrl, "https://127.0.0.1:47381");  // paths are appended to it
     EXPECT_EQ(s->gameId, "5");
-    EXPECT_EQ(s->adUnits.banner, "b-1");
-    EXPECT_EQ(s->adUnits.interstitial, "i-1");
-    EXPECT_EQ(s->adUnits.rewarded, "r-1");
-    EXPECT_EQ(s->adUnits.appOpen, "o-1");
+    EXPECT_EQ(s->adUnits.banner, "/1,2/b-1");
+    EXPECT_EQ(s->adUnits.interstitial, "/1,2/i-1");
+    EXPECT_EQ(s->adUnits.rewarded, "/1,2/r-1");
+    EXPECT_EQ(s->adUnits.appOpen, "/1,2/o-1");
     EXPECT_EQ(s->probeUrl, "http://127.0.0.1:47382");
     EXPECT_EQ(s->caFile, "");
 
@@ -126,6 +126,10 @@ TEST_F(ServiceSettingsTest, BadValuesAreRefusedNamingFileAndKey) {
         {"ad_units.rewarded", nullptr, "ad_units.rewarded: missing"},
         {"ad_units.app_open", "3", "ad_units.app_open: expected a string"},
         {"ad_units.native", R"("n-1")", "ad_units.native: unknown key"},
+        {"ad_units.banner", R"("b-1")", "ad_units.banner: expected an ad unit id of the form /CODE,CODE/NAME"},
+        {"ad_units.interstitial", R"("/12,34")", "ad_units.interstitial: expected an ad unit id of the form"},
+        {"ad_units.rewarded", R"("/12,x/name")", "ad_units.rewarded: expected an ad unit id of the form"},
+        {"ad_units.app_open", R"("/12,34/na me")", "ad_units.app_open: expected an ad unit id of the form"},
         {"backend_host", R"("https://127.0.0.1")", "backend_host: unknown key (misspelt?)"},
         {"connect_timeout_ms", "0", "connect_timeout_ms: expected whole milliseconds from 1 to 600000"},
         {"connect_timeout_ms", "600001", "connect_timeout_ms: expected whole milliseconds"},

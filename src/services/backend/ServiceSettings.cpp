@@ -2,6 +2,9 @@
 // default in place without a word, and the game would talk to the wrong host.
 #include "services/backend/ServiceSettings.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <array>
 #include <cctype>
 #include <system_error>
@@ -144,6 +147,10 @@ class Reader {
                                " characters, found " + Shown(Json(*id)));
                 return;
             }
+            if (!ServiceSettings::IsAdUnitId(*id)) {
+                Fail(path, "expected an ad unit id of the form /CODE,CODE/NAME, found " + Shown(Json(*id)));
+                return;
+            }
             *slots[i] = *id;
         }
     }
@@ -243,6 +250,23 @@ std::optional<ServiceSettings> ServiceSettings::Parse(std::string_view text,
     if (!r.failed()) r.Timeout("request_timeout_ms", s.requestTimeoutMs);
     if (r.failed()) return fail(r.error());
     return s;
+}
+
+bool ServiceSettings::IsAdUnitId(std::string_view id) {
+    // A slash, two numeric network codes joined by a comma, a slash and the unit's name.
+    auto digits = [&id](size_t from, char end) -> size_t {
+        size_t i = from;
+        while (i < id.size() && id[i] >= '0' && id[i] <= '9') ++i;
+        return i > from && i < id.size() && id[i] == end ? i + 1 : std::string_view::npos;
+    };
+    if (id.empty() || id[0] != '/') return false;
+    const size_t second = digits(1, ',');
+    if (second == std::string_view::npos) return false;
+    const size_t name = digits(second, '/');
+    if (name == std::string_view::npos || name >= id.size()) return false;
+    return std::all_of(id.begin() + long(name), id.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+    });
 }
 
 std::optional<ServiceSettings> ServiceSettings::Load(const std::filesystem::path& file, std::string* error) {
