@@ -27,6 +27,7 @@
 #include "platform/ui/TextInput.h"
 #include "platform/ui/UiLayout.h"
 #include "scene/Layers.h"
+#include "platform/ads/AdPresenter.h"
 #include "services/ads/OrvAdBridge.h"
 #include "services/ads/Vo_AdPlay.h"
 #include "services/backend/API_Manager.h"
@@ -275,6 +276,18 @@ bool AutoplayBot::AdMessageShown() {
     return message && message->activeInHierarchy();
 }
 
+void AutoplayBot::CloseSdkAd() {
+    if (engine::AdPresenter::FullScreenFormat() == engine::AdFormat::Rewarded &&
+        !engine::AdPresenter::RewardTimeReached())
+        return;
+    engine::Button* close = engine::AdPresenter::CloseButton();
+    if (!close) return;
+    if (std::optional<glm::vec2> at = ElementCenter(close->transform()))
+        ClickAt(*at);
+    else
+        close->Click();
+}
+
 void AutoplayBot::Click(const std::string& buttonName) {
     if (std::optional<glm::vec2> at = ButtonCenter(buttonName)) ClickAt(*at);
 }
@@ -320,7 +333,14 @@ void AutoplayBot::BeforeFrame() {
         releaseIsConsent_ = false;
     }
     ++phaseFrames_;
-    // An ad covers the screen and plays to its end by itself; a player waits for it, then
+    // An SDK ad waits for its close: a player closes it once it may, a rewarded one only after
+    // its countdown (closing early forfeits the reward).
+    if (engine::AdPresenter::IsFullScreenShowing()) {
+        phaseFrames_ = 0;
+        CloseSdkAd();
+        return;
+    }
+    // A tag ad covers the screen and plays to its end by itself; a player waits for it, then
     // dismisses the message a failed rewarded ad leaves.
     if (AdInTheWay()) {
         phaseFrames_ = 0;

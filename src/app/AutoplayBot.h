@@ -84,6 +84,7 @@ class AutoplayBot {
   private:
     enum class Phase { WaitForMenu, Playing, AfterFinish, LevelEnded, WaitForReload };
 
+    void CloseSdkAd();
     void Click(const std::string& buttonName);
     void ClickAt(glm::vec2 at);
     bool EnterName();

@@ -110,6 +110,10 @@ Button* AdPresenter::CloseButton() {
     return s.close.Get();
 }
 
+bool AdPresenter::RewardTimeReached() {
+    return S().showing && S().rewardDone;
+}
+
 void AdPresenter::ShowBanner(uint64_t owner, const AdCreative&, AdSize, AdPosition,
                              std::function<void()> onClick) {
     PresenterState& s = S();

@@ -42,6 +42,8 @@ class AdPresenter {
     // The close (or continue) button while the ad may be closed; null otherwise. For the autoplay
     // bot, which presses it as a player would.
     static Button* CloseButton();
+    // A rewarded ad's countdown has run out (a player waits for this before closing).
+    static bool RewardTimeReached();
 
     // One banner at a time, named by its owner's key: showing another replaces it.
     static void ShowBanner(uint64_t owner, const AdCreative& creative, AdSize size, AdPosition position,
