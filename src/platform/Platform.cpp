@@ -17,6 +17,7 @@
 #include "platform/render/RenderWorld.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/tween/Tween.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/video/VideoPlayer.h"
 
@@ -59,6 +60,7 @@ void InstallPlatform() {
         Http::Reset();
         Analytics::Reset();
         MobileAds::Reset();
+        Canvas::SetBottomInset(0.f, 0);
     });
 }
 

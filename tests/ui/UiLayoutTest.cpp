@@ -117,6 +117,31 @@ TEST_F(UiLayoutTest, ResizingTheScreenMovesAnchoredElementsWithoutRebuilding) {
     EXPECT_EQ(rt->screenRect().max(), glm::vec2(1080.f, 2400.f));
 }
 
+// A bottom strip taken by an overlay (the ad banner) lifts what is anchored to the bottom of the
+// canvases under it, in pixels whatever the scale, and leaves the canvases over it alone.
+TEST_F(UiLayoutTest, ABottomInsetLiftsTheCanvasesBelowItsOrderOnly) {
+    Screen::SetSize(540, 960);
+    Canvas* under = uitest::MakeCanvas("menu");
+    Canvas* over = uitest::MakeCanvas("cover");
+    over->sortingOrder = 900;
+    auto bottomButton = [](Canvas* canvas) {
+        auto* rt = GameObject::Create("button", canvas->transform())->AddComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = rt->pivot = {.5f, 0.f};
+        rt->sizeDelta = {200.f, 100.f};
+        return rt;
+    };
+    RectTransform* lifted = bottomButton(under);
+    RectTransform* kept = bottomButton(over);
+    EXPECT_FLOAT_EQ(lifted->screenRect().min.y, 0.f);
+    Canvas::SetBottomInset(50.f, 890);
+    EXPECT_FLOAT_EQ(lifted->screenRect().min.y, 50.f);
+    EXPECT_FLOAT_EQ(kept->screenRect().min.y, 0.f);
+    Screen::SetSize(1080, 1920);
+    EXPECT_FLOAT_EQ(lifted->screenRect().min.y, 50.f) << "the strip is pixels, not reference units";
+    Canvas::SetBottomInset(0.f, 890);
+    EXPECT_FLOAT_EQ(lifted->screenRect().min.y, 0.f);
+}
+
 TEST_F(UiLayoutTest, ElementOutsideAnyCanvasHasNoScreenRectangle) {
     GameObject* go = GameObject::Create("loose");
     auto* rt = go->AddComponent<RectTransform>();

@@ -46,6 +46,19 @@ glm::vec2 Canvas::sizeInUnits() const {
            scaleFactor();
 }
 
+void Canvas::SetBottomInset(float pixels, int belowOrder) {
+    insetPixels_ = std::isfinite(pixels) ? std::max(pixels, 0.f) : 0.f;
+    insetBelowOrder_ = belowOrder;
+}
+
+Canvas::LayoutArea Canvas::layoutArea() const {
+    const glm::vec2 size = sizeInUnits();
+    if (insetPixels_ <= 0.f || sortingOrder >= insetBelowOrder_) return {glm::vec2(0.f), size};
+    // Never more than half the screen: a layout squeezed to nothing helps nobody.
+    const float inset = std::min(insetPixels_ / scaleFactor(), size.y * 0.5f);
+    return {glm::vec2(0.f, inset), glm::vec2(size.x, size.y - inset)};
+}
+
 Canvas* Canvas::RootOf(const Transform* t) {
     Canvas* found = nullptr;
     for (; t; t = t->parent())

@@ -45,10 +45,25 @@ class Canvas : public Component {
     glm::vec2 ScreenToCanvas(glm::vec2 pixels) const { return pixels / scaleFactor(); }
     glm::vec2 CanvasToScreen(glm::vec2 units) const { return units * scaleFactor(); }
 
+    // A strip along the screen's bottom that something drawn over the canvases below `belowOrder`
+    // takes (the ad banner): those lay out above it, as above a phone's system bar. 0 pixels: none.
+    static void SetBottomInset(float pixels, int belowOrder);
+    static float bottomInsetPixels() { return insetPixels_; }
+    // This canvas' layout rectangle in reference units: the screen, less the inset if it applies.
+    struct LayoutArea {
+        glm::vec2 min;
+        glm::vec2 size;
+    };
+    LayoutArea layoutArea() const;
+
     // The outermost canvas above (or on) `t`; a canvas nested in another is laid out and sorted
     // as part of its outer one. Null when `t` is not under a canvas.
     static Canvas* RootOf(const Transform* t);
     bool isRootCanvas() const;
+
+  private:
+    static inline float insetPixels_ = 0.f;
+    static inline int insetBelowOrder_ = 0;
 };
 
 }  // namespace engine

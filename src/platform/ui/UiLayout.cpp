@@ -82,8 +82,10 @@ UiNode UiLayout::Root(Canvas* canvas) {
     UiNode n;
     n.object = canvas->gameObject();
     n.canvas = canvas;
-    // A screen-space canvas covers the window whatever its own rect transform says.
-    n.localRect = Rect{glm::vec2(0.f), canvas->sizeInUnits()};
+    // A screen-space canvas covers the window (less a bottom inset below an overlay strip)
+    // whatever its own rect transform says.
+    const Canvas::LayoutArea area = canvas->layoutArea();
+    n.localRect = Rect{area.min, area.size};
     n.mapScale = glm::vec2(canvas->scaleFactor());
     n.screenRect = UiLayoutMapRect(n.localRect, n.mapOffset, n.mapScale);
     n.group = PanelGroup::Apply(PanelGroup::Effect{}, n.object);
