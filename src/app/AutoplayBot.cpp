@@ -562,16 +562,17 @@ std::string AutoplayBot::SummaryLine(double wallSeconds) const {
         timeout += o.result == "timeout";
         game += o.seconds;
     }
-    char buf[256];
+    char buf[320];
     double speedup = wallSeconds > 0.0 ? game / wallSeconds : 0.0;
     std::snprintf(
         buf, sizeof buf,
         "autoplay levels=%d complete=%d gameover=%d finish=%d timeout=%d game_seconds=%.1f wall_seconds=%.2f "
-        "speedup=%.0f backend=%s config=%s ads=%d/%d",
+        "speedup=%.0f backend=%s config=%s ads=%d/%d ads_sdk=%d ads_tags=%d",
         static_cast<int>(outcomes_.size()), complete, gameover, finish, timeout, game, wallSeconds, speedup,
         Nembra::OrvDigital::API_Manager::BackendAnswered() ? "ok" : "unreachable",
         Nembra::OrvDigital::API_Manager::GameData() ? "loaded" : "missing",
-        Nembra::OrvDigital::OrvAdBridge::adsShown, Nembra::OrvDigital::OrvAdBridge::adsRequested);
+        Nembra::OrvDigital::OrvAdBridge::adsShown, Nembra::OrvDigital::OrvAdBridge::adsRequested,
+        Nembra::OrvDigital::OrvAdBridge::sdkAdsShown, Nembra::OrvDigital::OrvAdBridge::tagAdsShown);
     return buf;
 }
 

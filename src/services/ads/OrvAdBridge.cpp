@@ -212,6 +212,8 @@ void OrvAdBridge::RewardPlayer() {
 
 void OrvAdBridge::OnAdStart() {
     ++adsShown;
+    const Vo_AdPlay* player = Player();
+    ++(player && player->IsAdmobAd() ? sdkAdsShown : tagAdsShown);
     adOnScreen_ = true;
     engine::Time::timeScale = 0.f;
 }
@@ -245,6 +247,8 @@ void OrvAdBridge::ResetStatics() {
     OnGDDLoadedReward.Clear();
     adsRequested = 0;
     adsShown = 0;
+    sdkAdsShown = 0;
+    tagAdsShown = 0;
 }
 
 }  // namespace Nembra::OrvDigital

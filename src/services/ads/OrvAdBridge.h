@@ -41,6 +41,8 @@ class OrvAdBridge : public engine::Component {
     // run's summary; process-wide, like the bridge.
     static inline int adsRequested = 0;
     static inline int adsShown = 0;
+    static inline int sdkAdsShown = 0;  // of adsShown, those the ads SDK showed
+    static inline int tagAdsShown = 0;  // and those the tag player showed
     // Normal requests this bridge received.
     int normalRequests = 0;
 
