@@ -28,8 +28,10 @@ build-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target tg_tests tumbleguard
 
 # Plays: a window when a display is there, else the headless autoplay demo in the terminal.
+# ADS=tags (the default), sdk or mixed: which ad path the local backend's configuration chooses.
+ADS ?= tags
 run: build-game
-	@bash scripts/run-game $(BUILD)/tumbleguard $(BUILD)/tools/dev_backend/tumbleguard-backend
+	@bash scripts/run-game $(BUILD)/tumbleguard $(BUILD)/tools/dev_backend/tumbleguard-backend $(ADS)
 
 # Every test, in the normal build and again under AddressSanitizer + UBSan.
 test: build build-asan
