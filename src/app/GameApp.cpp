@@ -47,6 +47,7 @@
 #include "scene/TestScene.h"
 #include "services/ads/VastCheck.h"
 #include "services/backend/ConfigCheck.h"
+#include "services/ads/OrvAdBridge.h"
 #include "services/backend/ServiceSettings.h"
 #include "services/consent/GDPR.h"
 #include "services/leaderboard/CheckScoreEligibility.h"
@@ -328,6 +329,9 @@ void ChooseMediaVolume(const Options& options, bool window) {
     engine::MediaVolumeIndicator::Build();
 }
 
+// Keeps the ads' draws apart from the game's own sequence for the same seed.
+constexpr uint64_t kAdDrawSeedSalt = 0x9e3779b97f4a7c15ull;
+
 // The service settings file, with the command line's overrides over it. False, after one line
 // on the terminal, when the file is bad: the game must not start talking to the wrong hosts.
 bool LoadServiceSettings(const Options& options) {
@@ -450,10 +454,13 @@ int RunGame(const Options& given) {
     engine::Application::dataPath = dataDir;
     engine::Application::isDevMode = options.dev;
     engine::Application::isHeadless = true;
-    if (options.seed)
+    if (options.seed) {
         engine::Random::InitState(*options.seed);
-    else
+        // The ads' coin tosses repeat with the run too, from a stream of their own.
+        Nembra::OrvDigital::OrvAdBridge::SeedRandom(*options.seed ^ kAdDrawSeedSalt);
+    } else {
         engine::Random::SeedFromOs();
+    }
     const SessionFiles files(dataDir);
     // The replay starts where the recorded run started; other progress is the folder's.
     if (replayer) {
