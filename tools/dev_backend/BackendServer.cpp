@@ -2,12 +2,14 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "dev_backend/AdLoadAnswers.h"
 #include "dev_backend/AdTags.h"
 #include "dev_backend/ByteRange.h"
 #include "dev_backend/ConnectionCloser.h"
@@ -29,6 +31,16 @@ constexpr std::size_t kMaxUaBytes = 256;
 constexpr std::size_t kMaxDeviceIdBytes = 128;
 constexpr const char* kAdminPath = "/admin/fault";
 constexpr const char* kAdRequestsPath = "/admin/ad-requests";
+constexpr const char* kAdsAdminPath = "/admin/ads";
+constexpr std::string_view kAdNetworkPrefix = "/ads/";
+constexpr const char* kAdNetworkName = "tumbleguard-dev";
+constexpr const char* kTestVideoPath = "/media/test_video.mp4";
+constexpr std::size_t kMaxAdIdBytes = 64;
+constexpr std::size_t kMaxAdUnitBytes = 256;
+constexpr std::int32_t kMaxAdSizePixels = 10000;
+constexpr const char* kAdReportKinds[] = {"impression", "click", "open",       "close",
+                                          "reward",     "paid",  "show_failed"};
+constexpr const char* kAdSettingFields[] = {"fill", "latency_ms", "mode", "message", "creative"};
 constexpr const char* kJson = "application/json";
 constexpr std::string_view kVastPrefix = "/vast/";
 constexpr std::string_view kVastSuffix = ".xml";
@@ -60,6 +72,21 @@ std::string Printable(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
         if (c > ' ' && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// Free text (an error message) in a log line: spaces kept, line breaks and controls escaped.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= ' ' && c != 0x7F) {
             out += static_cast<char>(c);
         } else {
             char hex[4];
@@ -117,6 +144,12 @@ class Form {
         if (*count > maxCodePoints)
             return Fail(name, "longer than " + std::to_string(maxCodePoints) + " characters");
         return text;
+    }
+
+    // A field that may be left out: nullopt when absent (or after an error).
+    std::optional<std::string> OptionalText(const char* name, std::size_t maxBytes) {
+        if (!ok() || req_.get_param_value_count(name) == 0) return std::nullopt;
+        return Text(name, maxBytes);
     }
 
     bool ok() const { return error_.empty(); }
@@ -247,7 +280,11 @@ class BackendServer::Listener {
 };
 
 BackendServer::BackendServer(BackendSettings settings, ScoreStore& store)
-    : settings_(std::move(settings)), store_(store), media_(settings_.mediaDir, settings_.ffmpeg, LogLine) {
+    : settings_(std::move(settings)),
+      store_(store),
+      media_(settings_.mediaDir, settings_.ffmpeg, LogLine),
+      ad_network_(settings_.adUnits, settings_.adsSeed),
+      log_file_(settings_.dataDir) {
     for (const auto& fault : settings_.faults) faults_.Set(fault.path, fault.mode);
 }
 
@@ -342,11 +379,15 @@ std::unique_ptr<httplib::Server> BackendServer::MakeServer(bool tls, bool probeO
 
     server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         request_start = std::chrono::steady_clock::now();
-        if (req.path == kAdminPath || req.path == kAdRequestsPath)
+        if (req.path == kAdminPath || req.path == kAdRequestsPath || req.path == kAdsAdminPath)
             return httplib::Server::HandlerResponse::Unhandled;
         // Before the faults: a test sees that the client asked even when the answer failed.
         RecordAdRequest(req);
         const FaultMode mode = faults_.Lookup(req.path);
+        // A slow answer is recorded by its handler, with what it answered.
+        if (mode.kind != FaultKind::kNone && mode.kind != FaultKind::kSlow &&
+            std::string_view(req.path).starts_with(kAdNetworkPrefix))
+            RecordAdNetwork(req, "fault", DescribeFaultMode(mode));
         switch (mode.kind) {
             case FaultKind::kNone:
                 return httplib::Server::HandlerResponse::Unhandled;
@@ -425,6 +466,8 @@ std::unique_ptr<httplib::Server> BackendServer::MakeServer(bool tls, bool probeO
         AnswerJson(res, 200, ad_requests_.ToJson());
     });
 
+    AddAdNetworkAdmin(*server);
+
     if (probeOnly) return server;
 
     server->Get("/ipAddress", [](const httplib::Request& req, httplib::Response& res) {
@@ -485,6 +528,7 @@ std::unique_ptr<httplib::Server> BackendServer::MakeServer(bool tls, bool probeO
     });
 
     AddAdRoutes(*server);
+    AddAdNetworkRoutes(*server);
     return server;
 }
 
@@ -516,6 +560,119 @@ void BackendServer::AddAdRoutes(httplib::Server& server) {
         if (!file) return AnswerError(res, 404, "no such media");
         if (!bytes) return AnswerError(res, 404, "this test media could not be made (see the backend's log)");
         AnswerBytes(req, res, std::move(bytes), file->contentType);
+    });
+}
+
+void BackendServer::RecordAdNetwork(const httplib::Request& req, const std::string& answer,
+                                    const std::string& detail, const std::string& adId) {
+    ad_requests_.RecordAdNetwork(req.path, req.params, answer, adId);
+    std::string line = "ads " + Printable(req.path.substr(kAdNetworkPrefix.size()));
+    for (const char* key : {"format", "kind", "ad", "unit"})
+        if (req.has_param(key)) line += std::string(" ") + key + "=" + Printable(req.get_param_value(key));
+    line += " -> " + answer;
+    if (!detail.empty()) line += " " + OneLine(detail);
+    log_file_.Append(line);
+}
+
+void BackendServer::AddAdNetworkRoutes(httplib::Server& server) {
+    server.Get("/ads/init", [this](const httplib::Request& req, httplib::Response& res) {
+        RecordAdNetwork(req, "ready", {});
+        AnswerJson(res, 200, {{"network", kAdNetworkName}, {"ready", true}});
+    });
+
+    server.Get("/ads/load", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto refuse = [&](const std::string& why) {
+            RecordAdNetwork(req, "refused", why);
+            AnswerJson(res, 400, LoadErrorJson(why));
+        };
+        Form form(req);
+        auto formatName = form.Text("format", 32);
+        auto unit = form.Text("unit", kMaxAdUnitBytes);
+        auto width = form.OptionalText("width", 16);
+        auto height = form.OptionalText("height", 16);
+        auto orientation = form.OptionalText("orientation", 16);
+        if (!form.ok()) return refuse(form.error());
+        const auto format = ParseAdFormat(*formatName);
+        if (!format) return refuse("format: not banner, interstitial, rewarded or app_open");
+        if (!IsValidAdUnitId(*unit)) return refuse("unit: not /digits,digits/name");
+        for (const auto& [name, value] : {std::pair{"width", &width}, std::pair{"height", &height}}) {
+            if (!*value) continue;
+            auto pixels = ParseInt32(**value);
+            if (!pixels || *pixels < 0 || *pixels > kMaxAdSizePixels)
+                return refuse(std::string(name) + ": not a whole number from 0 to " +
+                              std::to_string(kMaxAdSizePixels));
+        }
+        if (orientation && *orientation != "portrait" && *orientation != "landscape")
+            return refuse("orientation: not portrait or landscape");
+
+        auto decision = ad_network_.DecideLoad(*unit, *format);
+        // Cut short when the server stops, so a long latency never delays the shutdown.
+        faults_.Sleep(decision.settings.latencyMs);
+        auto answer = LoadAnswerJson(decision, *format, *unit, base_url_ + kTestVideoPath);
+        const std::string result = answer.at("result").get<std::string>();
+        const std::string detail = result == "fill"    ? decision.adId
+                                   : result == "error" ? answer.at("message").get<std::string>()
+                                                       : std::string();
+        RecordAdNetwork(req, result, detail, decision.adId);
+        AnswerJson(res, 200, answer);
+    });
+
+    server.Get("/ads/event", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto refuse = [&](const std::string& why) {
+            RecordAdNetwork(req, "refused", why);
+            AnswerJson(res, 400, LoadErrorJson(why));
+        };
+        Form form(req);
+        auto ad = form.Text("ad", kMaxAdIdBytes);
+        auto unit = form.Text("unit", kMaxAdUnitBytes);
+        auto kind = form.Text("kind", 32);
+        if (!form.ok()) return refuse(form.error());
+        if (ad->empty()) return refuse("ad: empty");
+        if (!IsValidAdUnitId(*unit)) return refuse("unit: not /digits,digits/name");
+        if (std::find(std::begin(kAdReportKinds), std::end(kAdReportKinds), *kind) ==
+            std::end(kAdReportKinds))
+            return refuse("kind: not impression, click, open, close, reward, paid or show_failed");
+        RecordAdNetwork(req, "recorded", {});
+        res.status = 204;
+    });
+
+    // Any other /ads/ path is a client out of step with this network: recorded like the rest.
+    server.Get(R"(/ads/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        RecordAdNetwork(req, "not_found", {});
+        AnswerJson(res, 404, LoadErrorJson("no such ad network endpoint"));
+    });
+}
+
+void BackendServer::AddAdNetworkAdmin(httplib::Server& server) {
+    server.Post(kAdsAdminPath, [this](const httplib::Request& req, httplib::Response& res) {
+        if (!IsLoopbackAddress(req.remote_addr))
+            return AnswerError(res, 403, "admin requests only from this machine");
+        for (const auto& [name, value] : req.params) {
+            if (name == "unit") continue;
+            if (std::find(std::begin(kAdSettingFields), std::end(kAdSettingFields), name) ==
+                std::end(kAdSettingFields))
+                return AnswerError(res, 400,
+                                   name + ": not a setting (fill, latency_ms, mode, message, creative)");
+        }
+        Form form(req);
+        auto unit = form.Text("unit", kMaxAdUnitBytes);
+        std::vector<std::pair<std::string, std::string>> fields;
+        for (const char* name : kAdSettingFields)
+            if (auto value = form.OptionalText(name, kMaxAdMessageBytes * 4))
+                fields.emplace_back(name, *value);
+        if (!form.ok()) return AnswerError(res, 400, form.error());
+        AdUnitSettings now;
+        if (auto error = ad_network_.Update(*unit, fields, now); !error.empty())
+            return AnswerError(res, 400, error);
+        auto body = AdUnitSettingsJson(now);
+        body["unit"] = *unit;
+        AnswerJson(res, 200, body);
+    });
+
+    server.Get(kAdsAdminPath, [this](const httplib::Request& req, httplib::Response& res) {
+        if (!IsLoopbackAddress(req.remote_addr))
+            return AnswerError(res, 403, "admin requests only from this machine");
+        AnswerJson(res, 200, ad_network_.ToJson());
     });
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dev_backend/AdNetworkConfig.h"
 #include "dev_backend/AdRequestLog.h"
+#include "dev_backend/BackendLogFile.h"
 #include "dev_backend/CertificateAuthority.h"
 #include "dev_backend/FaultTable.h"
 #include "dev_backend/ScoreStore.h"
@@ -31,6 +33,8 @@ struct BackendSettings {
     std::string ffmpeg = "ffmpeg";
     std::filesystem::path gddFile;  // non-empty: served as the document of kGddGameId
     std::vector<FaultSetting> faults;
+    AdUnitTable adUnits;        // the development ad network's settings at start
+    std::uint64_t adsSeed = 0;  // of its fill draws
 };
 
 inline constexpr std::int32_t kGddGameId = 5;
@@ -60,7 +64,12 @@ class BackendServer {
 
     std::unique_ptr<httplib::Server> MakeServer(bool tls, bool probeOnly);
     void AddAdRoutes(httplib::Server& server);
+    void AddAdNetworkRoutes(httplib::Server& server);
+    void AddAdNetworkAdmin(httplib::Server& server);
     void RecordAdRequest(const httplib::Request& req);
+    // The ad-request record and the log file's line of one /ads/ request.
+    void RecordAdNetwork(const httplib::Request& req, const std::string& answer, const std::string& detail,
+                         const std::string& adId = {});
     void ApplyListenerFaults();
     void NotifyFaultsChanged();
 
@@ -70,6 +79,8 @@ class BackendServer {
     TopListCache top_lists_;
     TestMedia media_;
     AdRequestLog ad_requests_;
+    AdNetworkConfig ad_network_;
+    BackendLogFile log_file_;
     std::optional<ServerCertificate> certificate_;
     std::unique_ptr<Listener> main_;
     std::unique_ptr<Listener> probe_;  // HTTPS mode only: plain HTTP for "/" and the admin request

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <thread>
 
 #include "dev_backend/BackendServer.h"
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr std::size_t kMaxFaultArguments = 64;
+constexpr std::size_t kMaxAdUnitArguments = 256;
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -41,12 +44,36 @@ int Fail(const std::string& line, int code) {
     return code;
 }
 
+// The file first, then each --ad-unit over it; the first problem, naming its option, or empty.
+std::string ReadAdUnits(const std::string& configFile, const std::vector<std::string>& unitArgs,
+                        dev_backend::AdUnitTable& table) {
+    if (!configFile.empty()) {
+        const std::string where = "--ads-config " + configFile + ": ";
+        if (auto why = UnreadableFile(configFile)) return where + *why;
+        std::error_code ec;
+        if (std::filesystem::file_size(configFile, ec) > dev_backend::kMaxAdsConfigBytes)
+            return where + "larger than " + std::to_string(dev_backend::kMaxAdsConfigBytes / 1024) + " KiB";
+        std::ifstream in(configFile, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (auto error = dev_backend::ApplyAdsConfig(table, text.str()); !error.empty()) return where + error;
+    }
+    if (unitArgs.size() > kMaxAdUnitArguments)
+        return "--ad-unit: at most " + std::to_string(kMaxAdUnitArguments) + " of them";
+    for (const auto& arg : unitArgs)
+        if (auto error = dev_backend::ApplyAdUnitArgument(table, arg); !error.empty())
+            return "--ad-unit " + arg + ": " + error;
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     dev_backend::BackendSettings settings;
     std::string dataDir, mediaDir, gddFile, assetsDir = TG_BACKEND_ASSETS_DIR;
-    std::vector<std::string> faultArgs;
+    std::vector<std::string> faultArgs, adUnitArgs;
+    std::string adsConfig;
+    std::optional<std::uint64_t> adsSeed;
     CLI::App app{
         "Local development backend of Tumbleguard: configuration, scores, device ids, test ads, fault "
         "modes."};
@@ -62,6 +89,12 @@ int main(int argc, char** argv) {
     app.add_option("--fault", faultArgs,
                    "PATH=MODE, repeatable: none, down, status=NNN, garbage, truncated, "
                    "slow=MS, hang");
+    app.add_option("--ad-unit", adUnitArgs,
+                   "UNIT=key:value,..., repeatable: the development ad network's settings of a unit (* for "
+                   "the default): fill, latency_ms, mode, message, creative");
+    app.add_option("--ads-config", adsConfig,
+                   "JSON file of ad unit settings: {\"default\":{...},\"units\":{\"<id>\":{...}}}");
+    app.add_option("--ads-seed", adsSeed, "Seed of the ad network's fill draws (default: random)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -77,6 +110,10 @@ int main(int argc, char** argv) {
         if (!fault) return Fail("--fault " + arg + ": not PATH=MODE with a known mode", 2);
         settings.faults.push_back(*fault);
     }
+    if (auto error = ReadAdUnits(adsConfig, adUnitArgs, settings.adUnits); !error.empty())
+        return Fail(error, 2);
+    std::random_device entropy;
+    settings.adsSeed = adsSeed ? *adsSeed : (std::uint64_t{entropy()} << 32) ^ entropy();
     settings.dataDir = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
     settings.assetsDir = assetsDir;
     settings.mediaDir = mediaDir.empty() ? settings.dataDir / "media" : std::filesystem::path(mediaDir);
