@@ -47,6 +47,7 @@ BackendProcess::BackendProcess(Options options) {
     args.insert(args.end(), {"--media-dir", mediaDir.string()});
     if (!options.ffmpeg.empty()) args.insert(args.end(), {"--ffmpeg", options.ffmpeg});
     if (!options.gdd.empty()) args.insert(args.end(), {"--gdd", options.gdd.string()});
+    args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -31,6 +31,7 @@ class BackendProcess {
         std::string ffmpeg;          // empty: the backend's own choice (ffmpeg on PATH)
         std::filesystem::path gdd;   // non-empty: served as game 5's configuration document
         bool captureStderr = false;  // its error lines into Output() too, instead of the test's stderr
+        std::vector<std::string> extraArgs;  // appended to the command line as they are
     };
 
     // The media folder backends share by default, under the build folder.
@@ -56,7 +57,8 @@ class BackendProcess {
     int Stop();
     // SIGKILL and reap.
     void Kill();
-    // GET /admin/ad-requests: {"tags":[{"name","query"}...],"tracking":[{"ad","event"}...]};
+    // GET /admin/ad-requests: {"tags":[{"name","query"}...],"tracking":[{"ad","event"}...],
+    // "ads":[{"path","query","answer","ad_id"}...]};
     // null when the backend did not answer.
     nlohmann::json AdRequests() const;
     // The "backend request ..." lines printed so far.
