@@ -9,10 +9,13 @@
 //             "seconds":6},"reward":{"type":"coins","amount":10},
 //             "paid":{"currency":"USD","micros":1500},"expires_in":3600,"show_error":"",
 //             "reward_after_close":false}
+//        (video_url on video creatives only; reward on rewarded ads only; reward, paid, expires_in,
+//        show_error and reward_after_close may be left out: none, 3600 s, "" and false)
 //        200 {"result":"no_fill"}
-//        200 {"result":"error","message":"…"}      (also 400 with this body for a bad unit id)
+//        200 {"result":"error","message":"…"}      (also 400 with this body for a bad unit id,
+//                                                   format, size or orientation)
 //   GET  {base}/ads/event?ad=ID&unit=U&kind=impression|click|open|close|reward|paid|show_failed
-//        204
+//        204 (400 with the error body for a bad field)
 //
 // Every field is checked and bounded; an answer that does not parse, an HTTP or network error
 // is a load error with a message naming what was wrong.
