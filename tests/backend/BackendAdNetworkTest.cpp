@@ -11,6 +11,7 @@
 
 #include "backend/BackendClient.h"
 #include "dev_backend/AdNetworkConfig.h"
+#include "dev_backend/BackendLogFile.h"
 #include "support/ScopedTempDir.h"
 
 using engine::test::BackendOptions;
@@ -503,4 +504,24 @@ TEST(AdNetworkConfig, ArgumentsMergeIntoAUnitsOwnEntryAndABadOneChangesNothing) 
     EXPECT_EQ(table.units.at("/1,2/a").fill, 0.5);
     EXPECT_NE(dev_backend::ApplyAdUnitArgument(table, "/1,2/b=fill:0.1,latency_ms:x"), "");
     EXPECT_FALSE(table.units.contains("/1,2/b"));
+}
+
+TEST(BackendLogFile, AFileGrownPastItsBoundIsKeptAsOldAndANewOneBegun) {
+    ScopedTempDir dir("backend_log_file");
+    const auto log = dir.Path() / "backend.log";
+    std::ofstream(log, std::ios::binary) << std::string(dev_backend::kMaxBackendLogBytes + 1, 'x');
+    {
+        dev_backend::BackendLogFile file(dir.Path());
+        file.Append("ads init -> ready");
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir.Path() / "backend.log.old"),
+              dev_backend::kMaxBackendLogBytes + 1);
+    EXPECT_EQ(FileLines(log), std::vector<std::string>{"ads init -> ready"});
+
+    // A file within its bound is appended to.
+    {
+        dev_backend::BackendLogFile file(dir.Path());
+        file.Append("ads init -> ready");
+    }
+    EXPECT_EQ(FileLines(log).size(), 2u);
 }
