@@ -1,9 +1,8 @@
 // Command-line parsing with CLI11; bad arguments give one clear line and exit code 2.
 #include "app/CommandLine.h"
 
-#include <algorithm>
-
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -158,8 +157,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     }
     if (o.simulatedResumes.size() > Options::kMaxSimulatedResumes) {
         out.exitCode = 2;
-        out.message = "tumbleguard: --simulate-resume-at: at most " + std::to_string(Options::kMaxSimulatedResumes) +
-                      " of them (see --help)\n";
+        out.message = "tumbleguard: --simulate-resume-at: at most " +
+                      std::to_string(Options::kMaxSimulatedResumes) + " of them (see --help)\n";
         return out;
     }
     std::sort(o.simulatedResumes.begin(), o.simulatedResumes.end());

@@ -220,7 +220,8 @@ TEST(CommandLineMediaVolume, StepsOverAMaximumWithinBounds) {
 
 // --simulate-resume-at: repeatable, sorted, bounded; a bad value names the option.
 TEST(CommandLineSimulatedResume, RepeatableSortedAndBounded) {
-    auto two = Parse({"--headless", "--autoplay", "--simulate-resume-at", "12.5", "--simulate-resume-at", "3"});
+    auto two =
+        Parse({"--headless", "--autoplay", "--simulate-resume-at", "12.5", "--simulate-resume-at", "3"});
     ASSERT_TRUE(two.options) << two.message;
     EXPECT_EQ(two.options->simulatedResumes, (std::vector<float>{3.f, 12.5f}));
     for (const char* bad : {"-1", "x", "86401", ""}) {

@@ -3,8 +3,6 @@
 #include "services/backend/ServiceSettings.h"
 
 #include <algorithm>
-#include <cctype>
-
 #include <array>
 #include <cctype>
 #include <system_error>

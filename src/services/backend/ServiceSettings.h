@@ -28,7 +28,7 @@ class ServiceSettings {
     std::string deviceUrl;   // address lookup and device-id upload; no trailing '/'
     std::string gameId = "5";
     std::string gameName = "Tumbleguard";  // as the consent texts name the game
-    AdUnitIds adUnits;  // each of the form /CODE,CODE/NAME
+    AdUnitIds adUnits;                     // each of the form /CODE,CODE/NAME
     static bool IsAdUnitId(std::string_view id);
     std::string probeUrl;  // fetched to tell whether the device is online; empty: no watchdog
     // Coming back online after an offline probe asks for a restart instead of carrying on.
