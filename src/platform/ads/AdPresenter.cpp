@@ -1,154 +1,113 @@
-// Placeholder presenter until the drawn one lands: keeps the state and the buttons the SDK and
-// its tests press, and runs the rewarded countdown, without drawing anything.
+// The presenter's state: the one full-screen ad and the one banner on screen, each a component
+// on a canvas of its own. Both go with an engine reset, which has already destroyed their objects.
 #include "platform/ads/AdPresenter.h"
 
-#include <cmath>
-
+#include "platform/ads/AdBannerStrip.h"
+#include "platform/ads/AdFullScreenView.h"
 #include "platform/core/Engine.h"
-#include "platform/core/GameObject.h"
 #include "platform/core/Ref.h"
-#include "platform/core/Time.h"
-#include "platform/core/World.h"
-#include "platform/ui/Button.h"
 
 namespace engine {
-
 namespace {
 
-struct PresenterState {
-    bool showing = false;
-    AdFormat format = AdFormat::Interstitial;
-    AdCreative creative;
-    AdPresenter::FullScreenCallbacks callbacks;
-    float elapsed = 0.f;
-    bool rewardDone = false;
-    Ref<Button> close;
-    uint64_t bannerOwner = 0;
-    std::function<void()> bannerClick;
-    Ref<Button> banner;
-    bool hooked = false;
+struct Shown {
+    Ref<AdFullScreenView> fullScreen;
+    AdFormat fullScreenFormat = AdFormat::Interstitial;
+    Ref<AdBannerStrip> banner;
 };
 
-PresenterState& S() {
-    static PresenterState state;
-    return state;
+Shown& State() {
+    static Shown shown;
+    return shown;
 }
 
-Button* MakeButton(const char* name, std::function<void()> onClick) {
-    GameObject* go = GameObject::Create(name);
-    DontDestroyOnLoad(go);
-    Button* button = go->AddComponent<Button>();
-    button->onClick.Connect(std::move(onClick));
-    return button;
+void InstallResetHook() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    Engine::AddHook(Engine::Phase::Reset, [] { AdPresenter::Reset(); });
 }
 
-void DropButton(Ref<Button>& button) {
-    if (Button* b = button.Get()) Destroy(b->gameObject());
-    button = nullptr;
-}
-
-float CloseDelay(AdFormat format) {
-    return format == AdFormat::Interstitial ? AdPresenter::kInterstitialCloseDelay : 0.f;
-}
-
-void Tick() {
-    PresenterState& s = S();
-    if (!s.showing) return;
-    s.elapsed += Time::unscaledDeltaTime;
-    if (s.format == AdFormat::Rewarded && !s.rewardDone && s.elapsed >= s.creative.seconds) {
-        s.rewardDone = true;
-        if (s.callbacks.onRewardTime) s.callbacks.onRewardTime();
-    }
-}
-
-void TakeDown() {
-    PresenterState& s = S();
-    s.showing = false;
-    s.callbacks = {};
-    DropButton(s.close);
+AdFullScreenView* ShowingView() {
+    AdFullScreenView* view = State().fullScreen.Get();
+    return view && view->isShowing() ? view : nullptr;
 }
 
 }  // namespace
 
 bool AdPresenter::ShowFullScreen(AdFormat format, const AdCreative& creative, FullScreenCallbacks callbacks) {
-    PresenterState& s = S();
-    if (s.showing) return false;
-    if (!s.hooked) {
-        s.hooked = true;
-        Engine::AddHook(Engine::Phase::AfterRoutines, [] { Tick(); });
-    }
-    s.showing = true;
-    s.format = format;
-    s.creative = creative;
-    s.callbacks = std::move(callbacks);
-    s.elapsed = 0.f;
-    s.rewardDone = false;
+    if (ShowingView()) return false;
+    InstallResetHook();
+    State().fullScreenFormat = format;
+    State().fullScreen = AdFullScreenView::Build(format, creative, std::move(callbacks), kFullScreenCanvasOrder);
     return true;
 }
 
 void AdPresenter::CloseFullScreen() {
-    TakeDown();
+    if (AdFullScreenView* view = ShowingView()) view->Dismiss();
+    State().fullScreen = nullptr;
 }
 
 bool AdPresenter::IsFullScreenShowing() {
-    return S().showing;
+    return ShowingView() != nullptr;
 }
 
 AdFormat AdPresenter::FullScreenFormat() {
-    return S().format;
+    return State().fullScreenFormat;
 }
 
 Button* AdPresenter::CloseButton() {
-    PresenterState& s = S();
-    if (!s.showing || s.elapsed < CloseDelay(s.format)) return nullptr;
-    if (!s.close)
-        s.close = MakeButton("AdClose", [] {
-            auto onClose = S().callbacks.onClose;
-            TakeDown();
-            if (onClose) onClose();
-        });
-    return s.close.Get();
+    AdFullScreenView* view = ShowingView();
+    return view ? view->closeButton() : nullptr;
 }
 
 bool AdPresenter::RewardTimeReached() {
-    return S().showing && S().rewardDone;
+    AdFullScreenView* view = ShowingView();
+    return view && view->rewardTimeReached();
 }
 
-void AdPresenter::ShowBanner(uint64_t owner, const AdCreative&, AdSize, AdPosition,
+Button* AdPresenter::CreativeButton() {
+    AdFullScreenView* view = ShowingView();
+    return view ? view->creativeButton() : nullptr;
+}
+
+std::string AdPresenter::FullScreenStatusText() {
+    AdFullScreenView* view = ShowingView();
+    return view ? view->statusText() : std::string();
+}
+
+std::string AdPresenter::FullScreenTitle() {
+    AdFullScreenView* view = ShowingView();
+    return view ? view->titleText() : std::string();
+}
+
+void AdPresenter::ShowBanner(uint64_t owner, const AdCreative& creative, AdSize size, AdPosition position,
                              std::function<void()> onClick) {
-    PresenterState& s = S();
-    s.bannerOwner = owner;
-    s.bannerClick = std::move(onClick);
+    InstallResetHook();
+    if (AdBannerStrip* old = State().banner.Get()) old->Remove();
+    State().banner = AdBannerStrip::Build(owner, creative, size, position, std::move(onClick), kBannerCanvasOrder);
 }
 
 void AdPresenter::HideBanner(uint64_t owner) {
-    PresenterState& s = S();
-    if (s.bannerOwner != owner) return;
-    s.bannerOwner = 0;
-    s.bannerClick = {};
-    DropButton(s.banner);
+    AdBannerStrip* banner = State().banner.Get();
+    if (!banner || banner->owner() != owner) return;  // a stale owner's banner was replaced already
+    banner->Remove();
+    State().banner = nullptr;
 }
 
 bool AdPresenter::IsBannerShowing() {
-    return S().bannerOwner != 0;
+    return State().banner.Get() != nullptr;
 }
 
 Button* AdPresenter::BannerButton() {
-    PresenterState& s = S();
-    if (!s.bannerOwner) return nullptr;
-    if (!s.banner)
-        s.banner = MakeButton("AdBanner", [] {
-            if (auto click = S().bannerClick) click();
-        });
-    return s.banner.Get();
+    AdBannerStrip* banner = State().banner.Get();
+    return banner ? banner->button() : nullptr;
 }
 
 void AdPresenter::Reset() {
-    PresenterState& s = S();
-    TakeDown();
-    s.bannerOwner = 0;
-    s.bannerClick = {};
-    DropButton(s.banner);
+    CloseFullScreen();
+    if (AdBannerStrip* banner = State().banner.Get()) banner->Remove();
+    State() = Shown{};
 }
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/ads/AdTypes.h"
 
@@ -44,6 +45,12 @@ class AdPresenter {
     static Button* CloseButton();
     // A rewarded ad's countdown has run out (a player waits for this before closing).
     static bool RewardTimeReached();
+    // The card's button (a tap is the ad's click); null for a video or with nothing shown.
+    static Button* CreativeButton();
+    // The interstitial's seconds before its close button ("5", "4", ...) or the rewarded countdown
+    // ("Reward in 10 s", "Reward earned"); empty otherwise. The title ("Welcome back", ...).
+    static std::string FullScreenStatusText();
+    static std::string FullScreenTitle();
 
     // One banner at a time, named by its owner's key: showing another replaces it.
     static void ShowBanner(uint64_t owner, const AdCreative& creative, AdSize size, AdPosition position,

@@ -1,0 +1,94 @@
+// The ads' building blocks.
+#include "platform/ads/AdUiParts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Utf8.h"
+
+namespace engine::adui {
+namespace {
+
+constexpr glm::vec4 kOutline{0.02f, 0.03f, 0.08f, 0.6f};
+constexpr glm::vec2 kOutlineDistance{3.f, -3.f};
+constexpr glm::vec4 kPressedTint{0.8f, 0.8f, 0.8f, 1.f};
+
+// Dark text needs no outline; a light one would be lost on a light creative without it.
+bool IsLight(const glm::vec4& color) {
+    return 0.299f * color.x + 0.587f * color.y + 0.114f * color.z > 0.5f;
+}
+
+}  // namespace
+
+Canvas* RootCanvas(const std::string& name, int sortingOrder) {
+    GameObject* root = GameObject::Create(name);
+    root->inStateHash = false;
+    DontDestroyOnLoad(root);
+    root->AddComponent<RectTransform>()->Stretch();
+    auto* canvas = root->AddComponent<Canvas>();
+    canvas->sortingOrder = sortingOrder;
+    return canvas;
+}
+
+GameObject* Element(const std::string& name, Transform* parent, glm::vec2 anchor, glm::vec2 pos,
+                    glm::vec2 size) {
+    GameObject* go = GameObject::Create(name, parent);
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    return go;
+}
+
+GameObject* Stretched(const std::string& name, Transform* parent) {
+    GameObject* go = GameObject::Create(name, parent);
+    go->AddComponent<RectTransform>()->Stretch();
+    return go;
+}
+
+Image* Shape(GameObject* go, const char* sprite, const glm::vec4& color, bool takesPointer) {
+    auto* image = go->AddComponent<Image>();
+    image->sprite = sprite;
+    image->color = color;
+    image->raycastTarget = takesPointer;
+    return image;
+}
+
+Text* Label(GameObject* go, const std::string& text, float size, const glm::vec4& color) {
+    auto* label = go->AddComponent<Text>();
+    label->text = text;
+    label->fontSize = size;
+    label->maxSize = size;
+    label->bold = true;
+    label->color = color;
+    label->effect = IsLight(color) ? TextEffect::Outline : TextEffect::None;
+    label->effectColor = kOutline;
+    label->effectDistance = kOutlineDistance;
+    label->raycastTarget = false;  // never takes the press from the button under it
+    return label;
+}
+
+Button* Pressable(GameObject* go) {
+    auto* button = go->AddComponent<Button>();
+    button->pressedColor = kPressedTint;
+    return button;
+}
+
+std::string CleanText(std::string_view text, int maxChars) {
+    return Utf8::Truncate(text, maxChars);  // drops malformed bytes too
+}
+
+glm::vec4 CleanColor(const glm::vec4& color, const glm::vec4& fallback) {
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(color[i])) return fallback;
+    return glm::clamp(color, glm::vec4(0.f), glm::vec4(1.f));
+}
+
+}  // namespace engine::adui
