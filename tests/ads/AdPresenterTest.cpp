@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ads/AdPresenter.h"
+#include "platform/ads/MobileAds.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/StateHash.h"
@@ -110,6 +111,18 @@ TEST_F(AdPresenterTest, TheInterstitialCountsUnscaledSecondsWhileTheGameIsStoppe
     Seconds(AdPresenter::kInterstitialCloseDelay);
     EXPECT_NE(AdPresenter::CloseButton(), nullptr);
     EXPECT_EQ(AdPresenter::FullScreenStatusText(), "") << "the countdown gave way to the button";
+}
+
+TEST_F(AdPresenterTest, AnAdShownDuringAFrameCountsFromTheNextOne) {
+    // As the SDK shows it: from its queue, in the Input phase of a frame already under way.
+    engine::MobileAds::Post([this] { AdPresenter::ShowFullScreen(AdFormat::Interstitial, Card(), calls.Make()); });
+    Frames(1);
+    ASSERT_TRUE(AdPresenter::IsFullScreenShowing());
+    EXPECT_EQ(AdPresenter::FullScreenStatusText(), "5");
+    Frames(int(AdPresenter::kInterstitialCloseDelay * kFramesPerSecond) - 1);
+    EXPECT_EQ(AdPresenter::CloseButton(), nullptr);
+    Frames(1);
+    EXPECT_NE(AdPresenter::CloseButton(), nullptr);
 }
 
 TEST_F(AdPresenterTest, TheRewardTimeComesOnceAtTheCountdownsEnd) {
