@@ -29,7 +29,7 @@ rc=$?
 # --open-panel opens the panel over the menu, as its button does, and says so in the log. Long
 # enough for the toggles' icon fades to end: routines still running at exit are reported as
 # leaks under the sanitizer build.
-for panel in shop settings leaderboard name-entry; do
+for panel in shop settings leaderboard name-entry ad-banner ad-interstitial ad-rewarded ad-app-open; do
   "$bin" --headless --frames 30 --open-panel "$panel" --data-dir "$tmp/panel-$panel" || fail "--open-panel $panel exited $?"
   grep -q -- "--open-panel: the $panel" "$tmp/panel-$panel/tumbleguard.log" || fail "--open-panel $panel: the panel did not open"
 done

@@ -85,8 +85,10 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
                    "Show level N's road from above (with --screenshot: save it)")
         ->check(CLI::Range(1, 100000));
     app.add_option("--open-panel", o.openPanel,
-                   "Open the shop, settings, leaderboard or name-entry panel over the menu (for screenshots)")
-        ->check(CLI::IsMember({"shop", "settings", "leaderboard", "name-entry"}));
+                   "Open the shop, settings, leaderboard or name-entry panel over the menu, or show a sample "
+                   "ad-banner, ad-interstitial, ad-rewarded or ad-app-open (for screenshots)")
+        ->check(CLI::IsMember({"shop", "settings", "leaderboard", "name-entry", "ad-banner",
+                               "ad-interstitial", "ad-rewarded", "ad-app-open"}));
     app.add_option("--settings", o.settingsFile,
                    "Service settings file (default: settings.json of the assets)")
         ->check(CLI::ExistingFile);

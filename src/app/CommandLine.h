@@ -23,8 +23,8 @@ struct Options {
     int autoplayLevels = 3;
     bool testScene = false;    // the renderer's check scene instead of the game
     int previewLevel = 0;      // 1-based level to show from above instead of the game; 0: the game
-    std::string openPanel;     // "shop", "settings", "leaderboard", "name-entry": opened once the menu is up,
-                               // for screenshots
+    std::string openPanel;     // "shop", "settings", "leaderboard", "name-entry", "ad-banner", ...: opened
+                               // once the menu is up, for screenshots
     std::string settingsFile;  // the service settings; empty: settings.json of the asset folder
     std::string backendUrl;    // both backend hosts at this one; empty: the settings file's
     std::string caFile;        // the CA to trust, absolute; empty: the settings file's

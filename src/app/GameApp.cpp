@@ -26,6 +26,7 @@
 #include "game_flow/ShopManager.h"
 #include "game_flow/UIManager.h"
 #include "platform/Platform.h"
+#include "platform/ads/AdPresenter.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -72,10 +73,34 @@ bool LeaderboardPanelOpen(engine::GameObject* (*pick)(const Nembra::OrvDigital::
     return panel && panel->activeInHierarchy();
 }
 
+// --open-panel ad-*: the ads SDK's presenter with a sample card over the menu, no network needed.
+bool ShowSampleAd(const std::string& panel) {
+    engine::AdCreative card;
+    card.headline = "Build the biggest crowd";
+    card.body = "A sample card creative. Tapping it opens the advertiser's page.";
+    constexpr float kSampleRewardSeconds = 10.f;
+    bool shown = false;
+    if (panel == "ad-banner") {
+        const auto size =
+            engine::AdSize::AnchoredAdaptive(engine::AdOrientation::Portrait, engine::Screen::width());
+        engine::AdPresenter::ShowBanner(1, card, size, engine::AdPosition::Bottom, nullptr);
+        shown = engine::AdPresenter::IsBannerShowing();
+    } else {
+        const engine::AdFormat format = panel == "ad-interstitial" ? engine::AdFormat::Interstitial
+                                        : panel == "ad-rewarded"   ? engine::AdFormat::Rewarded
+                                                                   : engine::AdFormat::AppOpen;
+        if (format == engine::AdFormat::Rewarded) card.seconds = kSampleRewardSeconds;
+        shown = engine::AdPresenter::ShowFullScreen(format, card, {});
+    }
+    if (shown) engine::Log::Info("--open-panel: the " + panel + " is shown");
+    return shown;
+}
+
 // --open-panel: the same state change the menu's shop, settings or leaderboard button makes; the
 // name entry is only shown (a submit there sends nothing: no check opened it). False when the
 // scene has no game-state manager or the panel did not open, so the caller does not report success.
 bool OpenMenuPanel(const std::string& panel) {
+    if (panel.starts_with("ad-")) return ShowSampleAd(panel);
     Quillo::UIManager* ui = Quillo::UIManager::instance.Get();
     if (!ui) {
         engine::Log::Error("--open-panel " + panel + ": the scene has no menu");

@@ -115,7 +115,8 @@ TEST_F(AdPresenterTest, TheInterstitialCountsUnscaledSecondsWhileTheGameIsStoppe
 
 TEST_F(AdPresenterTest, AnAdShownDuringAFrameCountsFromTheNextOne) {
     // As the SDK shows it: from its queue, in the Input phase of a frame already under way.
-    engine::MobileAds::Post([this] { AdPresenter::ShowFullScreen(AdFormat::Interstitial, Card(), calls.Make()); });
+    engine::MobileAds::Post(
+        [this] { AdPresenter::ShowFullScreen(AdFormat::Interstitial, Card(), calls.Make()); });
     Frames(1);
     ASSERT_TRUE(AdPresenter::IsFullScreenShowing());
     EXPECT_EQ(AdPresenter::FullScreenStatusText(), "5");
@@ -289,9 +290,7 @@ TEST_F(AdPresenterTest, ABannerIsReplacedByAnotherOwnersAndAStaleHideIsIgnored) 
 }
 
 TEST_F(AdPresenterTest, TheBannerIsItsHeightInPixelsAtEveryWindowSize) {
-    const struct {
-        int width, height;
-    } windows[] = {{540, 960}, {1080, 1920}, {1920, 1080}, {375, 812}};
+    const struct { int width, height; } windows[] = {{540, 960}, {1080, 1920}, {1920, 1080}, {375, 812}};
     for (AdPosition position : {AdPosition::Bottom, AdPosition::Top}) {
         AdPresenter::ShowBanner(7, Card(), AdSize::AnchoredAdaptive(engine::AdOrientation::Portrait, 540),
                                 position, nullptr);

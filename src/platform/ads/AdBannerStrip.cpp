@@ -60,11 +60,14 @@ AdBannerStrip* AdBannerStrip::Build(uint64_t owner, const AdCreative& creative, 
 
     GameObject* badge = adui::Element("Badge", strip->transform(), adui::kLeft, {0.f, 0.f}, {0.f, 0.f});
     adui::Shape(badge, "pill", adui::kBadgeColor, false);
-    Text* badgeLabel = adui::Label(adui::Stretched("Label", badge->transform()), "Test Ad", 1.f, adui::kDarkText);
+    Text* badgeLabel =
+        adui::Label(adui::Stretched("Label", badge->transform()), "Test Ad", 1.f, adui::kDarkText);
 
-    GameObject* headlineBox = adui::Element("Headline", strip->transform(), adui::kLeft, {0.f, 0.f}, {0.f, 0.f});
+    GameObject* headlineBox =
+        adui::Element("Headline", strip->transform(), adui::kLeft, {0.f, 0.f}, {0.f, 0.f});
     headlineBox->GetComponent<RectTransform>()->pivot = adui::kLeft;
-    Text* headline = adui::Label(headlineBox, adui::CleanText(creative.headline, kHeadlineChars), 1.f, accent);
+    Text* headline =
+        adui::Label(headlineBox, adui::CleanText(creative.headline, kHeadlineChars), 1.f, accent);
     headline->alignment = TextAlignment::MiddleLeft;
     headline->autoSize = true;  // one line, smaller for a long headline
     headline->wrap = false;

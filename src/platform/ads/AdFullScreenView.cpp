@@ -41,12 +41,15 @@ constexpr float kCardPadding = 60.f;
 constexpr float kHeadlineText = 92.f;
 constexpr float kBodyText = 54.f;
 constexpr glm::vec2 kDivider{240.f, 12.f};
+constexpr glm::vec2 kLearnMore{380.f, 110.f};  // says the card is a button
+constexpr float kLearnMoreBottom = 70.f;
+constexpr float kLearnMoreText = 50.f;
 constexpr int kHeadlineChars = 80;
 constexpr int kBodyChars = 200;
 constexpr glm::vec4 kFallbackBackground{0.11f, 0.44f, 0.85f, 1.f};
-constexpr float kVideoReserve = 400.f;              // kept free above and below the video
+constexpr float kVideoReserve = 400.f;  // kept free above and below the video
 constexpr glm::vec4 kVideoBackColor{0.f, 0.f, 0.f, 1.f};
-constexpr float kUnknownAspect = 16.f / 9.f;        // until the stream tells its size
+constexpr float kUnknownAspect = 16.f / 9.f;  // until the stream tells its size
 constexpr glm::vec2 kRewardPill{620.f, 130.f};
 constexpr float kRewardPillBottom = 250.f;
 constexpr glm::vec4 kRewardPillColor{1.f, 1.f, 1.f, 0.16f};
@@ -57,7 +60,7 @@ constexpr float kRewardBarBottom = 150.f;
 constexpr glm::vec4 kRewardBarBack{1.f, 1.f, 1.f, 0.2f};
 constexpr glm::vec4 kRewardBarFill{1.f, 0.84f, 0.2f, 1.f};
 constexpr glm::vec2 kContinueButton{680.f, 190.f};
-constexpr float kContinueBottom = 230.f;
+constexpr float kContinueBottom = 160.f;
 constexpr glm::vec4 kContinueColor{0.25f, 0.78f, 0.35f, 1.f};
 constexpr float kContinueText = 66.f;
 // Float sums of a frame's seconds land a hair under a whole number of them.
@@ -146,10 +149,15 @@ void AdFullScreenView::BuildCard(Transform* root, const AdCreative& creative) {
                 large ? kHeadlineText * 1.1f : kHeadlineText, accent);
     adui::Shape(adui::Element("Divider", card->transform(), adui::kCenter, {0.f, 0.f}, kDivider), "pill",
                 accent, false);
-    GameObject* body = adui::Element("Body", card->transform(), adui::kBottom, {0.f, size.y * 0.25f},
-                                     {textWidth, size.y * 0.4f});
+    GameObject* body = adui::Element("Body", card->transform(), adui::kBottom, {0.f, size.y * 0.33f},
+                                     {textWidth, size.y * 0.3f});
     Text* bodyText = adui::Label(body, adui::CleanText(creative.body, kBodyChars), kBodyText, accent);
     bodyText->alignment = TextAlignment::UpperCenter;
+    // The creative's colours swapped: it stands out of the card whatever they are.
+    GameObject* more = adui::Element("LearnMore", card->transform(), adui::kBottom,
+                                     {0.f, kLearnMoreBottom + kLearnMore.y * 0.5f}, kLearnMore);
+    adui::Shape(more, "pill", accent, false);
+    adui::Label(adui::Stretched("Label", more->transform()), "Learn more", kLearnMoreText, background);
 }
 
 void AdFullScreenView::BuildVideo(Transform* root, const AdCreative& creative) {
@@ -185,7 +193,8 @@ void AdFullScreenView::BuildWayOut(Transform* root) {
         GameObject* go = adui::Element("ContinueButton", root, adui::kBottom,
                                        {0.f, kContinueBottom + kContinueButton.y * 0.5f}, kContinueButton);
         adui::Shape(go, "rounded", kContinueColor, true);
-        adui::Label(adui::Stretched("Label", go->transform()), "Continue to app", kContinueText, adui::kWhite);
+        adui::Label(adui::Stretched("Label", go->transform()), "Continue to app", kContinueText,
+                    adui::kWhite);
         closeButton_ = adui::Pressable(go);
         close_ = go;
     } else {
@@ -213,8 +222,8 @@ void AdFullScreenView::BuildRewardCountdown(Transform* root) {
     rewardPill_ = adui::Shape(pill, "pill", kRewardPillColor, false);
     rewardText_ = adui::Label(adui::Stretched("Label", pill->transform()), "", kRewardText, adui::kWhite);
     const glm::vec2 barAt{0.f, kRewardBarBottom + kRewardBar.y * 0.5f};
-    adui::Shape(adui::Element("RewardBarBack", root, adui::kBottom, barAt, kRewardBar), "pill", kRewardBarBack,
-                false);
+    adui::Shape(adui::Element("RewardBarBack", root, adui::kBottom, barAt, kRewardBar), "pill",
+                kRewardBarBack, false);
     rewardBar_ = adui::Shape(adui::Element("RewardBar", root, adui::kBottom, barAt, kRewardBar), "pill",
                              kRewardBarFill, false);
     rewardBar_->fillMethod = FillMethod::Horizontal;
@@ -293,7 +302,8 @@ void AdFullScreenView::CountReward() {
         SetText(rewardText_.Get(),
                 total > 0.f ? "Reward in " + std::to_string(SecondsLeft(double(total) - run)) + " s"
                             : "Video loading");
-        if (Image* bar = rewardBar_.Get()) bar->fillAmount = total > 0.f ? std::clamp(run / total, 0.f, 1.f) : 0.f;
+        if (Image* bar = rewardBar_.Get())
+            bar->fillAmount = total > 0.f ? std::clamp(run / total, 0.f, 1.f) : 0.f;
         return;
     }
     rewardGiven_ = true;

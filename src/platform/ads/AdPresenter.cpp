@@ -39,7 +39,8 @@ bool AdPresenter::ShowFullScreen(AdFormat format, const AdCreative& creative, Fu
     if (ShowingView()) return false;
     InstallResetHook();
     State().fullScreenFormat = format;
-    State().fullScreen = AdFullScreenView::Build(format, creative, std::move(callbacks), kFullScreenCanvasOrder);
+    State().fullScreen =
+        AdFullScreenView::Build(format, creative, std::move(callbacks), kFullScreenCanvasOrder);
     return true;
 }
 
@@ -85,7 +86,8 @@ void AdPresenter::ShowBanner(uint64_t owner, const AdCreative& creative, AdSize 
                              std::function<void()> onClick) {
     InstallResetHook();
     if (AdBannerStrip* old = State().banner.Get()) old->Remove();
-    State().banner = AdBannerStrip::Build(owner, creative, size, position, std::move(onClick), kBannerCanvasOrder);
+    State().banner =
+        AdBannerStrip::Build(owner, creative, size, position, std::move(onClick), kBannerCanvasOrder);
 }
 
 void AdPresenter::HideBanner(uint64_t owner) {
