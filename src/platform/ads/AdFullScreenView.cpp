@@ -16,6 +16,7 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Utf8.h"
 #include "platform/video/VideoPlayer.h"
 
 namespace engine {
@@ -46,6 +47,8 @@ constexpr float kLearnMoreBottom = 70.f;
 constexpr float kLearnMoreText = 50.f;
 constexpr int kHeadlineChars = 80;
 constexpr int kBodyChars = 200;
+constexpr int kLongBodyChars = 100;
+constexpr float kLongBodyShare = 0.72f;
 constexpr glm::vec4 kFallbackBackground{0.11f, 0.44f, 0.85f, 1.f};
 constexpr float kVideoReserve = 400.f;  // kept free above and below the video
 constexpr glm::vec4 kVideoBackColor{0.f, 0.f, 0.f, 1.f};
@@ -149,9 +152,12 @@ void AdFullScreenView::BuildCard(Transform* root, const AdCreative& creative) {
                 large ? kHeadlineText * 1.1f : kHeadlineText, accent);
     adui::Shape(adui::Element("Divider", card->transform(), adui::kCenter, {0.f, 0.f}, kDivider), "pill",
                 accent, false);
-    GameObject* body = adui::Element("Body", card->transform(), adui::kBottom, {0.f, size.y * 0.33f},
+    GameObject* body = adui::Element("Body", card->transform(), adui::kBottom, {0.f, size.y * 0.3f},
                                      {textWidth, size.y * 0.3f});
-    Text* bodyText = adui::Label(body, adui::CleanText(creative.body, kBodyChars), kBodyText, accent);
+    const std::string bodyLine = adui::CleanText(creative.body, kBodyChars);
+    // A long body in smaller type keeps clear of the pill below it.
+    const float bodySize = Utf8::Count(bodyLine) > kLongBodyChars ? kBodyText * kLongBodyShare : kBodyText;
+    Text* bodyText = adui::Label(body, bodyLine, bodySize, accent);
     bodyText->alignment = TextAlignment::UpperCenter;
     // The creative's colours swapped: it stands out of the card whatever they are.
     GameObject* more = adui::Element("LearnMore", card->transform(), adui::kBottom,
