@@ -16,7 +16,6 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "platform/ui/Utf8.h"
 #include "platform/video/VideoPlayer.h"
 
 namespace engine {
@@ -47,8 +46,7 @@ constexpr float kLearnMoreBottom = 70.f;
 constexpr float kLearnMoreText = 50.f;
 constexpr int kHeadlineChars = 80;
 constexpr int kBodyChars = 200;
-constexpr int kLongBodyChars = 100;
-constexpr float kLongBodyShare = 0.72f;
+constexpr float kMinText = 30.f;
 constexpr glm::vec4 kFallbackBackground{0.11f, 0.44f, 0.85f, 1.f};
 constexpr float kVideoReserve = 400.f;  // kept free above and below the video
 constexpr glm::vec4 kVideoBackColor{0.f, 0.f, 0.f, 1.f};
@@ -145,19 +143,20 @@ void AdFullScreenView::BuildCard(Transform* root, const AdCreative& creative) {
     card_ = adui::Pressable(card);
     card_->onClick.Add(this, &AdFullScreenView::CreativeTapped);
 
-    const float textWidth = size.x - 2.f * kCardPadding;
-    GameObject* headline = adui::Element("Headline", card->transform(), adui::kTop, {0.f, -size.y * 0.25f},
-                                         {textWidth, size.y * 0.4f});
-    adui::Label(headline, adui::CleanText(creative.headline, kHeadlineChars),
-                large ? kHeadlineText * 1.1f : kHeadlineText, accent);
+    const glm::vec2 headlineBox{size.x - 2.f * kCardPadding, size.y * 0.4f};
+    GameObject* headline =
+        adui::Element("Headline", card->transform(), adui::kTop, {0.f, -size.y * 0.25f}, headlineBox);
+    const std::string headlineLine = adui::CleanText(creative.headline, kHeadlineChars);
+    const float headlineMax = large ? kHeadlineText * 1.1f : kHeadlineText;
+    adui::Label(headline, headlineLine, adui::FitWrapped(headlineLine, headlineMax, kMinText, headlineBox),
+                accent);
     adui::Shape(adui::Element("Divider", card->transform(), adui::kCenter, {0.f, 0.f}, kDivider), "pill",
                 accent, false);
-    GameObject* body = adui::Element("Body", card->transform(), adui::kBottom, {0.f, size.y * 0.3f},
-                                     {textWidth, size.y * 0.3f});
+    const glm::vec2 bodyBox{headlineBox.x, size.y * 0.3f};
+    GameObject* body = adui::Element("Body", card->transform(), adui::kBottom, {0.f, size.y * 0.3f}, bodyBox);
     const std::string bodyLine = adui::CleanText(creative.body, kBodyChars);
-    // A long body in smaller type keeps clear of the pill below it.
-    const float bodySize = Utf8::Count(bodyLine) > kLongBodyChars ? kBodyText * kLongBodyShare : kBodyText;
-    Text* bodyText = adui::Label(body, bodyLine, bodySize, accent);
+    Text* bodyText =
+        adui::Label(body, bodyLine, adui::FitWrapped(bodyLine, kBodyText, kMinText, bodyBox), accent);
     bodyText->alignment = TextAlignment::UpperCenter;
     // The creative's colours swapped: it stands out of the card whatever they are.
     GameObject* more = adui::Element("LearnMore", card->transform(), adui::kBottom,

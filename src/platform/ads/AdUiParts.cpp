@@ -11,6 +11,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/Utf8.h"
 
 namespace engine::adui {
@@ -19,6 +20,28 @@ namespace {
 constexpr glm::vec4 kOutline{0.02f, 0.03f, 0.08f, 0.6f};
 constexpr glm::vec2 kOutlineDistance{3.f, -3.f};
 constexpr glm::vec4 kPressedTint{0.8f, 0.8f, 0.8f, 1.f};
+constexpr float kLineHeight = 1.25f;  // of the type size, with room for the outline
+constexpr float kFitStep = 0.9f;
+
+// Lines a greedy break at spaces makes of `text` at `size` within `width`.
+int WrappedLines(std::string_view text, float size, float width) {
+    const float space = TextMeasure::Width(" ", size);
+    int lines = 1;
+    float line = 0.f;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        const float word = TextMeasure::Width(text.substr(at, end - at), size);
+        if (line > 0.f && line + space + word > width) {
+            ++lines;
+            line = word;
+        } else {
+            line += (line > 0.f ? space : 0.f) + word;
+        }
+        at = end + 1;
+    }
+    return lines;
+}
 
 // Dark text needs no outline; a light one would be lost on a light creative without it.
 bool IsLight(const glm::vec4& color) {
@@ -79,6 +102,13 @@ Button* Pressable(GameObject* go) {
     auto* button = go->AddComponent<Button>();
     button->pressedColor = kPressedTint;
     return button;
+}
+
+float FitWrapped(std::string_view text, float maxSize, float minSize, glm::vec2 box) {
+    float size = maxSize;
+    while (size * kFitStep >= minSize && WrappedLines(text, size, box.x) * size * kLineHeight > box.y)
+        size *= kFitStep;
+    return size;
 }
 
 std::string CleanText(std::string_view text, int maxChars) {

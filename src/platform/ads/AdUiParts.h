@@ -42,6 +42,10 @@ Text* Label(GameObject* go, const std::string& text, float size, const glm::vec4
 // A button tinting the object's own shape.
 Button* Pressable(GameObject* go);
 
+// The largest type size up to `maxSize` at which `text`, broken at spaces, fits `box`; never
+// below `minSize` (an overlong text then spills rather than shrinking out of sight).
+float FitWrapped(std::string_view text, float maxSize, float minSize, glm::vec2 box);
+
 // What a network sent, made safe to draw: valid UTF-8 cut to `maxChars`, colours finite in 0..1.
 std::string CleanText(std::string_view text, int maxChars);
 glm::vec4 CleanColor(const glm::vec4& color, const glm::vec4& fallback);
