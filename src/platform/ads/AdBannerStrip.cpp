@@ -66,10 +66,8 @@ AdBannerStrip* AdBannerStrip::Build(uint64_t owner, const AdCreative& creative, 
     GameObject* headlineBox =
         adui::Element("Headline", strip->transform(), adui::kLeft, {0.f, 0.f}, {0.f, 0.f});
     headlineBox->GetComponent<RectTransform>()->pivot = adui::kLeft;
-    Text* headline =
-        adui::Label(headlineBox, adui::CleanText(creative.headline, kHeadlineChars), 1.f, accent);
+    Text* headline = adui::Label(headlineBox, "", 1.f, accent);
     headline->alignment = TextAlignment::MiddleLeft;
-    headline->autoSize = true;  // one line, smaller for a long headline
     headline->wrap = false;
 
     auto* self = strip->AddComponent<AdBannerStrip>();
@@ -84,6 +82,7 @@ AdBannerStrip* AdBannerStrip::Build(uint64_t owner, const AdCreative& creative, 
     self->badgeLabel_ = badgeLabel;
     self->headlineBox_ = headlineBox->GetComponent<RectTransform>();
     self->headline_ = headline;
+    self->headlineText_ = adui::CleanText(creative.headline, kHeadlineChars);
     self->button_ = button;
     button->onClick.Add(self, &AdBannerStrip::Tapped);
     self->Layout(canvas->scaleFactor());
@@ -128,8 +127,11 @@ void AdBannerStrip::Layout(float scale) {
     headlineBox_->anchorMax.x = 1.f;  // from beside the badge to the right margin
     headlineBox_->anchoredPosition = {headlineLeft, 0.f};
     headlineBox_->sizeDelta = {-headlineLeft - h * kMargin, h};
-    headline_->fontSize = headline_->maxSize = h * kHeadlineText;
-    headline_->minSize = h * kHeadlineMinText;
+    // One line: smaller for a longer headline, cut short when even that does not fit.
+    const float width = canvas_->sizeInUnits().x + headlineBox_->sizeDelta.x;
+    const float size = adui::FitWrapped(headlineText_, h * kHeadlineText, h * kHeadlineMinText, {width, h});
+    headline_->fontSize = headline_->maxSize = size;
+    headline_->text = adui::FitLine(headlineText_, size, width);
 }
 
 }  // namespace engine

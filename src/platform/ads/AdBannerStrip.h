@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/ads/AdTypes.h"
 #include "platform/core/Component.h"
@@ -52,6 +53,7 @@ class AdBannerStrip final : public Component {
     Ref<RectTransform> headlineBox_;
     Ref<Text> headline_;
     Ref<Button> button_;
+    std::string headlineText_;
     float laidOutScale_ = 0.f;
 };
 

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/TextTrim.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -109,6 +111,21 @@ float FitWrapped(std::string_view text, float maxSize, float minSize, glm::vec2 
     while (size * kFitStep >= minSize && WrappedLines(text, size, box.x) * size * kLineHeight > box.y)
         size *= kFitStep;
     return size;
+}
+
+std::string FitLine(std::string_view text, float size, float width) {
+    if (TextMeasure::Width(text, size) <= width) return std::string(text);
+    constexpr std::string_view kEllipsis = "...";
+    std::vector<char32_t> points = Utf8::Decode(text);
+    while (!points.empty()) {
+        points.pop_back();
+        std::string cut;
+        for (char32_t cp : points) Utf8::Append(cut, cp);
+        cut = std::string(TrimSpace(cut));
+        cut += kEllipsis;
+        if (TextMeasure::Width(cut, size) <= width) return cut;
+    }
+    return {};
 }
 
 std::string CleanText(std::string_view text, int maxChars) {

@@ -46,6 +46,9 @@ Button* Pressable(GameObject* go);
 // below `minSize` (an overlong text then spills rather than shrinking out of sight).
 float FitWrapped(std::string_view text, float maxSize, float minSize, glm::vec2 box);
 
+// `text` on one line at `size` within `width`: whole, or cut short with "..." when too long.
+std::string FitLine(std::string_view text, float size, float width);
+
 // What a network sent, made safe to draw: valid UTF-8 cut to `maxChars`, colours finite in 0..1.
 std::string CleanText(std::string_view text, int maxChars);
 glm::vec4 CleanColor(const glm::vec4& color, const glm::vec4& fallback);
