@@ -15,6 +15,8 @@
 #include "platform/core/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/video/VideoPlayer.h"
 #include "ui/UiScene.h"
 
@@ -307,6 +309,27 @@ TEST_F(AdPresenterTest, TheBannerIsItsHeightInPixelsAtEveryWindowSize) {
             else
                 EXPECT_NEAR(strip.max().y, w.height, 0.01f);
         }
+    }
+}
+
+TEST_F(AdPresenterTest, ALongBannerHeadlineIsCutShortInsideTheStrip) {
+    AdCreative card = Card();
+    card.headline = "Every runner you gather makes the crowd stronger, so gather them all and win big today";
+    AdPresenter::ShowBanner(1, card, AdSize{540, 50}, AdPosition::Bottom, nullptr);
+    engine::Text* headline = nullptr;
+    for (auto* t : AdPresenter::BannerButton()->gameObject()->GetComponentsInChildren<engine::Text>())
+        if (t->gameObject()->name == "Headline") headline = t;
+    ASSERT_NE(headline, nullptr);
+    for (const glm::ivec2 window : {glm::ivec2(540, 960), glm::ivec2(1080, 1920), glm::ivec2(375, 812)}) {
+        SCOPED_TRACE(window.x);
+        engine::Screen::SetSize(window.x, window.y);
+        Frames(1);
+        const auto* rect = headline->gameObject()->GetComponent<engine::RectTransform>();
+        const float scale = engine::Canvas::RootOf(headline->transform())->scaleFactor();
+        EXPECT_LE(engine::TextMeasure::Width(headline->text, headline->fontSize) * scale,
+                  rect->screenRect().size.x + 0.01f);
+        EXPECT_TRUE(headline->text.ends_with("...")) << headline->text;
+        EXPECT_TRUE(headline->text.starts_with("Every runner")) << headline->text;
     }
 }
 
