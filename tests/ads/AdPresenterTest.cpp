@@ -4,10 +4,12 @@
 // objects' life across scene loads and engine resets.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/ads/AdPresenter.h"
+#include "platform/ads/AdUiParts.h"
 #include "platform/ads/MobileAds.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SceneManager.h"
@@ -368,6 +370,30 @@ TEST_F(AdPresenterTest, AdsOutliveSceneLoadsAndStayOutOfTheFingerprint) {
     ASSERT_TRUE(AdPresenter::IsFullScreenShowing());
     Seconds(2.f);
     EXPECT_EQ(calls.order, "R") << "its countdown went on through the load";
+}
+
+TEST(AdUiPartsTest, WhatANetworkSentIsMadeSafeToDraw) {
+    const struct {
+        std::string text;
+        int maxChars;
+        std::string drawn;
+    } texts[] = {
+        {"Plain", 80, "Plain"},
+        {std::string(300, 'a'), 80, std::string(80, 'a')},
+        {"Caf\xC3\xA9 \xE2\x9C\x93", 6, "Caf\xC3\xA9 \xE2\x9C\x93"},  // characters, not bytes
+        {"ab\xFF\xC3"
+         "cd",
+         80, "abcd"},  // malformed bytes dropped
+    };
+    for (const auto& t : texts) EXPECT_EQ(engine::adui::CleanText(t.text, t.maxChars), t.drawn);
+
+    const glm::vec4 fallback{0.1f, 0.2f, 0.3f, 1.f};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(engine::adui::CleanColor({0.5f, 0.5f, 0.5f, 1.f}, fallback), glm::vec4(0.5f, 0.5f, 0.5f, 1.f));
+    EXPECT_EQ(engine::adui::CleanColor({2.f, -1.f, 0.5f, 1.f}, fallback), glm::vec4(1.f, 0.f, 0.5f, 1.f));
+    EXPECT_EQ(engine::adui::CleanColor({nan, 0.f, 0.f, 1.f}, fallback), fallback);
+    EXPECT_EQ(engine::adui::CleanColor({0.f, 0.f, 0.f, inf}, fallback), fallback);
 }
 
 }  // namespace

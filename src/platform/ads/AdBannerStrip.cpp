@@ -25,7 +25,6 @@ constexpr float kBadgeText = 0.3f;
 constexpr float kHeadlineText = 0.44f;
 constexpr float kHeadlineMinText = 0.24f;
 constexpr int kHeadlineChars = 80;
-constexpr glm::vec4 kFallbackBackground{0.11f, 0.44f, 0.85f, 1.f};
 
 int BoundedHeight(int height) {
     return height > 0 ? std::min(height, AdBannerStrip::kMaxHeightPixels) : AdSize::kAdaptiveBannerHeight;
@@ -37,7 +36,7 @@ AdBannerStrip* AdBannerStrip::Build(uint64_t owner, const AdCreative& creative, 
                                     AdPosition position, std::function<void()> onClick, int sortingOrder) {
     Canvas* canvas = adui::RootCanvas("AdBanner", sortingOrder);
     const bool top = position == AdPosition::Top;
-    const glm::vec4 background = adui::CleanColor(creative.background, kFallbackBackground);
+    const glm::vec4 background = adui::CleanColor(creative.background, adui::kCreativeBackground);
     const glm::vec4 accent = adui::CleanColor(creative.accent, adui::kWhite);
 
     GameObject* strip =

@@ -47,7 +47,6 @@ constexpr float kLearnMoreText = 50.f;
 constexpr int kHeadlineChars = 80;
 constexpr int kBodyChars = 200;
 constexpr float kMinText = 30.f;
-constexpr glm::vec4 kFallbackBackground{0.11f, 0.44f, 0.85f, 1.f};
 constexpr float kVideoReserve = 400.f;  // kept free above and below the video
 constexpr glm::vec4 kVideoBackColor{0.f, 0.f, 0.f, 1.f};
 constexpr float kUnknownAspect = 16.f / 9.f;  // until the stream tells its size
@@ -135,7 +134,7 @@ void AdFullScreenView::BuildBackdrop(Transform* root) {
 void AdFullScreenView::BuildCard(Transform* root, const AdCreative& creative) {
     const bool large = format_ == AdFormat::Banner;
     const glm::vec2 size = large ? kLargeCard : kCard;
-    const glm::vec4 background = adui::CleanColor(creative.background, kFallbackBackground);
+    const glm::vec4 background = adui::CleanColor(creative.background, adui::kCreativeBackground);
     const glm::vec4 accent = adui::CleanColor(creative.accent, adui::kWhite);
     GameObject* card =
         adui::Element("Creative", root, adui::kCenter, {0.f, large ? -kLargeCardDrop : 0.f}, size);

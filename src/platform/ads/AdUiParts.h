@@ -26,7 +26,8 @@ inline constexpr glm::vec2 kTopRight{1.f, 1.f};
 
 inline constexpr glm::vec4 kWhite{1.f, 1.f, 1.f, 1.f};
 inline constexpr glm::vec4 kDarkText{0.1f, 0.12f, 0.2f, 1.f};
-inline constexpr glm::vec4 kBadgeColor{1.f, 0.84f, 0.2f, 1.f};  // the "Test Ad" badge
+inline constexpr glm::vec4 kBadgeColor{1.f, 0.84f, 0.2f, 1.f};             // the "Test Ad" badge
+inline constexpr glm::vec4 kCreativeBackground{0.11f, 0.44f, 0.85f, 1.f};  // for a colour that is no colour
 
 // A root canvas of its own, kept across scene loads and out of the scene's fingerprint: ads come
 // and go with the network, not with play.
