@@ -295,6 +295,7 @@ TEST_F(AdPresenterTest, ABannerIsReplacedByAnotherOwnersAndAStaleHideIsIgnored) 
 
 TEST_F(AdPresenterTest, TheBannerIsItsHeightInPixelsAtEveryWindowSize) {
     const struct { int width, height; } windows[] = {{540, 960}, {1080, 1920}, {1920, 1080}, {375, 812}};
+    const engine::Canvas* game = uitest::MakeCanvas("Game", 10);
     for (AdPosition position : {AdPosition::Bottom, AdPosition::Top}) {
         AdPresenter::ShowBanner(7, Card(), AdSize::AnchoredAdaptive(engine::AdOrientation::Portrait, 540),
                                 position, nullptr);
@@ -310,8 +311,13 @@ TEST_F(AdPresenterTest, TheBannerIsItsHeightInPixelsAtEveryWindowSize) {
                 EXPECT_NEAR(strip.min.y, 0.f, 0.01f);
             else
                 EXPECT_NEAR(strip.max().y, w.height, 0.01f);
+            // The game's canvas lays out above a bottom strip, its own bottom edge clear of it.
+            const float lifted = game->layoutArea().min.y * game->scaleFactor();
+            EXPECT_NEAR(lifted, position == AdPosition::Bottom ? strip.size.y : 0.f, 0.01f);
         }
     }
+    AdPresenter::HideBanner(7);
+    EXPECT_EQ(game->layoutArea().min.y, 0.f) << "the whole screen again";
 }
 
 TEST_F(AdPresenterTest, ALongBannerHeadlineIsCutShortInsideTheStrip) {

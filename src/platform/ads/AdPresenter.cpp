@@ -6,6 +6,7 @@
 #include "platform/ads/AdFullScreenView.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
+#include "platform/ui/Canvas.h"
 
 namespace engine {
 namespace {
@@ -86,8 +87,12 @@ void AdPresenter::ShowBanner(uint64_t owner, const AdCreative& creative, AdSize 
                              std::function<void()> onClick) {
     InstallResetHook();
     if (AdBannerStrip* old = State().banner.Get()) old->Remove();
-    State().banner =
+    AdBannerStrip* banner =
         AdBannerStrip::Build(owner, creative, size, position, std::move(onClick), kBannerCanvasOrder);
+    State().banner = banner;
+    // The game's canvases lay out above a bottom strip, so none of their buttons sits under it.
+    const bool bottom = position == AdPosition::Bottom;
+    Canvas::SetBottomInset(bottom ? float(banner->heightPixels()) : 0.f, kBannerCanvasOrder);
 }
 
 void AdPresenter::HideBanner(uint64_t owner) {
@@ -95,6 +100,7 @@ void AdPresenter::HideBanner(uint64_t owner) {
     if (!banner || banner->owner() != owner) return;  // a stale owner's banner was replaced already
     banner->Remove();
     State().banner = nullptr;
+    Canvas::SetBottomInset(0.f, kBannerCanvasOrder);
 }
 
 bool AdPresenter::IsBannerShowing() {
@@ -108,7 +114,10 @@ Button* AdPresenter::BannerButton() {
 
 void AdPresenter::Reset() {
     CloseFullScreen();
-    if (AdBannerStrip* banner = State().banner.Get()) banner->Remove();
+    if (AdBannerStrip* banner = State().banner.Get()) {
+        banner->Remove();
+        Canvas::SetBottomInset(0.f, kBannerCanvasOrder);
+    }
     State() = Shown{};
 }
 
