@@ -27,6 +27,8 @@
 #include "game_flow/UIManager.h"
 #include "platform/Platform.h"
 #include "platform/ads/AdPresenter.h"
+#include "platform/ads/DevAdNetwork.h"
+#include "platform/ads/MobileAds.h"
 #include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -385,6 +387,8 @@ bool LoadServiceSettings(const Options& options) {
                       (used.caFile.empty() ? "the system's" : used.caFile) + ", probe " +
                       (used.probeUrl.empty() ? "none" : used.probeUrl));
     engine::Http::Configure(ServiceSettings::current.Http());
+    // The ads SDK's network is the backend's development ad network.
+    engine::MobileAds::UseNetwork(std::make_unique<engine::DevAdNetwork>(used.backendUrl));
     return true;
 }
 
