@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 #include "core/GameFlow.h"
 #include "core/ServiceRequests.h"
@@ -57,12 +58,14 @@ void OrvAdBridge::OnEnable() {
     Vo_AdPlay::OnAdFailedToLoad.Add(this, &OrvAdBridge::OnAdFailedToLoad);
     Vo_AdPlay::OnAdStart.Add(this, &OrvAdBridge::OnAdStart);
     Vo_AdPlay::OnAdComplete.Add(this, &OrvAdBridge::OnAdComplete);
+    Vo_AdPlay::OnAdRewardEarnedLate.Add(this, &OrvAdBridge::OnAdRewardEarnedLate);
 }
 
 void OrvAdBridge::OnDisable() {
     Vo_AdPlay::OnAdFailedToLoad.Remove(this, &OrvAdBridge::OnAdFailedToLoad);
     Vo_AdPlay::OnAdStart.Remove(this, &OrvAdBridge::OnAdStart);
     Vo_AdPlay::OnAdComplete.Remove(this, &OrvAdBridge::OnAdComplete);
+    Vo_AdPlay::OnAdRewardEarnedLate.Remove(this, &OrvAdBridge::OnAdRewardEarnedLate);
 }
 
 void OrvAdBridge::OnDestroy() {
@@ -99,6 +102,7 @@ void OrvAdBridge::LoadAdRewarded(RewardType _rewardType, engine::Ref<engine::Tra
     ++adsRequested;
     if (loadingrewardad) return;
     loadingrewardad = true;
+    lateRewardOwed_ = false;
     rewardType = _rewardType;
     source = _source;
     const std::optional<AdProvider> provider = Orv_GlobalRef::AD_PROVIDER();
@@ -200,6 +204,7 @@ void OrvAdBridge::RewardPlayer() {
             Quillo::GameFlow::AddCoins(kFreeCoinsReward);
             Quillo::ServiceRequests::shopOpenRequested.Invoke();
         }
+        lateRewardOwed_ = !Orv_GlobalRef::ADMOB_REWARDED && rewardType == RewardType::SHOP_FREE_COINS;
         return;
     }
     // A tag ad has no earned-reward signal of its own: completing it earns the reward.
@@ -225,6 +230,13 @@ void OrvAdBridge::OnAdComplete() {
     adOnScreen_ = false;
     if (loadingrewardad && wasOnScreen) RewardPlayer();
     engine::Time::timeScale = 1.f;
+}
+
+void OrvAdBridge::OnAdRewardEarnedLate() {
+    if (!std::exchange(lateRewardOwed_, false)) return;
+    engine::Log::Info("admob ad rewarded after its close");
+    Quillo::GameFlow::AddCoins(kFreeCoinsReward);
+    Quillo::ServiceRequests::shopOpenRequested.Invoke();
 }
 
 void OrvAdBridge::OnAdFailedToLoad() {

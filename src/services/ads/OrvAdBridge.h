@@ -61,6 +61,8 @@ class OrvAdBridge : public engine::Component {
     void OnAdFailedToLoad();
     void OnAdStart();
     void OnAdComplete();
+    // Credits a reward the SDK granted after its ad closed, if that ad was settled unrewarded.
+    void OnAdRewardEarnedLate();
 
     // A request may still put an ad on screen: its tag is downloading or the player is loading
     // its media. (An ad on screen is the player's isAdPlaying.)
@@ -80,6 +82,9 @@ class OrvAdBridge : public engine::Component {
     void RewardedRequestFailed();
     // An ad has started and not yet completed or failed: only such an ad can be rewarded, once.
     bool adOnScreen_ = false;
+    // The last rewarded request ended with an SDK ad closed before its reward: a reward that
+    // still comes for it is credited then, once, unless another rewarded request came since.
+    bool lateRewardOwed_ = false;
     static inline int tagDownloads_ = 0;
 };
 

@@ -467,6 +467,7 @@ void Vo_AdPlay::LoadAdmobManager() {
     manager->OnAdOpeningEvent.Add(this, &Vo_AdPlay::ForwardAdmobOpening);
     manager->OnAdFailedToLoadEvent.Add(this, &Vo_AdPlay::ForwardAdmobFailed);
     manager->OnAdClosedEvent.Add(this, &Vo_AdPlay::ForwardAdmobClosed);
+    manager->OnRewardEarnedLateEvent.Add(this, &Vo_AdPlay::ForwardAdmobRewardLate);
 }
 
 void Vo_AdPlay::ForwardAdmobOpening() {
@@ -477,6 +478,9 @@ void Vo_AdPlay::ForwardAdmobFailed() {
 }
 void Vo_AdPlay::ForwardAdmobClosed() {
     OnAdComplete.Invoke();
+}
+void Vo_AdPlay::ForwardAdmobRewardLate() {
+    OnAdRewardEarnedLate.Invoke();
 }
 
 void Vo_AdPlay::LoadAdmobInterstitial() {
@@ -535,6 +539,7 @@ void Vo_AdPlay::ResetStatics() {
     OnAdStart.Clear();
     OnAdComplete.Clear();
     OnAdSkip.Clear();
+    OnAdRewardEarnedLate.Clear();
     AdmobFormats::factory = {};
 }
 

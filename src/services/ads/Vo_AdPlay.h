@@ -61,6 +61,8 @@ class Vo_AdPlay : public engine::Component {
     static inline engine::Event<> OnAdStart;
     static inline engine::Event<> OnAdComplete;
     static inline engine::Event<> OnAdSkip;
+    // An SDK rewarded ad's reward that came after its close (OnAdComplete has settled that ad).
+    static inline engine::Event<> OnAdRewardEarnedLate;
 
     bool isVideoAd() const { return adFormat == AdFormat::IMA_VIDEO; }
     bool isAudioAd() const { return adFormat == AdFormat::IMA_AUDIO; }
@@ -121,6 +123,7 @@ class Vo_AdPlay : public engine::Component {
     void ForwardAdmobOpening();
     void ForwardAdmobFailed();
     void ForwardAdmobClosed();
+    void ForwardAdmobRewardLate();
     void PlayMedia(const VastDocument& ad);
     // Raises OnAdFailedToLoad for the tag ad in progress with game time running again, then
     // resets it.

@@ -1,0 +1,151 @@
+// The ads SDK's formats: a bottom banner renewed every 20 s, and one interstitial, rewarded and
+// app-open ad kept loaded at all times, shown on request and reloaded after every show. Failed
+// loads are retried five at a time, then after a 20 s rest. The app-open ad is shown when the
+// player returns to the game, never in the first seconds after start nor over (or just after)
+// another full-screen ad. Opening, failure and close go up through AdmobFormats' events.
+//
+// Every ad event comes on the main thread from the SDK's queue; the delayed calls and the waits
+// run on game time.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ads/AdTypes.h"
+#include "platform/ads/AppOpenAd.h"
+#include "platform/ads/BannerView.h"
+#include "platform/ads/InterstitialAd.h"
+#include "platform/ads/RewardedAd.h"
+#include "platform/core/LocalClock.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "services/ads/AdmobFormats.h"
+
+namespace Nembra::OrvDigital {
+
+class OrvAdmobManager : public AdmobFormats {
+  public:
+    // Ad unit ids used when whoever adds the component sets none.
+    static constexpr const char* kDefaultBannerId = "/6499,7311/tumbleguard_banner";
+    static constexpr const char* kDefaultInterstitialId = "/6499,7311/tumbleguard_interstitial";
+    static constexpr const char* kDefaultRewardedId = "/6499,7311/tumbleguard_rewarded";
+    static constexpr const char* kDefaultAppOpenId = "/6499,7311/tumbleguard_app_open";
+
+    static constexpr float kBannerRenewSeconds = 20.f;
+    static constexpr int kFailuresBeforeRest = 5;
+    static constexpr float kRetryRestSeconds = 20.f;
+    static constexpr float kInitialSwitchAdBlockSeconds = 5.f;
+    static constexpr float kAdFlagResetSeconds = 2.f;
+
+    engine::AdPosition bannerAdPosition = engine::AdPosition::Bottom;
+    // Set by whoever adds the component, before its first frame.
+    std::string ID_BannerAd = kDefaultBannerId;
+    std::string ID_InterstitialAd = kDefaultInterstitialId;
+    std::string ID_RewardedAd = kDefaultRewardedId;
+    std::string ID_AppOpenAd = kDefaultAppOpenId;
+
+    static constexpr std::chrono::hours APPOPEN_TIMEOUT{4};
+    engine::LocalClock::TimePoint appOpenExpireTime{};
+
+    engine::Ref<engine::BannerView> bannerView;
+    engine::Ref<engine::InterstitialAd> interstitialAd;
+    engine::Ref<engine::RewardedAd> rewardedAd;
+    engine::Ref<engine::AppOpenAd> appOpenAd;
+
+    bool rewarded = false;
+    bool _isShowingAd = false;
+    bool initialRemoveSwitchAd = true;
+    float lastBannerRequestTime = -1.f;
+    float bannerRequestInterval = 60.f;
+    bool startedBannerView = false;
+    int32_t failedInterstitialRequestAttempts = 0;
+    bool pendingInterstitialRequest = false;
+    int32_t failedRewardedRequestAttempts = 0;
+    bool pendingRewardedRequest = false;
+    int32_t failedSwitchRequestAttempts = 0;
+    bool pendingSwitchRequest = false;
+
+    void Start() override;
+    // Replaces a held ad the network's expiry made unshowable before anyone asked to show it.
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
+    void OnDestroy() override;
+
+    bool ShowRewardedAd() override;
+    void ShowInterstitialAd() override;
+    void ShowAppOpenAd() override;
+    bool CanShowInterstitialAd() const override;
+    bool CanShowRewardedAd() const override;
+    bool CanShowAppOpenAd();
+    // An expired app-open ad is replaced here (through the retry rule) and reads as unavailable.
+    bool IsAppOpenAdAvailable();
+
+    void RequestBannerAd();
+    void CheckRequestBanner() override;
+    void RequestAndLoadInterstitialAd();
+    void RequestAndLoadRewardedAd();
+    void RequestAndLoadAppOpenAd();
+    static engine::AdRequest CreateAdRequest() { return {}; }
+
+    void DestroyBannerAd();
+    void DestroyInterstitialAd();
+    void DestroyAppOpenAd();
+
+    void HandleFailedInterstitialRequest();
+    void HandleFailedRewardedRequest();
+    void HandleFailedSwitchRequest();
+    void ResetInterstitialRequestFlag() { pendingInterstitialRequest = false; }
+    void ResetRewardedRequestFlag() { pendingRewardedRequest = false; }
+    void ResetSwitchRequestFlag() { pendingSwitchRequest = false; }
+
+    bool blockAppOpenAd() const { return _isShowingAd; }
+    // True holds at once; false lets go 2 s later, unless a full-screen ad opened meanwhile.
+    void setBlockAppOpenAd(bool block);
+    void ResetAdFlag() { _isShowingAd = false; }
+
+    void RewardPlayer();
+    engine::Routine AllowSwitchAd();
+
+    // "[ADMOB]: <what> (currency: <code>, value: <micros>"
+    static std::string PaidLine(const std::string& what, const engine::AdValue& value);
+
+  private:
+    // What one ad has told so far, so that each ad opens and ends at most once upward.
+    struct ShowState {
+        bool shown = false;   // a show was asked for
+        bool opened = false;  // its opening went up
+        bool ended = false;   // closed, failed to show, or retired unshown
+        bool rewardGranted = false;
+    };
+    struct Backoff {
+        int32_t& attempts;
+        bool& pending;
+        const char* reloadName;
+        const char* resetName;
+    };
+
+    void OnSdkInitialized();
+    void RetryAfterFailure(Backoff state, void (OrvAdmobManager::*reload)(),
+                           void (OrvAdmobManager::*reset)());
+    // A load answered with nothing: tried again after the rest, as after failures.
+    void ReloadAfterNoFill(const char* reloadName, void (OrvAdmobManager::*reload)());
+    void ScheduleBannerRenewal();
+    void AttachBannerHandlers(engine::BannerView& banner);
+    void InterstitialLoaded(engine::InterstitialAd& ad);
+    void RewardedLoaded(engine::RewardedAd& ad);
+    void AppOpenLoaded(engine::AppOpenAd& ad);
+    void RewardEarned(const std::shared_ptr<ShowState>& state, const engine::Reward& reward);
+    template <class Ad>
+    void RenewIfExpired(engine::Ref<Ad>& field, const std::shared_ptr<ShowState>& state,
+                        void (OrvAdmobManager::*reload)(), const char* what);
+
+    // Counts full-screen openings, so a pending reset of the block can tell one came since.
+    uint64_t blockGeneration_ = 0;
+    // What the held ad of each full-screen format has told.
+    std::shared_ptr<ShowState> interstitialState_;
+    std::shared_ptr<ShowState> rewardedState_;
+    std::shared_ptr<ShowState> appOpenState_;
+};
+
+}  // namespace Nembra::OrvDigital
