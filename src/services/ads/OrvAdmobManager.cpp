@@ -2,6 +2,7 @@
 // retry, and the app-open ad's guards.
 #include "services/ads/OrvAdmobManager.h"
 
+#include <charconv>
 #include <utility>
 
 #include "platform/ads/MobileAds.h"
@@ -16,6 +17,13 @@ namespace {
 
 void Say(const std::string& text) {
     engine::Log::Info("[ADMOB]: " + text);
+}
+
+// Shortest text that reads back as the same number: "10", "2.5".
+std::string Amount(double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
 }
 
 engine::AdOrientation ScreenOrientation() {
@@ -372,7 +380,7 @@ bool OrvAdmobManager::ShowRewardedAd() {
 void OrvAdmobManager::RewardEarned(const std::shared_ptr<ShowState>& state, const engine::Reward& reward) {
     if (state && std::exchange(state->rewardGranted, true)) return;
     rewarded = true;
-    Say("Rewarded ad granted a reward: " + std::to_string(reward.amount));
+    Say("Rewarded ad granted a reward: " + Amount(reward.amount));
     if (state && state->ended) {
         // The bridge settled this ad at its close; the flag may already belong to a newer one.
         OnRewardEarnedLateEvent.Invoke();
