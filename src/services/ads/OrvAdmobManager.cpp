@@ -277,6 +277,9 @@ void OrvAdmobManager::ShowInterstitialAd() {
         Say("Interstitial ad is not ready yet.");
         return;
     }
+    // An interstitial earns nothing: a reward flag left from an earlier rewarded ad must not credit
+    // it when it completes a rewarded request still waiting for its tag.
+    Orv_GlobalRef::ADMOB_REWARDED = false;
     setBlockAppOpenAd(true);
     if (interstitialState_) interstitialState_->shown = true;
     ad->Show();

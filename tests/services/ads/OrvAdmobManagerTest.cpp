@@ -527,6 +527,20 @@ TEST_F(OrvAdmobManagerTest, AnInterstitialThroughTheBridgeStopsGameTimeUntilItCl
     EXPECT_TRUE(manager->CanShowInterstitialAd());
 }
 
+TEST_F(OrvAdmobManagerTest, AnInterstitialCompletingARewardedRequestEarnsNothing) {
+    StartSdk();
+    Orv_GlobalRef::ADMOB_REWARDED = true;  // left from an earlier rewarded ad
+    bridge->loadingrewardad = true;        // a rewarded request still waiting for its tag
+    bridge->LoadAdNormal();
+    Settle();
+    ASSERT_EQ(events.start, 1);
+    Advance(AdPresenter::kInterstitialCloseDelay);
+    Close();
+    EXPECT_FALSE(bridge->loadingrewardad);
+    EXPECT_EQ(Quillo::GameFlow::COINS, 0);
+    EXPECT_EQ(shopOpened, 0);
+}
+
 TEST_F(OrvAdmobManagerTest, ARewardedAdCreditsTheCoinsOnlyWhenItsRewardWasEarned) {
     struct Case {
         const char* name;
