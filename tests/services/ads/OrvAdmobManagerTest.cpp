@@ -256,17 +256,19 @@ TEST_F(OrvAdmobManagerTest, FailedLoadsAreRetriedFiveTimesThenRestTwentySeconds)
         AdFormat format;
         int32_t OrvAdmobManager::*attempts;
         bool OrvAdmobManager::*pending;
-        void (OrvAdmobManager::*handleFailed)();
+        std::function<void(OrvAdmobManager&)> handleFailed;
         const char* line;
     } cases[] = {
         {AdFormat::Interstitial, &OrvAdmobManager::failedInterstitialRequestAttempts,
-         &OrvAdmobManager::pendingInterstitialRequest, &OrvAdmobManager::HandleFailedInterstitialRequest,
+         &OrvAdmobManager::pendingInterstitialRequest,
+         [](OrvAdmobManager& m) { m.HandleFailedInterstitialRequest(); },
          "[ADMOB]: Interstitial ad failed to load with error: scripted interstitial error"},
         {AdFormat::Rewarded, &OrvAdmobManager::failedRewardedRequestAttempts,
-         &OrvAdmobManager::pendingRewardedRequest, &OrvAdmobManager::HandleFailedRewardedRequest,
+         &OrvAdmobManager::pendingRewardedRequest,
+         [](OrvAdmobManager& m) { m.HandleFailedRewardedRequest(); },
          "[ADMOB]: Rewarded ad failed to load with error: scripted rewarded error"},
         {AdFormat::AppOpen, &OrvAdmobManager::failedSwitchRequestAttempts,
-         &OrvAdmobManager::pendingSwitchRequest, &OrvAdmobManager::HandleFailedSwitchRequest,
+         &OrvAdmobManager::pendingSwitchRequest, [](OrvAdmobManager& m) { m.HandleFailedSwitchRequest(); },
          "[ADMOB]: AppOpen ad failed to load with error: scripted app_open error"},
     };
     for (const Case& c : cases) {
@@ -279,7 +281,7 @@ TEST_F(OrvAdmobManagerTest, FailedLoadsAreRetriedFiveTimesThenRestTwentySeconds)
         EXPECT_TRUE(manager->*c.pending);
         EXPECT_EQ(manager->*c.attempts, 0);
         // Failures while the rest is pending are ignored.
-        (manager->*c.handleFailed)();
+        c.handleFailed(*manager);
         Settle();
         EXPECT_EQ(Loads(c.format), 5);
         Advance(OrvAdmobManager::kRetryRestSeconds - 1.5);
