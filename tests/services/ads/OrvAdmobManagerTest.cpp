@@ -12,6 +12,7 @@
 #include "AdFixture.h"
 #include "core/ServiceRequests.h"
 #include "platform/ads/AdPresenter.h"
+#include "platform/ads/DevAdNetwork.h"
 #include "platform/ads/MobileAds.h"
 #include "platform/core/LocalClock.h"
 #include "platform/core/Log.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Button.h"
 #include "services/ads/AdmobFormats.h"
 #include "services/ads/OrvAdmobManager.h"
+#include "support/BackendProcess.h"
 #include "support/ScriptedAdNetwork.h"
 
 namespace adtest {
@@ -638,6 +640,73 @@ TEST_F(OrvAdmobManagerTest, AnAdDestroyedBeforeItsOpeningArrivedEndsWithoutAnEnd
     EXPECT_EQ(engine::Time::timeScale, 1.f);
     EXPECT_FALSE(AdPresenter::IsFullScreenShowing());
     EXPECT_EQ(Loads(AdFormat::Interstitial), 2);  // the close still brings the next one
+}
+
+// The manager over the development network of a real local backend.
+class OrvAdmobManagerDevNetworkTest : public OrvAdmobManagerTest {
+  public:
+    void SetUp() override {
+        OrvAdmobManagerTest::SetUp();
+        engine::test::BackendProcess::Options options;
+        options.extraArgs = {
+            "--ad-unit",
+            "*=latency_ms:0",
+            "--ad-unit",
+            std::string(OrvAdmobManager::kDefaultRewardedId) + "=mode:late_reward,creative:card,latency_ms:0",
+            "--ad-unit",
+            std::string(OrvAdmobManager::kDefaultInterstitialId) +
+                "=mode:error,message:out of ads,latency_ms:0"};
+        backend = std::make_unique<engine::test::BackendProcess>(options);
+        ASSERT_TRUE(backend->started());
+        engine::HttpSettings http;
+        http.caFile = backend->caFile().string();
+        engine::Http::Configure(http);
+        engine::MobileAds::UseNetwork(std::make_unique<engine::DevAdNetwork>(backend->url() + "/"));
+    }
+    void TearDown() override {
+        OrvAdmobManagerTest::TearDown();
+        engine::Http::Configure(engine::HttpSettings{});
+        backend.reset();
+    }
+    // Where the first /ads/event request of that kind (its query decoded) stands among the
+    // network's requests; -1 when there is none.
+    int EventIndex(const std::string& kind) const {
+        const nlohmann::json requests = backend->AdRequests();
+        if (!requests.is_object() || !requests.contains("ads")) return -1;
+        const nlohmann::json& ads = requests["ads"];
+        for (size_t i = 0; i < ads.size(); ++i)
+            if (ads[i].value("path", "") == "/ads/event" && ads[i]["query"].is_object() &&
+                ads[i]["query"].value("kind", "") == kind)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    std::unique_ptr<engine::test::BackendProcess> backend;
+};
+
+TEST_F(OrvAdmobManagerDevNetworkTest, FormatsLoadFromTheNetworkAndItsLateRewardIsCreditedOnce) {
+    engine::LogCapture logs;
+    StartSdk();
+    ASSERT_TRUE(FramesUntil(
+        [this] { return manager->pendingInterstitialRequest && manager->CanShowRewardedAd(); }, 600));
+    EXPECT_TRUE(AdPresenter::IsBannerShowing());
+    EXPECT_TRUE(manager->appOpenAd);
+    EXPECT_EQ(logs.Count("[ADMOB]: Interstitial ad failed to load with error: out of ads"), 5u);
+
+    bridge->LoadAdRewarded(RewardType::SHOP_FREE_COINS, nullptr);
+    ASSERT_TRUE(FramesUntil([this] { return events.start == 1; }, 60));
+    EXPECT_EQ(engine::Time::timeScale, 0.f);
+    Advance(10.5);  // the network's rewarded card counts down 10 s
+    Close();
+    ASSERT_TRUE(FramesUntil([] { return Quillo::GameFlow::COINS == OrvAdBridge::kFreeCoinsReward; }, 60));
+    Settle();
+    EXPECT_EQ(Quillo::GameFlow::COINS, OrvAdBridge::kFreeCoinsReward);
+    EXPECT_EQ(shopOpened, 1);
+    EXPECT_EQ(engine::Time::timeScale, 1.f);
+    // The network heard the close before it granted the reward.
+    const int close = EventIndex("close"), reward = EventIndex("reward");
+    EXPECT_GE(close, 0);
+    EXPECT_GT(reward, close);
 }
 
 }  // namespace
