@@ -53,9 +53,10 @@ class OrvAdmobManager : public AdmobFormats {
     engine::Ref<engine::RewardedAd> rewardedAd;
     engine::Ref<engine::AppOpenAd> appOpenAd;
 
-    bool rewarded = false;
-    bool _isShowingAd = false;
-    bool initialRemoveSwitchAd = true;
+    bool rewarded = false;              // a reward was granted once; nothing reads it
+    bool _isShowingAd = false;          // a full-screen ad is (or within 2 s was) on screen: blockAppOpenAd
+    bool initialRemoveSwitchAd = true;  // no app-open ad in the first seconds after start
+    // Kept for the banner settings' shape; the banner's cycle uses kBannerRenewSeconds.
     float lastBannerRequestTime = -1.f;
     float bannerRequestInterval = 60.f;
     bool startedBannerView = false;
@@ -104,7 +105,9 @@ class OrvAdmobManager : public AdmobFormats {
     void setBlockAppOpenAd(bool block);
     void ResetAdFlag() { _isShowingAd = false; }
 
+    // The bridge's reward for a completed rewarded ad; the bridge grants it on the closed event.
     void RewardPlayer();
+    // Holds the app-open ad back for the first seconds of game time.
     engine::Routine AllowSwitchAd();
 
     // "[ADMOB]: <what> (currency: <code>, value: <micros>"
