@@ -693,20 +693,23 @@ TEST_F(OrvAdmobManagerDevNetworkTest, FormatsLoadFromTheNetworkAndItsLateRewardI
     EXPECT_TRUE(manager->appOpenAd);
     EXPECT_EQ(logs.Count("[ADMOB]: Interstitial ad failed to load with error: out of ads"), 5u);
 
+    bool earnedAtClose = true;
+    Vo_AdPlay::OnAdComplete.Connect([&] { earnedAtClose = Orv_GlobalRef::ADMOB_REWARDED; });
     bridge->LoadAdRewarded(RewardType::SHOP_FREE_COINS, nullptr);
     ASSERT_TRUE(FramesUntil([this] { return events.start == 1; }, 60));
     EXPECT_EQ(engine::Time::timeScale, 0.f);
     Advance(10.5);  // the network's rewarded card counts down 10 s
     Close();
+    EXPECT_EQ(events.complete, 1);
+    EXPECT_FALSE(earnedAtClose);  // the grant came after the close
     ASSERT_TRUE(FramesUntil([] { return Quillo::GameFlow::COINS == OrvAdBridge::kFreeCoinsReward; }, 60));
     Settle();
     EXPECT_EQ(Quillo::GameFlow::COINS, OrvAdBridge::kFreeCoinsReward);
     EXPECT_EQ(shopOpened, 1);
     EXPECT_EQ(engine::Time::timeScale, 1.f);
-    // The network heard the close before it granted the reward.
-    const int close = EventIndex("close"), reward = EventIndex("reward");
-    EXPECT_GE(close, 0);
-    EXPECT_GT(reward, close);
+    // The network heard both (its reports are separate requests and may arrive in either order).
+    EXPECT_GE(EventIndex("close"), 0);
+    EXPECT_GE(EventIndex("reward"), 0);
 }
 
 }  // namespace
