@@ -19,7 +19,9 @@
 #include "services/ads/AdManager.h"
 #include "services/ads/AdMessagePanel.h"
 #include "services/ads/OrvAdBridge.h"
+#include "services/ads/OrvAdmobManager.h"
 #include "services/ads/Vo_AdPlay.h"
+#include "services/backend/ServiceSettings.h"
 
 namespace tumbleguard {
 namespace {
@@ -105,8 +107,24 @@ void BuildLowVolumeWarning(engine::Transform* canvas, Nembra::OrvDigital::Vo_AdP
     card->SetActive(false);
 }
 
+// The formats manager the player adds once the configuration picks the ads SDK, with the
+// settings file's ad unit ids (its own defaults where the settings name none).
+void InstallFormatsManager() {
+    using namespace Nembra::OrvDigital;
+    AdmobFormats::factory = [](engine::GameObject& go) -> AdmobFormats* {
+        auto* manager = go.AddComponent<OrvAdmobManager>();
+        const AdUnitIds& ids = ServiceSettings::current.adUnits;
+        if (!ids.banner.empty()) manager->ID_BannerAd = ids.banner;
+        if (!ids.interstitial.empty()) manager->ID_InterstitialAd = ids.interstitial;
+        if (!ids.rewarded.empty()) manager->ID_RewardedAd = ids.rewarded;
+        if (!ids.appOpen.empty()) manager->ID_AppOpenAd = ids.appOpen;
+        return manager;
+    };
+}
+
 void BuildAdPlayer() {
     const AdLook look;
+    InstallFormatsManager();
     // Ads come and go with the network, not with play: out of the scene's fingerprint.
     engine::GameObject* go = UiRootCanvas("AdPlayer", look.overlayOrder, true)->gameObject();
     auto* player = go->AddComponent<Nembra::OrvDigital::Vo_AdPlay>();

@@ -45,15 +45,15 @@ start_backend() {
 
 # play NAME LEVELS [ARGS...]: the summary line of a seeded headless autoplay run.
 play() {
-  local dir="$tmp/$1" levels="$2"
+  local name="$1" dir="$tmp/$1" levels="$2"
   shift 2
   timeout 300 "$game" --headless --autoplay --levels "$levels" --seed 1 --data-dir "$dir/game" \
     --backend "$url" --ca-file "$dir/backend/ca.pem" "$@" >"$dir/game.out" 2>"$dir/game.err"
   local rc=$?
-  [ "$rc" -eq 0 ] || fail "$1: the game exited $rc: $(tail -n 3 "$dir/game.err")"
-  [ "$(grep -c 'result=complete' "$dir/game.out")" -eq "$levels" ] || fail "$1: the levels did not complete: $(cat "$dir/game.out")"
+  [ "$rc" -eq 0 ] || fail "$name: the game exited $rc: $(tail -n 3 "$dir/game.err")"
+  [ "$(grep -c 'result=complete' "$dir/game.out")" -eq "$levels" ] || fail "$name: the levels did not complete: $(cat "$dir/game.out")"
   summary=$(grep '^autoplay levels=' "$dir/game.out")
-  echo "$1: $summary"
+  echo "$name: $summary"
 }
 
 field() { sed -n "s/.* $1=\([0-9]*\).*/\1/p" <<<"$summary"; }
