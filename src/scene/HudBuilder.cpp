@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FitToText.h"
+#include "platform/ui/IgnoresBottomInset.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PanelGroup.h"
 #include "platform/ui/RectTransform.h"
@@ -300,6 +301,8 @@ void BuildSettingsPanel(engine::PanelGroup* panel, Quillo::UIManager* ui, HudPar
 Quillo::ShopManager* BuildShop(engine::Transform* canvas, Quillo::UIManager* ui) {
     const HudLook look;
     auto* go = UiStretched("ShopPanel", canvas);
+    // Its buttons clear a banner as they stand; lifted, they would run into the skin grid.
+    go->AddComponent<engine::IgnoresBottomInset>();
     UiImage(go, "rect", look.screenColor, true);
     auto* shop = go->AddComponent<Quillo::ShopManager>();
     shop->uiManager = ui;

@@ -4,6 +4,7 @@
 
 #include "UiScene.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/IgnoresBottomInset.h"
 #include "platform/ui/UiDrawList.h"
 #include "platform/ui/UiLayout.h"
 
@@ -136,6 +137,13 @@ TEST_F(UiLayoutTest, ABottomInsetLiftsTheCanvasesBelowItsOrderOnly) {
     Canvas::SetBottomInset(50.f, 890);
     EXPECT_FLOAT_EQ(lifted->screenRect().min.y, 50.f);
     EXPECT_FLOAT_EQ(kept->screenRect().min.y, 0.f);
+    auto* keepsItsPlace = GameObject::Create("shop", under->transform());
+    keepsItsPlace->AddComponent<IgnoresBottomInset>();
+    auto* shopRt = keepsItsPlace->AddComponent<RectTransform>();
+    shopRt->anchorMin = {0.f, 0.f};
+    shopRt->anchorMax = {1.f, 1.f};
+    shopRt->sizeDelta = {0.f, 0.f};
+    EXPECT_FLOAT_EQ(shopRt->screenRect().min.y, 0.f) << "a screen that opts out takes the whole canvas";
     Screen::SetSize(1080, 1920);
     EXPECT_FLOAT_EQ(lifted->screenRect().min.y, 50.f) << "the strip is pixels, not reference units";
     Canvas::SetBottomInset(0.f, 890);

@@ -7,6 +7,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/IgnoresBottomInset.h"
 #include "platform/ui/RectMask.h"
 
 namespace engine {
@@ -101,8 +102,13 @@ UiNode UiLayout::Step(const UiNode& parent, GameObject* child) {
     n.object = child;
     n.canvas = parent.canvas;
     const RectTransform* rt = child->GetComponent<RectTransform>();
+    // A screen straight under its canvas may take the whole screen, bottom inset or not.
+    Rect base = parent.localRect;
+    if (parent.canvas && parent.object == parent.canvas->gameObject() &&
+        child->GetComponent<IgnoresBottomInset>())
+        base = Rect{glm::vec2(0.f), parent.canvas->sizeInUnits()};
     // A plain object inside a canvas just passes its parent's rectangle on.
-    const Rect r = rt ? rt->RectIn(parent.localRect) : parent.localRect;
+    const Rect r = rt ? rt->RectIn(base) : base;
     const glm::vec2 pivot = rt ? rt->pivot : glm::vec2(0.5f);
     const glm::vec2 pivotAt = r.min + r.size * pivot;
     const glm::vec2 s = glm::vec2(child->transform()->localScale());
