@@ -403,3 +403,14 @@ TEST(AdUiPartsTest, WhatANetworkSentIsMadeSafeToDraw) {
 }
 
 }  // namespace
+
+// A word wider than the box on its own (an ad unit id) shrinks the type until it fits, instead of
+// running out of the card.
+TEST(AdTextFit, AWordWiderThanTheBoxShrinksTheType) {
+    const glm::vec2 box{420.f, 200.f};
+    const float size =
+        engine::adui::FitWrapped("A test ad for /6499,7311/tumbleguard_interstitial", 40.f, 10.f, box);
+    EXPECT_LT(size, 40.f);
+    EXPECT_LE(engine::TextMeasure::Width("/6499,7311/tumbleguard_interstitial", size), box.x);
+    EXPECT_FLOAT_EQ(engine::adui::FitWrapped("short words only", 40.f, 10.f, box), 40.f);
+}

@@ -25,7 +25,9 @@ constexpr glm::vec4 kPressedTint{0.8f, 0.8f, 0.8f, 1.f};
 constexpr float kLineHeight = 1.25f;  // of the type size, with room for the outline
 constexpr float kFitStep = 0.9f;
 
-// Lines a greedy break at spaces makes of `text` at `size` within `width`.
+// Lines a greedy break at spaces makes of `text` at `size` within `width`; a word wider than
+// the width on its own (an ad unit id) counts as never fitting, so the type shrinks for it.
+constexpr int kNeverFits = 1 << 20;
 int WrappedLines(std::string_view text, float size, float width) {
     const float space = TextMeasure::Width(" ", size);
     int lines = 1;
@@ -34,6 +36,7 @@ int WrappedLines(std::string_view text, float size, float width) {
     while (at < text.size()) {
         const size_t end = std::min(text.find(' ', at), text.size());
         const float word = TextMeasure::Width(text.substr(at, end - at), size);
+        if (word > width) return kNeverFits;
         if (line > 0.f && line + space + word > width) {
             ++lines;
             line = word;
