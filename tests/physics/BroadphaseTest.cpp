@@ -632,6 +632,128 @@ TEST(Broadphase, FilteredQueryThatRejectsEverythingIsEmptyAndLeavesNothingBehind
     EXPECT_TRUE(got.empty());
 }
 
+// A layer queried many times unchanged answers small probes from a coarse map of where it has proxies.
+// Those answers must stay exact, on the map's cell and band edges too, and a change of any kind must be
+// seen by the very next probe, a Move small enough for the fast path included.
+struct SettledScene {
+    const char* name;
+    std::vector<Aabb> boxes;
+};
+
+std::vector<SettledScene> SettledScenes() {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> x(-5, 5), z(0, 60), size(0.0f, 0.8f);
+    SettledScene road{"obstacles along a road", {}};
+    for (int i = 0; i < 40; ++i) {
+        const glm::vec3 c(x(rng), 0.5f, z(rng));
+        road.boxes.push_back({c - size(rng), c + size(rng)});
+    }
+    road.boxes.push_back({{0, 0, 30}, {0, 0, 30}});  // a point
+    road.boxes.push_back({{-5, 0, 0}, {-4, 1, 1}});  // on the ends of both axes
+    const float inf = std::numeric_limits<float>::infinity();
+    return {
+        road,
+        {"every proxy at one x and z", {{{1, 0, 2}, {1, 1, 2}}, {{1, 0, 2}, {1, 3, 2}}}},
+        {"a proxy reaching to infinity", {{{0, 0, -inf}, {1, 1, 0}}, {{3, 0, 10}, {4, 1, 11}}}},
+        {"far and huge coordinates", {{{-3e38f, 0, 1e30f}, {3e38f, 1, 1e30f}}, {{0, 0, 0}, {1, 1, 1}}}},
+    };
+}
+
+// Small probes over the scene's whole extent, and ones touching each box at a corner.
+std::vector<Aabb> SettledProbes(const std::vector<Aabb>& boxes) {
+    std::vector<Aabb> probes;
+    for (float z = -2; z <= 64; z += 0.37f) {
+        for (float x = -6; x <= 6; x += 0.9f) probes.push_back(Aabb::FromSphere({x, 0.5f, z}, 0.1f));
+    }
+    for (const Aabb& b : boxes) {
+        probes.push_back({b.max, b.max + 0.2f});
+        probes.push_back({b.min - 0.2f, b.min});
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    probes.push_back({{1, 1, 1}, {0, 0, 0}});    // inverted
+    probes.push_back({{nan, 0, 0}, {1, 1, 1}});  // NaN
+    return probes;
+}
+
+void ExpectProbesExact(Broadphase& bp, const std::vector<RefProxy>& ref, const std::vector<Aabb>& probes,
+                       uint32_t mask, const char* step) {
+    std::vector<uint32_t> got;
+    for (const Aabb& q : probes) {
+        const std::vector<uint32_t> want = BruteQuery(ref, q, mask);
+        bp.Query(q, mask, got);
+        ASSERT_EQ(got, want) << step;
+        bp.QueryFiltered(
+            q, mask, [](uint32_t) { return true; }, got);
+        ASSERT_EQ(got, want) << step;
+        const std::span<const uint32_t> unordered = bp.QueryUnordered(q, mask);
+        got.assign(unordered.begin(), unordered.end());
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got, want) << step;
+    }
+}
+
+TEST(Broadphase, SettledLayersAnswerProbesExactlyAndSeeEveryChange) {
+    constexpr int kLayer = 3, kOther = 4;
+    constexpr uint32_t kMask = 1u << kLayer;
+    for (const SettledScene& scene : SettledScenes()) {
+        SCOPED_TRACE(scene.name);
+        Broadphase bp;
+        std::vector<RefProxy> ref;
+        std::vector<Broadphase::ProxyId> ids;
+        auto add = [&](int layer, const Aabb& box) {
+            ids.push_back(bp.Insert(static_cast<uint32_t>(ref.size()), layer, box));
+            ref.push_back({true, static_cast<uint32_t>(ref.size()), layer, box});
+        };
+        for (const Aabb& b : scene.boxes) add(kLayer, b);
+        add(kOther, {{-1, 0, 5}, {1, 1, 6}});
+        const std::vector<Aabb> probes = SettledProbes(scene.boxes);
+        // Each pass asks far more than enough for the layer to count as settled before it changes. The
+        // first probe after a change is one at the changed box, before any other query could refresh the
+        // layer.
+        auto change = [&](const char* step, const Aabb& at, auto&& apply) {
+            ExpectProbesExact(bp, ref, probes, kMask, step);
+            apply();
+            ExpectProbesExact(bp, ref, {{at.min - 0.01f, at.min + 0.01f}, {at.max - 0.01f, at.max + 0.01f}},
+                              kMask, step);
+            ExpectProbesExact(bp, ref, probes, kMask, step);
+        };
+        const Aabb gap{{2.0f, 0.4f, 61.0f}, {2.05f, 0.6f, 61.05f}};  // beyond every proxy
+        change("a move into empty road", gap, [&] {
+            bp.Move(ids[0], gap);
+            ref[0].box = gap;
+        });
+        // Along x only and by less than a bucket in z: the moves that keep their bucket.
+        const Aabb across{gap.min - glm::vec3(4, 0, 0), gap.max - glm::vec3(4, 0, 0)};
+        change("a small move across the road", across, [&] {
+            bp.Move(ids[0], across);
+            ref[0].box = across;
+        });
+        const Aabb nudged{across.min + glm::vec3(0, 0, 0.3f), across.max + glm::vec3(0, 0, 0.3f)};
+        change("a nudge along the road", nudged, [&] {
+            bp.Move(ids[0], nudged);
+            ref[0].box = nudged;
+        });
+        const Aabb inserted{{4.5f, 0, 62}, {4.6f, 1, 62.1f}};
+        change("an insert", inserted, [&] { add(kLayer, inserted); });
+        change("a proxy from another layer", ref[scene.boxes.size()].box, [&] {
+            bp.SetLayer(ids[scene.boxes.size()], kLayer);
+            ref[scene.boxes.size()].layer = kLayer;
+        });
+        change("a removal", ref[1].box, [&] {
+            bp.Remove(ids[1]);
+            ref[1].live = false;
+        });
+        change("a move to an invalid box and back", gap, [&] {
+            bp.Move(ids[0], {{1, 1, 1}, {0, 0, 0}});
+            ref[0].live = false;
+            ExpectProbesExact(bp, ref, probes, kMask, "while invalid");
+            bp.Move(ids[0], gap);
+            ref[0].live = true;
+            ref[0].box = gap;
+        });
+    }
+}
+
 // A moving proxy keeps its bucket while it stays within reach of it, and is placed to leave room in the
 // direction it goes; every way of moving must keep the answers exact, with static neighbours on the same
 // layer (their own spans share the level's look-back) and on another layer.

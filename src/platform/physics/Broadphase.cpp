@@ -802,9 +802,11 @@ template <bool kPacked>
 
 void Broadphase::RefreshScan(uint32_t layerBits) {
     if (const uint32_t unsorted = unsortedLayers_ & layerBits; unsorted != 0) SortInUnsorted(unsorted);
+    mappedLayers_ &= ~layerBits;
     for (uint32_t bits = layerBits; bits != 0; bits &= bits - 1) {
         const auto index = static_cast<size_t>(std::countr_zero(bits));
         const Layer& layer = layers_[index];
+        queriesSinceChange_[index] = 0;
         LayerScan& scan = scan_.layers[index];
         scan.levelCount = 0;
         for (uint32_t levels = layer.levelMask; levels != 0; levels &= levels - 1) {
@@ -876,7 +878,110 @@ template <bool kPacked>
 }
 #endif
 
+namespace {
+// Scale and cell count covering [lo, hi] with about `want` cells, at most `cap`; one cell for a range that
+// is empty or not finite.
+struct MapAxis {
+    float origin = 0, inv = 0;
+    int32_t cells = 1;
+};
+MapAxis MakeMapAxis(float lo, float hi, double cellLength, int32_t cap) {
+    MapAxis a;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo)) return a;
+    const double want = std::ceil((double{hi} - lo) / cellLength);
+    a.cells = static_cast<int32_t>(std::clamp(want, 1.0, static_cast<double>(cap)));
+    a.origin = lo;
+    a.inv = static_cast<float>(a.cells / (double{hi} - lo));
+    if (!std::isfinite(a.inv)) a = MapAxis{};
+    return a;
+}
+
+// The map's z cells are half the finest level's buckets; a count-based cap keeps a build linear in the
+// layer's size, and a hard one bounds its memory.
+constexpr int32_t kMaxMapCells = int32_t{1} << 16;
+// A layer's map is built once it has answered this many queries per proxy (plus a constant) unchanged, so
+// the build and the full Moves it causes are paid back many times over.
+constexpr uint32_t kQueriesPerProxyBeforeMap = 4;
+constexpr uint32_t kMinQueriesBeforeMap = 64;
+}  // namespace
+
+void Broadphase::CountQuery(int layer) {
+    const auto index = static_cast<size_t>(layer);
+    const auto proxies = static_cast<uint32_t>(layers_[index].count);
+    if (++queriesSinceChange_[index] < kQueriesPerProxyBeforeMap * proxies + kMinQueriesBeforeMap) return;
+    queriesSinceChange_[index] = 0;
+    if (proxies != 0) BuildMap(layer);
+}
+
+void Broadphase::BuildMap(int layerIndex) {
+    const Layer& layer = layers_[static_cast<size_t>(layerIndex)];
+    // Every live lane of the layer, with its current bounds (Move's fast path writes only the lane).
+    auto forEachLane = [&](auto&& fn) {
+        auto lanes = [&](const Lanes& l) {
+            for (uint32_t i = 0; i < l.count; ++i) {
+                const Block& b = l.blocks[i >> 2];
+                if (b.proxy[i & 3u] != kNullProxy) fn(b, i & 3u);
+            }
+        };
+        for (uint32_t levels = layer.levelMask; levels != 0; levels &= levels - 1)
+            lanes(layer.levels[static_cast<size_t>(std::countr_zero(levels))].lanes);
+        lanes(layer.overflow);
+    };
+    float zLo = kInf, zHi = -kInf, xLo = kInf, xHi = -kInf;
+    forEachLane([&](const Block& b, uint32_t lane) {
+        zLo = std::min(zLo, b.minZ[lane]);
+        zHi = std::max(zHi, b.maxZ[lane]);
+        xLo = std::min(xLo, b.minX[lane]);
+        xHi = std::max(xHi, b.maxX[lane]);
+    });
+    const auto cap = static_cast<int32_t>(
+        std::min<int64_t>(kMaxMapCells, int64_t{8} * layer.count + kMinQueriesBeforeMap));
+    const MapAxis z = MakeMapAxis(zLo, zHi, 0.5 / invCell_[0], cap);
+    const MapAxis x = MakeMapAxis(xLo, xHi, (double{xHi} - xLo) / kMapBands, kMapBands);
+    OccupancyMap& map = maps_[static_cast<size_t>(layerIndex)];
+    const float lastCell = static_cast<float>(z.cells - 1), lastBand = static_cast<float>(x.cells - 1);
+    const float origin[4] = {z.origin, z.origin, x.origin, x.origin};
+    const float inv[4] = {z.inv, z.inv, x.inv, x.inv};
+    const float last[4] = {lastCell, lastCell, lastBand, lastBand};
+    std::copy(origin, origin + 4, map.origin);
+    std::copy(inv, inv + 4, map.inv);
+    std::copy(last, last + 4, map.last);
+    // Per band, +1 where a proxy's cells begin and -1 past their end, summed into the cells afterwards:
+    // linear in the proxies however long they are.
+    const size_t stride = static_cast<size_t>(z.cells) + 1;
+    mapScratch_.assign(stride * kMapBands, 0);
+    forEachLane([&](const Block& b, uint32_t lane) {
+        const auto c0 = static_cast<size_t>(MapIndex(b.minZ[lane], z.origin, z.inv, lastCell));
+        const auto c1 = static_cast<size_t>(MapIndex(b.maxZ[lane], z.origin, z.inv, lastCell));
+        const auto b0 = static_cast<size_t>(MapIndex(b.minX[lane], x.origin, x.inv, lastBand));
+        const auto b1 = static_cast<size_t>(MapIndex(b.maxX[lane], x.origin, x.inv, lastBand));
+        for (size_t band = b0; band <= b1; ++band) {
+            ++mapScratch_[band * stride + c0];
+            --mapScratch_[band * stride + c1 + 1];
+        }
+        // Its next Move must take the full path, which marks the layer changed and so drops the map.
+        Proxy& p = proxies_[static_cast<size_t>(b.proxy[lane])];
+        p.stayMin = kInf;
+        p.reachMax = -kInf;
+    });
+    map.cells.assign(static_cast<size_t>(z.cells), 0);
+    for (size_t band = 0; band < kMapBands; ++band) {
+        int32_t open = 0;
+        for (size_t c = 0; c < static_cast<size_t>(z.cells); ++c) {
+            open += mapScratch_[band * stride + c];
+            map.cells[c] |= static_cast<uint8_t>((open > 0 ? 1u : 0u) << band);
+        }
+    }
+    mappedLayers_ |= 1u << layerIndex;
+}
+
 void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
+    // One layer, the usual probe (std::has_single_bit would be a library call without POPCNT).
+    if (layerMask != 0 && (layerMask & (layerMask - 1)) == 0 && box.IsValid()) {
+        if (const uint32_t stale = scan_.stale & layerMask; stale != 0) [[unlikely]]
+            RefreshScan(stale);
+        if ((mappedLayers_ & layerMask) == 0) CountQuery(std::countr_zero(layerMask));
+    }
 #if TG_BROADPHASE_PACKED_SCAN
     if (packedScan_) return GatherPacked(box, layerMask);
 #endif
@@ -894,11 +999,16 @@ bool Broadphase::UsePackedScan(bool on) {
 }
 
 std::span<const uint32_t> Broadphase::QueryUnordered(const Aabb& box, uint32_t layerMask) {
+    if (MapRulesOut(box, layerMask)) return {};
     Gather(box, layerMask);
     return {hits_.data(), hitCount_};
 }
 
 void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t>& outUserIds) {
+    if (MapRulesOut(box, layerMask)) {
+        outUserIds.clear();
+        return;
+    }
     Gather(box, layerMask);
     if (hitCount_ == 0) {
         outUserIds.clear();  // the usual answer of a small probe

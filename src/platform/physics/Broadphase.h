@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -190,6 +191,32 @@ class Broadphase {
     void PopLane(Lanes& lanes);
     void SwapLanes(Lanes& lanes, uint32_t a, uint32_t b);
     uint32_t Shift(Level& lv, uint32_t slot, int64_t fromBucket, int64_t toBucket);
+    // A layer queried many times since its last change gets a coarse map of where it holds proxies: per
+    // stretch of z, one bit per band of x. A probe whose stretches hold nothing in its bands is answered
+    // empty without a scan, the usual answer of a runner's probe of the obstacles. The map is conservative
+    // (any overlap in z and x marks the cells both touch), dropped at the layer's next change, and its
+    // proxies take Move's full path until then, since the fast path would not see the map.
+    struct OccupancyMap {
+        std::vector<uint8_t> cells;
+        // Per bound of a box (min z, max z, min x, max x): the axis's origin and scale, and the last cell
+        // or band as a float, for clamping before the conversion.
+        alignas(16) float origin[4] = {0, 0, 0, 0};
+        alignas(16) float inv[4] = {0, 0, 0, 0};
+        alignas(16) float last[4] = {0, 0, 0, 0};
+    };
+    static constexpr int kMapBands = 8;
+    // A map cell or band as a float in [0, last]: monotone in v, so boxes that overlap touch a common cell.
+    // NaN, which only an infinite bound with a zero scale gives, goes to 0 like everything else then.
+    static float MapIndex(float v, float origin, float inv, float last) {
+        float s = (v - origin) * inv;
+        s = s > 0.0f ? s : 0.0f;
+        return s < last ? s : last;
+    }
+    // Whether `layerMask` is one layer whose current map shows nothing `box` may overlap; false when the map
+    // cannot tell cheaply. Inline, as it is all an empty probe costs.
+    bool MapRulesOut(const Aabb& box, uint32_t layerMask) const;
+    void CountQuery(int layer);
+    void BuildMap(int layer);
     void RefreshScan(uint32_t layerBits);
     void SortInUnsorted(uint32_t layerBits);
     void SortInUnsorted(Layer& layer);
@@ -223,6 +250,10 @@ class Broadphase {
     std::array<Layer, kLayerCount> layers_;
     uint32_t unsortedLayers_ = 0;  // layers with unsorted lanes on some level
     ScanCache scan_;
+    std::array<OccupancyMap, kLayerCount> maps_;
+    uint32_t mappedLayers_ = 0;  // layers whose map is current while the layer is not stale
+    std::array<uint32_t, kLayerCount> queriesSinceChange_{};
+    std::vector<int32_t> mapScratch_;  // per band and cell: proxies starting minus proxies ended
     // Room past the hits for the whole vectors the sort reads and writes.
     static constexpr size_t kHitSlack = 32;
     std::vector<uint32_t> hits_;
@@ -252,9 +283,28 @@ inline void Broadphase::Move(ProxyId id, const Aabb& box) {
     MoveSlow(id, box);
 }
 
+inline bool Broadphase::MapRulesOut(const Aabb& box, uint32_t layerMask) const {
+    // The layer's map is dropped at its first query after a change, so a stale layer's map is not read.
+    if ((layerMask & (layerMask - 1)) != 0 || (layerMask & mappedLayers_ & ~scan_.stale) == 0) return false;
+    const OccupancyMap& map = maps_[static_cast<size_t>(std::countr_zero(layerMask))];
+    const auto c0 = static_cast<int32_t>(MapIndex(box.min.z, map.origin[0], map.inv[0], map.last[0]));
+    const auto c1 = static_cast<int32_t>(MapIndex(box.max.z, map.origin[1], map.inv[1], map.last[1]));
+    if (c1 - c0 > 1) return false;  // a long query: the scan is the better test
+    const auto b0 = static_cast<uint32_t>(MapIndex(box.min.x, map.origin[2], map.inv[2], map.last[2]));
+    const auto b1 = static_cast<uint32_t>(MapIndex(box.max.x, map.origin[3], map.inv[3], map.last[3]));
+    // An inverted box (which finds nothing anyway) may give any bands here; the answer stays empty.
+    const uint32_t bands = (2u << b1) - (1u << b0);
+    const uint8_t* const cells = map.cells.data();
+    return ((cells[static_cast<size_t>(c0)] | cells[static_cast<size_t>(c1)]) & bands) == 0;
+}
+
 template <class Keep>
 void Broadphase::QueryFiltered(const Aabb& box, uint32_t layerMask, Keep&& keep,
                                std::vector<uint32_t>& outUserIds) {
+    if (MapRulesOut(box, layerMask)) {
+        outUserIds.clear();
+        return;
+    }
     Gather(box, layerMask);
     // Compacted without a branch per candidate, whether one passes being hard to predict, and into a
     // buffer of its own: stores into the array being read would hold its loads back.
