@@ -650,12 +650,22 @@ std::vector<SettledScene> SettledScenes() {
     }
     road.boxes.push_back({{0, 0, 30}, {0, 0, 30}});  // a point
     road.boxes.push_back({{-5, 0, 0}, {-4, 1, 1}});  // on the ends of both axes
+    // Sizes from points to beyond every level, some on cell edges: the finest level's lanes are read in
+    // finer cells, the others as levels.
+    SettledScene mixed{"every size on several levels", {}};
+    for (int i = 0; i < 200; ++i) mixed.boxes.push_back(RandomBox(rng, 30.0f));
+    // A layer needs some proxies before it is worth a map: the odd cases come with a few plain ones.
+    auto withPlainBoxes = [](const char* name, std::vector<Aabb> boxes) {
+        for (int i = 0; i < 16; ++i) boxes.push_back({{-1, 0, 3.0f * i}, {-0.5f, 1, 3.0f * i + 0.5f}});
+        return SettledScene{name, std::move(boxes)};
+    };
     const float inf = std::numeric_limits<float>::infinity();
     return {
         road,
-        {"every proxy at one x and z", {{{1, 0, 2}, {1, 1, 2}}, {{1, 0, 2}, {1, 3, 2}}}},
-        {"a proxy reaching to infinity", {{{0, 0, -inf}, {1, 1, 0}}, {{3, 0, 10}, {4, 1, 11}}}},
-        {"far and huge coordinates", {{{-3e38f, 0, 1e30f}, {3e38f, 1, 1e30f}}, {{0, 0, 0}, {1, 1, 1}}}},
+        mixed,
+        {"every proxy at one x and z", std::vector<Aabb>(20, Aabb{{1, 0, 2}, {1, 1, 2}})},
+        withPlainBoxes("a proxy reaching to infinity", {{{0, 0, -inf}, {1, 1, 0}}, {{3, 0, 10}, {4, 1, 11}}}),
+        withPlainBoxes("far and huge coordinates", {{{-3e38f, 0, 1e30f}, {3e38f, 1, 1e30f}}}),
     };
 }
 
@@ -664,6 +674,9 @@ std::vector<Aabb> SettledProbes(const std::vector<Aabb>& boxes) {
     std::vector<Aabb> probes;
     for (float z = -2; z <= 64; z += 0.37f) {
         for (float x = -6; x <= 6; x += 0.9f) probes.push_back(Aabb::FromSphere({x, 0.5f, z}, 0.1f));
+    }
+    for (float z = -33; z <= 64; z += 1.3f) {
+        for (float r : {0.7f, 2.5f}) probes.push_back(Aabb::FromSphere({r - 2, 0.5f, z}, r));
     }
     for (const Aabb& b : boxes) {
         probes.push_back({b.max, b.max + 0.2f});

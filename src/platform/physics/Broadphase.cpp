@@ -809,6 +809,7 @@ void Broadphase::RefreshScan(uint32_t layerBits) {
         queriesSinceChange_[index] = 0;
         LayerScan& scan = scan_.layers[index];
         scan.levelCount = 0;
+        scan.sweep = SweepScan{};
         for (uint32_t levels = layer.levelMask; levels != 0; levels &= levels - 1) {
             const int level = std::countr_zero(levels);
             const Level& lv = layer.levels[static_cast<size_t>(level)];
@@ -850,6 +851,13 @@ template <bool kPacked>
     const ZRange zRange = ZRangeOf(box);
     for (uint32_t mask = layerMask; mask != 0; mask &= mask - 1) {
         const LayerScan& layer = scan_.layers[static_cast<size_t>(std::countr_zero(mask))];
+        if (const SweepScan& w = layer.sweep; w.blocks != nullptr) {
+            const auto c0 = static_cast<int32_t>(MapIndex(box.min.z, w.origin, w.inv, w.lastCell));
+            const auto c1 = static_cast<int32_t>(MapIndex(box.max.z, w.origin, w.inv, w.lastCell));
+            const int32_t first = std::max(c0 - w.lookback, 0);
+            count = TestBlocks<kPacked>(w.blocks + (w.start[first] >> 2),
+                                        w.blocks + ((w.start[c1 + 1] + 3) >> 2), w.lastPair, q, out, count);
+        }
         const ScanLevel* const levelsEnd = layer.levels.data() + layer.levelCount;
         for (const ScanLevel* s = layer.levels.data(); s != levelsEnd; ++s) {
             // A proxy overlapping the query sits at most `lookback` buckets before the query's first one.
@@ -903,6 +911,9 @@ constexpr int32_t kMaxMapCells = int32_t{1} << 16;
 // the build and the full Moves it causes are paid back many times over.
 constexpr uint32_t kQueriesPerProxyBeforeMap = 4;
 constexpr uint32_t kMinQueriesBeforeMap = 64;
+// A layer of fewer proxies is scanned about as fast as its map is read, and such layers (a few moving
+// props) tend to change every frame or two: no map or sweep for them.
+constexpr uint32_t kMinSettledProxies = 16;
 }  // namespace
 
 void Broadphase::CountQuery(int layer) {
@@ -910,7 +921,7 @@ void Broadphase::CountQuery(int layer) {
     const auto proxies = static_cast<uint32_t>(layers_[index].count);
     if (++queriesSinceChange_[index] < kQueriesPerProxyBeforeMap * proxies + kMinQueriesBeforeMap) return;
     queriesSinceChange_[index] = 0;
-    if (proxies != 0) BuildMap(layer);
+    if (proxies >= kMinSettledProxies) BuildMap(layer);
 }
 
 void Broadphase::BuildMap(int layerIndex) {
@@ -973,6 +984,72 @@ void Broadphase::BuildMap(int layerIndex) {
         }
     }
     mappedLayers_ |= 1u << layerIndex;
+    BuildSweep(layerIndex);
+}
+
+void Broadphase::BuildSweep(int layerIndex) {
+    const Layer& layer = layers_[static_cast<size_t>(layerIndex)];
+    const Level& lv = layer.levels[0];
+    if ((layer.levelMask & 1u) == 0 || lv.LiveCount() < kMinSettledProxies) return;
+    // Cells a quarter of a bucket long over the range of the lanes' min z; any monotone mapping keeps the
+    // scan exact, so clamping and the cap only make cells coarser.
+    float lo = kInf, hi = -kInf;
+    for (uint32_t i = 0; i < lv.lanes.count; ++i) {
+        const Block& b = lv.lanes.blocks[i >> 2];
+        if (b.proxy[i & 3u] == kNullProxy) continue;
+        lo = std::min(lo, b.minZ[i & 3u]);
+        hi = std::max(hi, b.minZ[i & 3u]);
+    }
+    const auto cap = static_cast<int32_t>(
+        std::min<int64_t>(kMaxMapCells, int64_t{8} * lv.LiveCount() + kMinQueriesBeforeMap));
+    const MapAxis z = MakeMapAxis(lo, hi, 0.25 / invCell_[0], cap);
+    const float lastCell = static_cast<float>(z.cells - 1);
+    auto cellOf = [&](float v) { return static_cast<int32_t>(MapIndex(v, z.origin, z.inv, lastCell)); };
+    // A counting sort by the cell of min z; the look-back is the largest span in cells, so a lane whose
+    // max z reaches the query's first cell starts at most that many cells before it.
+    Sweep& sweep = sweeps_[static_cast<size_t>(layerIndex)];
+    std::vector<uint32_t>& start = sweep.start;
+    start.assign(static_cast<size_t>(z.cells) + 1, 0);
+    int32_t lookback = 0;
+    for (uint32_t i = 0; i < lv.lanes.count; ++i) {
+        const Block& b = lv.lanes.blocks[i >> 2];
+        const uint32_t lane = i & 3u;
+        if (b.proxy[lane] == kNullProxy) continue;
+        const int32_t c = cellOf(b.minZ[lane]);
+        lookback = std::max(lookback, cellOf(b.maxZ[lane]) - c);
+        ++start[static_cast<size_t>(c) + 1];
+    }
+    for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    std::vector<uint32_t>& cursor = rebuildStart_;
+    cursor.assign(start.begin(), start.end() - 1);
+    sweep.blocks.assign((lv.LiveCount() + 3) / 4 + 1, kEmptyBlock);
+    for (uint32_t i = 0; i < lv.lanes.count; ++i) {
+        const Block& from = lv.lanes.blocks[i >> 2];
+        const uint32_t lane = i & 3u;
+        if (from.proxy[lane] == kNullProxy) continue;
+        const uint32_t slot = cursor[static_cast<size_t>(cellOf(from.minZ[lane]))]++;
+        Block& to = sweep.blocks[slot >> 2];
+        const uint32_t at = slot & 3u;
+        to.minZ[at] = from.minZ[lane];
+        to.maxZ[at] = from.maxZ[lane];
+        to.minX[at] = from.minX[lane];
+        to.maxX[at] = from.maxX[lane];
+        to.minY[at] = from.minY[lane];
+        to.maxY[at] = from.maxY[lane];
+        to.userId[at] = from.userId[lane];
+        to.proxy[at] = from.proxy[lane];
+    }
+    // The layer's scan reads the sweep instead of level 0, the first of its levels, until its next change.
+    LayerScan& scan = scan_.layers[static_cast<size_t>(layerIndex)];
+    std::copy(scan.levels.begin() + 1, scan.levels.begin() + scan.levelCount, scan.levels.begin());
+    --scan.levelCount;
+    scan.sweep = {sweep.blocks.data(),
+                  sweep.blocks.data() + sweep.blocks.size() - 2,
+                  start.data(),
+                  z.origin,
+                  z.inv,
+                  lastCell,
+                  lookback};
 }
 
 void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {

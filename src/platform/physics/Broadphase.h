@@ -121,9 +121,23 @@ class Broadphase {
         float inv;
         int32_t base, lookback, lastCell;
     };
+    // The finest level of a settled layer, copied in order of finer cells (a quarter bucket) with the exact
+    // largest span in them, so a query reads fewer lanes than the level's whole-bucket look-back gives.
+    struct Sweep {
+        std::vector<Block> blocks;    // lanes in cell order, then an empty block
+        std::vector<uint32_t> start;  // cell k holds lanes [start[k], start[k + 1])
+    };
+    struct SweepScan {
+        const Block* blocks = nullptr;  // none: the layer's finest level is scanned as a level
+        const Block* lastPair = nullptr;
+        const uint32_t* start = nullptr;
+        float origin = 0, inv = 0, lastCell = 0;
+        int32_t lookback = 0;
+    };
     struct LayerScan {
         std::array<ScanLevel, kLevelCount> levels;
         uint32_t levelCount = 0;
+        SweepScan sweep;
         const Block* overflowBegin = nullptr;
         const Block* overflowEnd = nullptr;
         const Block* overflowLastPair = nullptr;
@@ -217,6 +231,7 @@ class Broadphase {
     bool MapRulesOut(const Aabb& box, uint32_t layerMask) const;
     void CountQuery(int layer);
     void BuildMap(int layer);
+    void BuildSweep(int layer);
     void RefreshScan(uint32_t layerBits);
     void SortInUnsorted(uint32_t layerBits);
     void SortInUnsorted(Layer& layer);
@@ -254,6 +269,7 @@ class Broadphase {
     uint32_t mappedLayers_ = 0;  // layers whose map is current while the layer is not stale
     std::array<uint32_t, kLayerCount> queriesSinceChange_{};
     std::vector<int32_t> mapScratch_;  // per band and cell: proxies starting minus proxies ended
+    std::array<Sweep, kLayerCount> sweeps_;
     // Room past the hits for the whole vectors the sort reads and writes.
     static constexpr size_t kHitSlack = 32;
     std::vector<uint32_t> hits_;
