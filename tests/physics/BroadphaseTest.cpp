@@ -767,6 +767,32 @@ TEST(Broadphase, SettledLayersAnswerProbesExactlyAndSeeEveryChange) {
     }
 }
 
+TEST(Broadphase, CopiesOfASettledLayerAnswerFromTheirOwnMapAndSweep) {
+    constexpr uint32_t kMask = 1u << 2;
+    const SettledScene scene = SettledScenes().front();
+    std::vector<RefProxy> ref;
+    auto original = std::make_unique<Broadphase>();
+    for (const Aabb& b : scene.boxes) {
+        original->Insert(static_cast<uint32_t>(ref.size()), 2, b);
+        ref.push_back({true, static_cast<uint32_t>(ref.size()), 2, b});
+    }
+    const std::vector<Aabb> probes = SettledProbes(scene.boxes);
+    ExpectProbesExact(*original, ref, probes, kMask, "original");  // settles it
+    Broadphase copy = *original;
+    Broadphase assigned;
+    ExpectProbesExact(assigned, {}, probes, kMask, "empty");
+    assigned = *original;
+    // The original changes, settles again with its storage reallocated, and goes.
+    for (uint32_t i = 0; i < 500; ++i) original->Insert(1000 + i, 2, {{0, 0, 0.1f * i}, {1, 1, 0.1f * i}});
+    std::vector<uint32_t> got;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const Aabb& q : probes) original->Query(q, kMask, got);
+    }
+    original.reset();
+    ExpectProbesExact(copy, ref, probes, kMask, "copy");
+    ExpectProbesExact(assigned, ref, probes, kMask, "assigned");
+}
+
 // A moving proxy keeps its bucket while it stays within reach of it, and is placed to leave room in the
 // direction it goes; every way of moving must keep the answers exact, with static neighbours on the same
 // layer (their own spans share the level's look-back) and on another layer.
