@@ -980,7 +980,7 @@ void Broadphase::BuildMap(int layerIndex) {
         int32_t open = 0;
         for (size_t c = 0; c < static_cast<size_t>(z.cells); ++c) {
             open += mapScratch_[band * stride + c];
-            map.cells[c] |= static_cast<uint8_t>((open > 0 ? 1u : 0u) << band);
+            map.cells[c] |= static_cast<uint16_t>((open > 0 ? 1u : 0u) << band);
         }
     }
     mappedLayers_ |= 1u << layerIndex;

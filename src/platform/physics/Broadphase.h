@@ -211,14 +211,14 @@ class Broadphase {
     // (any overlap in z and x marks the cells both touch), dropped at the layer's next change, and its
     // proxies take Move's full path until then, since the fast path would not see the map.
     struct OccupancyMap {
-        std::vector<uint8_t> cells;
+        std::vector<uint16_t> cells;
         // Per bound of a box (min z, max z, min x, max x): the axis's origin and scale, and the last cell
         // or band as a float, for clamping before the conversion.
         alignas(16) float origin[4] = {0, 0, 0, 0};
         alignas(16) float inv[4] = {0, 0, 0, 0};
         alignas(16) float last[4] = {0, 0, 0, 0};
     };
-    static constexpr int kMapBands = 8;
+    static constexpr int kMapBands = 16;
     // A map cell or band as a float in [0, last]: monotone in v, so boxes that overlap touch a common cell.
     // NaN, which only an infinite bound with a zero scale gives, goes to 0 like everything else then.
     static float MapIndex(float v, float origin, float inv, float last) {
@@ -310,7 +310,7 @@ inline bool Broadphase::MapRulesOut(const Aabb& box, uint32_t layerMask) const {
     const auto b1 = static_cast<uint32_t>(MapIndex(box.max.x, map.origin[3], map.inv[3], map.last[3]));
     // An inverted box (which finds nothing anyway) may give any bands here; the answer stays empty.
     const uint32_t bands = (2u << b1) - (1u << b0);
-    const uint8_t* const cells = map.cells.data();
+    const uint16_t* const cells = map.cells.data();
     return ((cells[static_cast<size_t>(c0)] | cells[static_cast<size_t>(c1)]) & bands) == 0;
 }
 
