@@ -16,6 +16,7 @@
 #include "platform/core/StateHash.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextMeasure.h"
@@ -270,6 +271,17 @@ TEST_F(AdPresenterTest, AVideoThatFailsIsToldWithItsReasonAndTheAdComesDown) {
     Seconds(6.f);
     EXPECT_EQ(calls.order, "F") << "no close after the failure";
     EXPECT_TRUE(AdPresenter::ShowFullScreen(AdFormat::Interstitial, Card(), calls.Make()));
+}
+
+// The picture is drawn tinted by its image's colour: anything but white would darken the video.
+TEST_F(AdPresenterTest, AVideoPictureIsShownUntinted) {
+    AdCreative video;
+    video.kind = AdCreative::Kind::Video;
+    video.videoUrl = "ftp://127.0.0.1/ad.mp4";
+    ASSERT_TRUE(AdPresenter::ShowFullScreen(AdFormat::Rewarded, video, calls.Make()));
+    const engine::RawImage* picture = engine::FindObjectOfType<engine::RawImage>();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->color, glm::vec4(1.f));
 }
 
 TEST_F(AdPresenterTest, ABannerIsReplacedByAnotherOwnersAndAStaleHideIsIgnored) {

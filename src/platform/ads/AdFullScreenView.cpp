@@ -48,7 +48,7 @@ constexpr int kHeadlineChars = 80;
 constexpr int kBodyChars = 200;
 constexpr float kMinText = 30.f;
 constexpr float kVideoReserve = 400.f;  // kept free above and below the video
-constexpr glm::vec4 kVideoBackColor{0.f, 0.f, 0.f, 1.f};
+constexpr glm::vec4 kVideoTint{1.f, 1.f, 1.f, 1.f};
 constexpr float kUnknownAspect = 16.f / 9.f;  // until the stream tells its size
 constexpr glm::vec2 kRewardPill{620.f, 130.f};
 constexpr float kRewardPillBottom = 250.f;
@@ -169,7 +169,7 @@ void AdFullScreenView::BuildVideo(Transform* root, const AdCreative& creative) {
     texture_ = std::make_shared<RenderTexture>();  // unsized: it takes the stream's own size
     auto* image = picture->AddComponent<RawImage>();
     image->texture = texture_;
-    image->color = kVideoBackColor;
+    image->color = kVideoTint;  // the picture is tinted by it: white shows the frame as it is
     image->raycastTarget = false;
     picture_ = picture->GetComponent<RectTransform>();
 

@@ -200,6 +200,8 @@ bool VideoConfigure(mpv_handle* h, const VideoCoreStart& start, std::string& err
         {"hwdec", "no"},
         {"vo", picture ? "libmpv" : "null"},
         {"ao", start.sound ? "" : "null"},
+        // A machine whose sound output cannot be opened still plays the picture, silently.
+        {"audio-fallback-to-null", "yes"},
         // The renderer draws a frame when it is ready and never waits for its display time.
         {"video-timing-offset", "0"},
         {"cache", "yes"},
