@@ -129,7 +129,7 @@ TEST(BackendAdNetwork, EachModeAnswersItsKindOfLoad) {
         EXPECT_EQ(creative.at("headline"),
                   format == "banner" ? "Test banner · Tumbleguard" : "Tumbleguard test ad");
         const std::string body = creative.at("body");
-        EXPECT_NE(body.find(format), std::string::npos) << body;
+        EXPECT_NE(body.find(format == "app_open" ? "app-open" : format), std::string::npos) << body;
         EXPECT_NE(body.find(c.unit), std::string::npos) << body;
         for (const char* colour : {"background", "accent"}) {
             const std::string text = creative.at(colour);

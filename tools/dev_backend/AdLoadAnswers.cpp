@@ -36,7 +36,9 @@ nlohmann::json Creative(AdFormatKind format, const std::string& unit, AdCreative
     nlohmann::json creative = {
         {"kind", kind == AdCreativeKind::kVideo ? "video" : "card"},
         {"headline", look.headline},
-        {"body", std::string("A test ") + AdFormatKindName(format) + " ad for " + unit},
+        {"body", std::string("A test ") +
+                     (format == AdFormatKind::kAppOpen ? "app-open" : AdFormatKindName(format)) + " ad for " +
+                     unit},
         {"background", look.background},
         {"accent", look.accent},
     };
