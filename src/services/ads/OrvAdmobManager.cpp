@@ -3,6 +3,7 @@
 #include "services/ads/OrvAdmobManager.h"
 
 #include <charconv>
+#include <type_traits>
 #include <utility>
 
 #include "platform/ads/MobileAds.h"
@@ -41,6 +42,16 @@ void Replace(engine::Ref<Ad>& field, std::shared_ptr<State>& fieldState, Ad& ad,
     fieldState = std::move(state);
 }
 
+// Only the app-open ad is loaded for the screen's orientation.
+template <class Ad>
+void LoadAd(const std::string& unitId, typename Ad::LoadCallback done) {
+    if constexpr (std::is_same_v<Ad, engine::AppOpenAd>) {
+        Ad::Load(unitId, ScreenOrientation(), OrvAdmobManager::CreateAdRequest(), std::move(done));
+    } else {
+        Ad::Load(unitId, OrvAdmobManager::CreateAdRequest(), std::move(done));
+    }
+}
+
 }  // namespace
 
 std::string OrvAdmobManager::PaidLine(const std::string& what, const engine::AdValue& value) {
@@ -77,24 +88,11 @@ engine::Routine OrvAdmobManager::AllowSwitchAd() {
     initialRemoveSwitchAd = false;
 }
 
-template <class Ad>
-void OrvAdmobManager::RenewIfExpired(engine::Ref<Ad>& field, const std::shared_ptr<ShowState>& state,
-                                     void (OrvAdmobManager::*reload)(), const char* what) {
-    Ad* ad = field.Get();
-    if (!ad || !state || state->shown || state->ended || ad->isDestroyed() || ad->CanShowAd()) return;
-    // Loaded, never shown, the SDK up: only its expiry keeps it from the screen.
-    state->ended = true;
-    Say(std::string(what) + " ad expired.");
-    ad->Destroy();
-    (this->*reload)();
-}
-
 void OrvAdmobManager::Update() {
     if (!engine::MobileAds::IsInitialized()) return;
-    RenewIfExpired(interstitialAd, interstitialState_, &OrvAdmobManager::RequestAndLoadInterstitialAd,
-                   "Interstitial");
-    RenewIfExpired(rewardedAd, rewardedState_, &OrvAdmobManager::RequestAndLoadRewardedAd, "Rewarded");
-    RenewIfExpired(appOpenAd, appOpenState_, &OrvAdmobManager::RequestAndLoadAppOpenAd, "AppOpen");
+    RenewIfExpired(kInterstitialFormat);
+    RenewIfExpired(kRewardedFormat);
+    RenewIfExpired(kAppOpenFormat);
 }
 
 void OrvAdmobManager::OnApplicationPause(bool paused) {
@@ -200,75 +198,189 @@ void OrvAdmobManager::DestroyBannerAd() {
     if (engine::BannerView* banner = bannerView.Get()) banner->Destroy();
 }
 
-// ---- interstitial ----
+// ---- full-screen formats: load, events, expiry and retry ----
 
-void OrvAdmobManager::RequestAndLoadInterstitialAd() {
-    Say("Requesting Interstitial ad.");
-    DestroyInterstitialAd();
+const OrvAdmobManager::FullScreenFormat<engine::InterstitialAd> OrvAdmobManager::kInterstitialFormat{
+    .word = "Interstitial",
+    .loadedLine = "Interstitial ad loaded.",
+    .unitId = &OrvAdmobManager::ID_InterstitialAd,
+    .ad = &OrvAdmobManager::interstitialAd,
+    .state = &OrvAdmobManager::interstitialState_,
+    .reload = &OrvAdmobManager::RequestAndLoadInterstitialAd,
+    .reloadName = "RequestAndLoadInterstitialAd",
+    .destroyBeforeLoad = &OrvAdmobManager::DestroyInterstitialAd,
+    .failedAttempts = &OrvAdmobManager::failedInterstitialRequestAttempts,
+    .pendingRequest = &OrvAdmobManager::pendingInterstitialRequest,
+    .resetPending = &OrvAdmobManager::ResetInterstitialRequestFlag,
+    .resetName = "ResetInterstitialRequestFlag",
+    .raisesEvents = true,
+    .everyShowFailureRaises = false,
+};
+
+const OrvAdmobManager::FullScreenFormat<engine::RewardedAd> OrvAdmobManager::kRewardedFormat{
+    .word = "Rewarded",
+    .loadedLine = "Rewarded ad loaded.",
+    .unitId = &OrvAdmobManager::ID_RewardedAd,
+    .ad = &OrvAdmobManager::rewardedAd,
+    .state = &OrvAdmobManager::rewardedState_,
+    .reload = &OrvAdmobManager::RequestAndLoadRewardedAd,
+    .reloadName = "RequestAndLoadRewardedAd",
+    .destroyBeforeLoad = nullptr,
+    .failedAttempts = &OrvAdmobManager::failedRewardedRequestAttempts,
+    .pendingRequest = &OrvAdmobManager::pendingRewardedRequest,
+    .resetPending = &OrvAdmobManager::ResetRewardedRequestFlag,
+    .resetName = "ResetRewardedRequestFlag",
+    .raisesEvents = true,
+    .everyShowFailureRaises = true,
+};
+
+// Shown by the manager itself on the player's return, for no request of the game's: nothing upward
+// waits on it.
+const OrvAdmobManager::FullScreenFormat<engine::AppOpenAd> OrvAdmobManager::kAppOpenFormat{
+    .word = "AppOpen",
+    .loadedLine = "AppOpen ad loaded. Please background the app and return.",
+    .unitId = &OrvAdmobManager::ID_AppOpenAd,
+    .ad = &OrvAdmobManager::appOpenAd,
+    .state = &OrvAdmobManager::appOpenState_,
+    .reload = &OrvAdmobManager::RequestAndLoadAppOpenAd,
+    .reloadName = "RequestAndLoadAppOpenAd",
+    .destroyBeforeLoad = &OrvAdmobManager::DestroyAppOpenAd,
+    .failedAttempts = &OrvAdmobManager::failedSwitchRequestAttempts,
+    .pendingRequest = &OrvAdmobManager::pendingSwitchRequest,
+    .resetPending = &OrvAdmobManager::ResetSwitchRequestFlag,
+    .resetName = "ResetSwitchRequestFlag",
+    .raisesEvents = false,
+    .everyShowFailureRaises = false,
+};
+
+template <class Ad>
+void OrvAdmobManager::RequestAndLoad(const FullScreenFormat<Ad>& format) {
+    const std::string word = format.word;
+    Say("Requesting " + word + " ad.");
+    if (format.destroyBeforeLoad) (this->*format.destroyBeforeLoad)();
     engine::Ref<OrvAdmobManager> self(this);
-    engine::InterstitialAd::Load(
-        ID_InterstitialAd, CreateAdRequest(),
-        [self](engine::Ref<engine::InterstitialAd> ad, const engine::AdError* error) {
-            OrvAdmobManager* m = self.Get();
-            if (!m) {
-                if (engine::InterstitialAd* orphan = ad.Get()) orphan->Destroy();
-                return;
-            }
-            if (error) {
-                Say("Interstitial ad failed to load with error: " + error->message);
-                m->HandleFailedInterstitialRequest();
-                return;
-            }
-            engine::InterstitialAd* loaded = ad.Get();
-            if (!loaded) {
-                Say("Interstitial ad failed to load.");
-                m->ReloadAfterNoFill("RequestAndLoadInterstitialAd",
-                                     &OrvAdmobManager::RequestAndLoadInterstitialAd);
-                return;
-            }
-            Say("Interstitial ad loaded.");
-            m->InterstitialLoaded(*loaded);
-        });
+    const FullScreenFormat<Ad>* f = &format;
+    LoadAd<Ad>(this->*format.unitId, [self, f, word](engine::Ref<Ad> ad, const engine::AdError* error) {
+        OrvAdmobManager* m = self.Get();
+        if (!m) {
+            if (Ad* orphan = ad.Get()) orphan->Destroy();
+            return;
+        }
+        if (error) {
+            Say(word + " ad failed to load with error: " + error->message);
+            m->RetryAfterFailure(*f);
+            return;
+        }
+        Ad* loaded = ad.Get();
+        if (!loaded) {
+            Say(word + " ad failed to load.");
+            m->ReloadAfterNoFill(f->reloadName, f->reload);
+            return;
+        }
+        Say(f->loadedLine);
+        m->Loaded(*f, *loaded);
+    });
 }
 
-void OrvAdmobManager::InterstitialLoaded(engine::InterstitialAd& ad) {
+template <class Ad>
+void OrvAdmobManager::Loaded(const FullScreenFormat<Ad>& format, Ad& ad) {
     auto state = std::make_shared<ShowState>();
-    Replace(interstitialAd, interstitialState_, ad, state);
+    Replace(this->*format.ad, this->*format.state, ad, state);
+    if constexpr (std::is_same_v<Ad, engine::AppOpenAd>) {
+        appOpenExpireTime = engine::LocalClock::Now() + APPOPEN_TIMEOUT;
+    }
     engine::Ref<OrvAdmobManager> self(this);
-    ad.OnAdFullScreenContentOpened.Connect([self, state] {
+    const FullScreenFormat<Ad>* f = &format;
+    const std::string word = format.word;
+    ad.OnAdFullScreenContentOpened.Connect([self, state, f, word] {
         OrvAdmobManager* m = self.Get();
         if (!m || state->opened || state->ended) return;
         state->opened = true;
         m->setBlockAppOpenAd(true);
-        Say("Interstitial ad opening.");
-        m->OnAdOpeningEvent.Invoke();
+        Say(word + " ad opening.");
+        if (f->raisesEvents) m->OnAdOpeningEvent.Invoke();
     });
-    ad.OnAdFullScreenContentClosed.Connect([self, state] {
+    ad.OnAdFullScreenContentClosed.Connect([self, state, f, word] {
         OrvAdmobManager* m = self.Get();
         if (!m || std::exchange(state->ended, true)) return;
         m->setBlockAppOpenAd(false);
-        Say("Interstitial ad closed.");
-        if (state->opened) m->OnAdClosedEvent.Invoke();
-        m->RequestAndLoadInterstitialAd();
+        Say(word + " ad closed.");
+        if (f->raisesEvents && state->opened) m->OnAdClosedEvent.Invoke();
+        (m->*f->reload)();
     });
-    ad.OnAdImpressionRecorded.Connect([self] {
-        if (self) Say("Interstitial ad recorded an impression.");
+    ad.OnAdImpressionRecorded.Connect([self, word] {
+        if (self) Say(word + " ad recorded an impression.");
     });
-    ad.OnAdClicked.Connect([self] {
-        if (self) Say("Interstitial ad recorded a click.");
+    ad.OnAdClicked.Connect([self, word] {
+        if (self) Say(word + " ad recorded a click.");
     });
-    ad.OnAdFullScreenContentFailed.Connect([self, state](const engine::AdError& error) {
+    ad.OnAdFullScreenContentFailed.Connect([self, state, f, word](const engine::AdError& error) {
         OrvAdmobManager* m = self.Get();
         if (!m || std::exchange(state->ended, true)) return;
         m->setBlockAppOpenAd(false);
-        Say("Interstitial ad failed to show with error: " + error.message);
+        Say(word + " ad failed to show with error: " + error.message);
         // After an opening game time is stopped: the failure must start it again.
-        if (state->opened) m->OnAdFailedToLoadEvent.Invoke();
-        m->HandleFailedInterstitialRequest();
+        if (f->raisesEvents && (state->opened || f->everyShowFailureRaises)) {
+            m->OnAdFailedToLoadEvent.Invoke();
+        }
+        m->RetryAfterFailure(*f);
     });
-    ad.OnAdPaid.Connect([self](const engine::AdValue& value) {
-        if (self) engine::Log::Info(PaidLine("Interstitial ad received a paid event.", value));
+    ad.OnAdPaid.Connect([self, word](const engine::AdValue& value) {
+        if (self) engine::Log::Info(PaidLine(word + " ad received a paid event.", value));
     });
+}
+
+template <class Ad>
+void OrvAdmobManager::RenewIfExpired(const FullScreenFormat<Ad>& format) {
+    Ad* ad = (this->*format.ad).Get();
+    const std::shared_ptr<ShowState>& state = this->*format.state;
+    if (!ad || !state || state->shown || state->ended || ad->isDestroyed() || ad->CanShowAd()) return;
+    // Loaded, never shown, the SDK up: only its expiry keeps it from the screen.
+    state->ended = true;
+    Say(std::string(format.word) + " ad expired.");
+    ad->Destroy();
+    (this->*format.reload)();
+}
+
+template <class Ad>
+void OrvAdmobManager::RetryAfterFailure(const FullScreenFormat<Ad>& format) {
+    bool& pending = this->*format.pendingRequest;
+    int32_t& attempts = this->*format.failedAttempts;
+    if (pending) return;
+    if (++attempts < kFailuresBeforeRest) {
+        (this->*format.reload)();
+        return;
+    }
+    attempts = 0;
+    pending = true;
+    const auto reload = format.reload;
+    const auto reset = format.resetPending;
+    Invoke(format.reloadName, kRetryRestSeconds, [this, reload] { (this->*reload)(); });
+    Invoke(format.resetName, kRetryRestSeconds, [this, reset] { (this->*reset)(); });
+}
+
+void OrvAdmobManager::ReloadAfterNoFill(const char* reloadName, void (OrvAdmobManager::*reload)()) {
+    // Without it one empty answer would leave the format without ads for the rest of the session.
+    if (IsInvoking(reloadName)) return;
+    Invoke(reloadName, kRetryRestSeconds, [this, reload] { (this->*reload)(); });
+}
+
+void OrvAdmobManager::HandleFailedInterstitialRequest() {
+    RetryAfterFailure(kInterstitialFormat);
+}
+
+void OrvAdmobManager::HandleFailedRewardedRequest() {
+    RetryAfterFailure(kRewardedFormat);
+}
+
+void OrvAdmobManager::HandleFailedSwitchRequest() {
+    RetryAfterFailure(kAppOpenFormat);
+}
+
+// ---- interstitial ----
+
+void OrvAdmobManager::RequestAndLoadInterstitialAd() {
+    RequestAndLoad(kInterstitialFormat);
 }
 
 void OrvAdmobManager::ShowInterstitialAd() {
@@ -297,69 +409,7 @@ void OrvAdmobManager::DestroyInterstitialAd() {
 // ---- rewarded ----
 
 void OrvAdmobManager::RequestAndLoadRewardedAd() {
-    Say("Requesting Rewarded ad.");
-    engine::Ref<OrvAdmobManager> self(this);
-    engine::RewardedAd::Load(ID_RewardedAd, CreateAdRequest(),
-                             [self](engine::Ref<engine::RewardedAd> ad, const engine::AdError* error) {
-                                 OrvAdmobManager* m = self.Get();
-                                 if (!m) {
-                                     if (engine::RewardedAd* orphan = ad.Get()) orphan->Destroy();
-                                     return;
-                                 }
-                                 if (error) {
-                                     Say("Rewarded ad failed to load with error: " + error->message);
-                                     m->HandleFailedRewardedRequest();
-                                     return;
-                                 }
-                                 engine::RewardedAd* loaded = ad.Get();
-                                 if (!loaded) {
-                                     Say("Rewarded ad failed to load.");
-                                     m->ReloadAfterNoFill("RequestAndLoadRewardedAd",
-                                                          &OrvAdmobManager::RequestAndLoadRewardedAd);
-                                     return;
-                                 }
-                                 Say("Rewarded ad loaded.");
-                                 m->RewardedLoaded(*loaded);
-                             });
-}
-
-void OrvAdmobManager::RewardedLoaded(engine::RewardedAd& ad) {
-    auto state = std::make_shared<ShowState>();
-    Replace(rewardedAd, rewardedState_, ad, state);
-    engine::Ref<OrvAdmobManager> self(this);
-    ad.OnAdFullScreenContentOpened.Connect([self, state] {
-        OrvAdmobManager* m = self.Get();
-        if (!m || state->opened || state->ended) return;
-        state->opened = true;
-        m->setBlockAppOpenAd(true);
-        Say("Rewarded ad opening.");
-        m->OnAdOpeningEvent.Invoke();
-    });
-    ad.OnAdFullScreenContentClosed.Connect([self, state] {
-        OrvAdmobManager* m = self.Get();
-        if (!m || std::exchange(state->ended, true)) return;
-        m->setBlockAppOpenAd(false);
-        Say("Rewarded ad closed.");
-        if (state->opened) m->OnAdClosedEvent.Invoke();
-        m->RequestAndLoadRewardedAd();
-    });
-    ad.OnAdImpressionRecorded.Connect([self] {
-        if (self) Say("Rewarded ad recorded an impression.");
-    });
-    ad.OnAdClicked.Connect([self] {
-        if (self) Say("Rewarded ad recorded a click.");
-    });
-    ad.OnAdFullScreenContentFailed.Connect([self, state](const engine::AdError& error) {
-        OrvAdmobManager* m = self.Get();
-        if (!m || std::exchange(state->ended, true)) return;
-        m->setBlockAppOpenAd(false);
-        Say("Rewarded ad failed to show with error: " + error.message);
-        m->OnAdFailedToLoadEvent.Invoke();
-        m->HandleFailedRewardedRequest();
-    });
-    ad.OnAdPaid.Connect([self](const engine::AdValue& value) {
-        if (self) engine::Log::Info(PaidLine("Rewarded ad received a paid event.", value));
-    });
+    RequestAndLoad(kRewardedFormat);
 }
 
 bool OrvAdmobManager::ShowRewardedAd() {
@@ -400,68 +450,7 @@ bool OrvAdmobManager::CanShowRewardedAd() const {
 // ---- app-open ----
 
 void OrvAdmobManager::RequestAndLoadAppOpenAd() {
-    Say("Requesting AppOpen ad.");
-    DestroyAppOpenAd();
-    engine::Ref<OrvAdmobManager> self(this);
-    engine::AppOpenAd::Load(ID_AppOpenAd, ScreenOrientation(), CreateAdRequest(),
-                            [self](engine::Ref<engine::AppOpenAd> ad, const engine::AdError* error) {
-                                OrvAdmobManager* m = self.Get();
-                                if (!m) {
-                                    if (engine::AppOpenAd* orphan = ad.Get()) orphan->Destroy();
-                                    return;
-                                }
-                                if (error) {
-                                    Say("AppOpen ad failed to load with error: " + error->message);
-                                    m->HandleFailedSwitchRequest();
-                                    return;
-                                }
-                                engine::AppOpenAd* loaded = ad.Get();
-                                if (!loaded) {
-                                    Say("AppOpen ad failed to load.");
-                                    m->ReloadAfterNoFill("RequestAndLoadAppOpenAd",
-                                                         &OrvAdmobManager::RequestAndLoadAppOpenAd);
-                                    return;
-                                }
-                                Say("AppOpen ad loaded. Please background the app and return.");
-                                m->AppOpenLoaded(*loaded);
-                            });
-}
-
-void OrvAdmobManager::AppOpenLoaded(engine::AppOpenAd& ad) {
-    auto state = std::make_shared<ShowState>();
-    Replace(appOpenAd, appOpenState_, ad, state);
-    appOpenExpireTime = engine::LocalClock::Now() + APPOPEN_TIMEOUT;
-    engine::Ref<OrvAdmobManager> self(this);
-    ad.OnAdFullScreenContentOpened.Connect([self, state] {
-        OrvAdmobManager* m = self.Get();
-        if (!m || state->opened || state->ended) return;
-        state->opened = true;
-        m->setBlockAppOpenAd(true);
-        Say("AppOpen ad opening.");
-    });
-    ad.OnAdFullScreenContentClosed.Connect([self, state] {
-        OrvAdmobManager* m = self.Get();
-        if (!m || std::exchange(state->ended, true)) return;
-        m->setBlockAppOpenAd(false);
-        Say("AppOpen ad closed.");
-        m->RequestAndLoadAppOpenAd();
-    });
-    ad.OnAdImpressionRecorded.Connect([self] {
-        if (self) Say("AppOpen ad recorded an impression.");
-    });
-    ad.OnAdClicked.Connect([self] {
-        if (self) Say("AppOpen ad recorded a click.");
-    });
-    ad.OnAdFullScreenContentFailed.Connect([self, state](const engine::AdError& error) {
-        OrvAdmobManager* m = self.Get();
-        if (!m || std::exchange(state->ended, true)) return;
-        m->setBlockAppOpenAd(false);
-        Say("AppOpen ad failed to show with error: " + error.message);
-        m->HandleFailedSwitchRequest();
-    });
-    ad.OnAdPaid.Connect([self](const engine::AdValue& value) {
-        if (self) engine::Log::Info(PaidLine("AppOpen ad received a paid event.", value));
-    });
+    RequestAndLoad(kAppOpenFormat);
 }
 
 bool OrvAdmobManager::IsAppOpenAdAvailable() {
@@ -491,46 +480,6 @@ void OrvAdmobManager::ShowAppOpenAd() {
 void OrvAdmobManager::DestroyAppOpenAd() {
     if (engine::AppOpenAd* ad = appOpenAd.Get()) ad->Destroy();
     appOpenAd = nullptr;
-}
-
-// ---- retry ----
-
-void OrvAdmobManager::RetryAfterFailure(Backoff state, void (OrvAdmobManager::*reload)(),
-                                        void (OrvAdmobManager::*reset)()) {
-    if (state.pending) return;
-    if (++state.attempts < kFailuresBeforeRest) {
-        (this->*reload)();
-        return;
-    }
-    state.attempts = 0;
-    state.pending = true;
-    Invoke(state.reloadName, kRetryRestSeconds, [this, reload] { (this->*reload)(); });
-    Invoke(state.resetName, kRetryRestSeconds, [this, reset] { (this->*reset)(); });
-}
-
-void OrvAdmobManager::ReloadAfterNoFill(const char* reloadName, void (OrvAdmobManager::*reload)()) {
-    // Without it one empty answer would leave the format without ads for the rest of the session.
-    if (IsInvoking(reloadName)) return;
-    Invoke(reloadName, kRetryRestSeconds, [this, reload] { (this->*reload)(); });
-}
-
-void OrvAdmobManager::HandleFailedInterstitialRequest() {
-    RetryAfterFailure({failedInterstitialRequestAttempts, pendingInterstitialRequest,
-                       "RequestAndLoadInterstitialAd", "ResetInterstitialRequestFlag"},
-                      &OrvAdmobManager::RequestAndLoadInterstitialAd,
-                      &OrvAdmobManager::ResetInterstitialRequestFlag);
-}
-
-void OrvAdmobManager::HandleFailedRewardedRequest() {
-    RetryAfterFailure({failedRewardedRequestAttempts, pendingRewardedRequest, "RequestAndLoadRewardedAd",
-                       "ResetRewardedRequestFlag"},
-                      &OrvAdmobManager::RequestAndLoadRewardedAd, &OrvAdmobManager::ResetRewardedRequestFlag);
-}
-
-void OrvAdmobManager::HandleFailedSwitchRequest() {
-    RetryAfterFailure({failedSwitchRequestAttempts, pendingSwitchRequest, "RequestAndLoadAppOpenAd",
-                       "ResetSwitchRequestFlag"},
-                      &OrvAdmobManager::RequestAndLoadAppOpenAd, &OrvAdmobManager::ResetSwitchRequestFlag);
 }
 
 }  // namespace Nembra::OrvDigital

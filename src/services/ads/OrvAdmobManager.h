@@ -121,27 +121,46 @@ class OrvAdmobManager : public AdmobFormats {
         bool ended = false;   // closed, failed to show, or retired unshown
         bool rewardGranted = false;
     };
-    struct Backoff {
-        int32_t& attempts;
-        bool& pending;
-        const char* reloadName;
+    // What sets one full-screen format apart from the other two; its load, its ad's events, its
+    // expiry and its retry rule are shared.
+    template <class Ad>
+    struct FullScreenFormat {
+        const char* word;  // names the format in its log lines: "Interstitial"
+        const char* loadedLine;
+        std::string OrvAdmobManager::*unitId;
+        engine::Ref<Ad> OrvAdmobManager::*ad;
+        std::shared_ptr<ShowState> OrvAdmobManager::*state;
+        void (OrvAdmobManager::*reload)();
+        const char* reloadName;  // the delayed reload's name: one pending at a time
+        // Ends the held ad before a new load; null keeps it until the new one replaces it.
+        void (OrvAdmobManager::*destroyBeforeLoad)();
+        int32_t OrvAdmobManager::*failedAttempts;
+        bool OrvAdmobManager::*pendingRequest;
+        void (OrvAdmobManager::*resetPending)();
         const char* resetName;
+        // Opening, close and a failure after an opening go up through AdmobFormats' events.
+        bool raisesEvents;
+        // A failure to show goes up even without an opening: a rewarded request waits for its answer.
+        bool everyShowFailureRaises;
     };
+    static const FullScreenFormat<engine::InterstitialAd> kInterstitialFormat;
+    static const FullScreenFormat<engine::RewardedAd> kRewardedFormat;
+    static const FullScreenFormat<engine::AppOpenAd> kAppOpenFormat;
 
     void OnSdkInitialized();
-    void RetryAfterFailure(Backoff state, void (OrvAdmobManager::*reload)(),
-                           void (OrvAdmobManager::*reset)());
+    template <class Ad>
+    void RequestAndLoad(const FullScreenFormat<Ad>& format);
+    template <class Ad>
+    void Loaded(const FullScreenFormat<Ad>& format, Ad& ad);
+    template <class Ad>
+    void RetryAfterFailure(const FullScreenFormat<Ad>& format);
     // A load answered with nothing: tried again after the rest, as after failures.
     void ReloadAfterNoFill(const char* reloadName, void (OrvAdmobManager::*reload)());
     void ScheduleBannerRenewal();
     void AttachBannerHandlers(engine::BannerView& banner);
-    void InterstitialLoaded(engine::InterstitialAd& ad);
-    void RewardedLoaded(engine::RewardedAd& ad);
-    void AppOpenLoaded(engine::AppOpenAd& ad);
     void RewardEarned(const std::shared_ptr<ShowState>& state, const engine::Reward& reward);
     template <class Ad>
-    void RenewIfExpired(engine::Ref<Ad>& field, const std::shared_ptr<ShowState>& state,
-                        void (OrvAdmobManager::*reload)(), const char* what);
+    void RenewIfExpired(const FullScreenFormat<Ad>& format);
 
     // Counts full-screen openings, so a pending reset of the block can tell one came since.
     uint64_t blockGeneration_ = 0;
