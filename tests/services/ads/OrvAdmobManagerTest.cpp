@@ -166,6 +166,30 @@ TEST_F(OrvAdmobManagerTest, InitialisationBringsTheBannerAndOneAdOfEachFormat) {
     EXPECT_EQ(Loads(AdFormat::Banner), 1);
 }
 
+// A new load retires the held interstitial (its field keeps the handle) and the held app-open ad
+// (its field is cleared), while the held rewarded ad stays showable until the new one arrives.
+TEST_F(OrvAdmobManagerTest, ANewLoadRetiresTheHeldAdExceptTheRewardedOne) {
+    StartSdk();
+    const engine::Ref<engine::InterstitialAd> interstitial = manager->interstitialAd;
+    const engine::Ref<engine::RewardedAd> rewarded = manager->rewardedAd;
+    const engine::Ref<engine::AppOpenAd> appOpen = manager->appOpenAd;
+    ASSERT_TRUE(interstitial && rewarded && appOpen);
+    manager->RequestAndLoadInterstitialAd();
+    manager->RequestAndLoadRewardedAd();
+    manager->RequestAndLoadAppOpenAd();
+    EXPECT_TRUE(interstitial->isDestroyed());
+    EXPECT_TRUE(manager->interstitialAd == interstitial) << "the field keeps the destroyed ad";
+    EXPECT_TRUE(rewarded->CanShowAd());
+    EXPECT_TRUE(appOpen->isDestroyed());
+    EXPECT_FALSE(manager->appOpenAd);
+    Settle();
+    for (AdFormat format : {AdFormat::Interstitial, AdFormat::Rewarded, AdFormat::AppOpen})
+        EXPECT_EQ(Loads(format), 2) << engine::AdFormatName(format);
+    EXPECT_TRUE(manager->interstitialAd && manager->interstitialAd->CanShowAd());
+    EXPECT_TRUE(manager->rewardedAd && manager->rewardedAd->CanShowAd());
+    EXPECT_TRUE(manager->appOpenAd && manager->appOpenAd->CanShowAd());
+}
+
 TEST_F(OrvAdmobManagerTest, TheBannerIsRenewedTwentySecondsAfterALoadOrAFailure) {
     struct Case {
         const char* name;
