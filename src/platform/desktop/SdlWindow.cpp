@@ -218,8 +218,10 @@ bool SdlWindow::PumpEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Application::SetPaused(true);
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Application::SetPaused(false);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) presence_.FocusLost();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) presence_.FocusGained();
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) presence_.Minimized();
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED) presence_.Restored();
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)

@@ -3,6 +3,9 @@
 #pragma once
 #include <string>
 
+#include "platform/core/Application.h"
+#include "platform/desktop/WindowPresence.h"
+
 struct SDL_Window;
 
 namespace engine {
@@ -58,6 +61,8 @@ class SdlWindow {
     unsigned long long lastCounter_ = 0;
     long long activeFinger_ = -1;
     bool textInputOn_ = false;
+    // Focus and minimising are the application's pause and resume.
+    WindowPresence presence_{[](bool away) { Application::SetPaused(away); }};
 };
 
 }  // namespace engine
