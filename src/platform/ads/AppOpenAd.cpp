@@ -8,10 +8,7 @@ void AppOpenAd::Load(const std::string& unitId, AdOrientation orientation, const
     query.format = AdFormat::AppOpen;
     query.unitId = unitId;
     query.orientation = orientation;
-    LoadAny(
-        query,
-        [unitId](const AdLoadAnswer& answer) { return new AppOpenAd(AdFormat::AppOpen, unitId, answer); },
-        [done](FullScreenAd* ad, const AdError* error) { done(static_cast<AppOpenAd*>(ad), error); });
+    LoadAs<AppOpenAd>(query, std::move(done));
 }
 
 void AppOpenAd::Show() {

@@ -17,6 +17,7 @@ class AppOpenAd : public FullScreenAd {
 
   private:
     friend class MobileAds;
+    friend class FullScreenAd;  // makes it once loaded
     using FullScreenAd::FullScreenAd;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/ads/IAdNetwork.h"
 #include "platform/core/Event.h"
 #include "platform/core/Object.h"
+#include "platform/core/Ref.h"
 
 namespace engine {
 
@@ -36,13 +37,24 @@ class FullScreenAd : public Object {
     // Puts the creative on screen; the events follow on the queue. onReward: rewarded ads only.
     void Present(std::function<void(const Reward&)> onReward);
 
-    // Asks the network, then on the SDK's queue: done(ad made by `make`, null), done(null, error)
-    // or done(null, null) for no fill.
+    // Asks the network, then on the SDK's queue: done(the new ad, null), done(null, error) or
+    // done(null, null) for no fill.
+    template <class T>
+    static void LoadAs(const AdLoadQuery& query, std::function<void(Ref<T>, const AdError*)> done) {
+        LoadAny(
+            query,
+            [format = query.format, unitId = query.unitId](const AdLoadAnswer& answer) -> FullScreenAd* {
+                return new T(format, unitId, answer);
+            },
+            [done = std::move(done)](FullScreenAd* ad, const AdError* error) {
+                done(static_cast<T*>(ad), error);
+            });
+    }
+
+  private:
     using Maker = std::function<FullScreenAd*(const AdLoadAnswer&)>;
     static void LoadAny(const AdLoadQuery& query, Maker make,
                         std::function<void(FullScreenAd*, const AdError*)> done);
-
-  private:
     // Queues fn for this ad's next event; dropped if the ad is destroyed by then.
     void PostEvent(std::function<void(FullScreenAd&)> fn);
     void FailToShow(const std::string& message);

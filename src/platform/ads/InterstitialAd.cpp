@@ -6,12 +6,7 @@ void InterstitialAd::Load(const std::string& unitId, const AdRequest&, LoadCallb
     AdLoadQuery query;
     query.format = AdFormat::Interstitial;
     query.unitId = unitId;
-    LoadAny(
-        query,
-        [unitId](const AdLoadAnswer& answer) {
-            return new InterstitialAd(AdFormat::Interstitial, unitId, answer);
-        },
-        [done](FullScreenAd* ad, const AdError* error) { done(static_cast<InterstitialAd*>(ad), error); });
+    LoadAs<InterstitialAd>(query, std::move(done));
 }
 
 void InterstitialAd::Show() {

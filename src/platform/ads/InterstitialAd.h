@@ -17,6 +17,7 @@ class InterstitialAd : public FullScreenAd {
 
   private:
     friend class MobileAds;
+    friend class FullScreenAd;  // makes it once loaded
     using FullScreenAd::FullScreenAd;
 };
 

@@ -6,10 +6,7 @@ void RewardedAd::Load(const std::string& unitId, const AdRequest&, LoadCallback 
     AdLoadQuery query;
     query.format = AdFormat::Rewarded;
     query.unitId = unitId;
-    LoadAny(
-        query,
-        [unitId](const AdLoadAnswer& answer) { return new RewardedAd(AdFormat::Rewarded, unitId, answer); },
-        [done](FullScreenAd* ad, const AdError* error) { done(static_cast<RewardedAd*>(ad), error); });
+    LoadAs<RewardedAd>(query, std::move(done));
 }
 
 void RewardedAd::Show(std::function<void(const Reward&)> onUserEarnedReward) {

@@ -18,6 +18,7 @@ class RewardedAd : public FullScreenAd {
 
   private:
     friend class MobileAds;
+    friend class FullScreenAd;  // makes it once loaded
     using FullScreenAd::FullScreenAd;
 };
 
