@@ -946,6 +946,29 @@ TEST(Broadphase, GetAabbAndLayerChangesFollowEveryKindOfMove) {
     }
 }
 
+TEST(Broadphase, PrefetchTakesAnyIdAndChangesNothing) {
+    // The hint reads a proxy's record to find its lane: every state a proxy can be in, and ids that were
+    // never issued, must be safe to pass and leave the answers as they were.
+    Broadphase bp;
+    const Broadphase::ProxyId unsorted = bp.Insert(1, 0, {{0, 0, 0}, {1, 1, 1}});
+    const Broadphase::ProxyId invalid = bp.Insert(2, 0, {{1, 1, 1}, {0, 0, 0}});
+    const Broadphase::ProxyId huge = bp.Insert(3, 0, {{0, 0, -1e30f}, {1, 1, 1e30f}});
+    const Broadphase::ProxyId removed = bp.Insert(4, 0, {{0, 0, 5}, {1, 1, 6}});
+    const Broadphase::ProxyId coarse = bp.Insert(5, 0, {{0, 0, 0}, {1, 1, 40}});
+    bp.Remove(removed);
+    const Aabb all{{-1, -1, -100}, {2, 2, 100}};
+    const Broadphase::ProxyId ids[] = {unsorted, invalid,
+                                       huge,     removed,
+                                       coarse,   Broadphase::kNullProxy,
+                                       1000,     std::numeric_limits<Broadphase::ProxyId>::min()};
+    std::vector<uint32_t> found;
+    for (int pass = 0; pass < 2; ++pass) {  // before the new lanes are sorted in, then after
+        for (Broadphase::ProxyId id : ids) bp.Prefetch(id);
+        bp.Query(all, 1u, found);
+        EXPECT_EQ(found, (std::vector<uint32_t>{1, 3, 5})) << "pass " << pass;
+    }
+}
+
 TEST(ShapeTests, SphereOverlapsSphereTable) {
     const SphereCase cases[] = {
         {"apart", {0, 0, 0}, 1, {3.5f, 0, 0}, 2, false},
@@ -958,6 +981,7 @@ TEST(ShapeTests, SphereOverlapsSphereTable) {
         {"two points equal", {1, 2, 3}, 0, {1, 2, 3}, 0, true},
         {"negative radius is empty", {0, 0, 0}, -1, {0, 0, 0}, 5, false},
         {"negative radius never cancels", {0, 0, 0}, -3, {10, 0, 0}, -8, false},
+        {"NaN radius is empty", {0, 0, 0}, std::numeric_limits<float>::quiet_NaN(), {0, 0, 0}, 5, false},
     };
     for (const SphereCase& c : cases) {
         EXPECT_EQ(SphereOverlapsSphere(c.c0, c.r0, c.c1, c.r1), c.overlap) << c.name;

@@ -904,9 +904,11 @@ MapAxis MakeMapAxis(float lo, float hi, double cellLength, int32_t cap) {
     return a;
 }
 
-// The map's z cells are half the finest level's buckets; a count-based cap keeps a build linear in the
-// layer's size, and a hard one bounds its memory.
+// A count-based cap keeps a build linear in the layer's size, and a hard one bounds its memory: the
+// sweep's cells, and the occupancy map's, whose build counts per band and cell.
 constexpr int32_t kMaxMapCells = int32_t{1} << 16;
+constexpr int32_t kMaxOccupancyCells = int32_t{1} << 14;
+constexpr int64_t kMapCellsPerProxy = 16;
 // A layer's map is built once it has answered this many queries per proxy (plus a constant) unchanged, so
 // the build and the full Moves it causes are paid back many times over.
 constexpr uint32_t kQueriesPerProxyBeforeMap = 4;
@@ -946,8 +948,8 @@ void Broadphase::BuildMap(int layerIndex) {
         xHi = std::max(xHi, b.maxX[lane]);
     });
     const auto cap = static_cast<int32_t>(
-        std::min<int64_t>(kMaxMapCells, int64_t{8} * layer.count + kMinQueriesBeforeMap));
-    const MapAxis z = MakeMapAxis(zLo, zHi, 0.5 / invCell_[0], cap);
+        std::min<int64_t>(kMaxOccupancyCells, kMapCellsPerProxy * layer.count + kMinQueriesBeforeMap));
+    const MapAxis z = MakeMapAxis(zLo, zHi, 0.25 / invCell_[0], cap);
     const MapAxis x = MakeMapAxis(xLo, xHi, (double{xHi} - xLo) / kMapBands, kMapBands);
     OccupancyMap& map = maps_[static_cast<size_t>(layerIndex)];
     const float lastCell = static_cast<float>(z.cells - 1), lastBand = static_cast<float>(x.cells - 1);
@@ -980,7 +982,7 @@ void Broadphase::BuildMap(int layerIndex) {
         int32_t open = 0;
         for (size_t c = 0; c < static_cast<size_t>(z.cells); ++c) {
             open += mapScratch_[band * stride + c];
-            map.cells[c] |= static_cast<uint16_t>((open > 0 ? 1u : 0u) << band);
+            map.cells[c] |= MapCell{open > 0 ? 1u : 0u} << band;
         }
     }
     mappedLayers_ |= 1u << layerIndex;

@@ -66,11 +66,9 @@ class Broadphase {
     size_t Count() const { return liveCount_; }
     bool Contains(ProxyId id) const;
     Aabb GetAabb(ProxyId id) const;
-    // A hint that `id` is about to be moved: its record is fetched into the caches.
-    void Prefetch(ProxyId id) const {
-        if (id >= 0 && static_cast<size_t>(id) < proxies_.size())
-            __builtin_prefetch(&proxies_[static_cast<size_t>(id)]);
-    }
+    // A hint that `id` is about to be moved: its record and the lane Move writes are fetched into the
+    // caches. The lane is found through the record, which this reads.
+    void Prefetch(ProxyId id) const;
     int GetLayer(ProxyId id) const { return proxies_[static_cast<size_t>(id)].layer; }
     uint32_t GetUserId(ProxyId id) const { return proxies_[static_cast<size_t>(id)].userId; }
 
@@ -192,6 +190,9 @@ class Broadphase {
         b.minY[lane] = box.min.y;
         b.maxY[lane] = box.max.y;
     }
+    // GCC drops a __builtin_prefetch that is all a branch holds, which is where a guarded hint puts it; an
+    // asm statement stays.
+    static void PrefetchLine(const void* p);
     void MoveSlow(ProxyId id, const Aabb& box);
     void SyncBox(Proxy& p) const;
     Placement Place(int layer, const Aabb& box);
@@ -210,15 +211,19 @@ class Broadphase {
     // empty without a scan, the usual answer of a runner's probe of the obstacles. The map is conservative
     // (any overlap in z and x marks the cells both touch), dropped at the layer's next change, and its
     // proxies take Move's full path until then, since the fast path would not see the map.
+    // Cells a quarter of a finest bucket long and 64 bands: a probe shorter than a cell still spans at most
+    // two, and false passes, each a scan, stay few (on a road of obstacles, half of the runners' passes were
+    // false with half-bucket cells and 16 bands, a quarter are now).
+    using MapCell = uint64_t;
     struct OccupancyMap {
-        std::vector<uint16_t> cells;
+        std::vector<MapCell> cells;
         // Per bound of a box (min z, max z, min x, max x): the axis's origin and scale, and the last cell
         // or band as a float, for clamping before the conversion.
         alignas(16) float origin[4] = {0, 0, 0, 0};
         alignas(16) float inv[4] = {0, 0, 0, 0};
         alignas(16) float last[4] = {0, 0, 0, 0};
     };
-    static constexpr int kMapBands = 16;
+    static constexpr int kMapBands = 64;
     // A map cell or band as a float in [0, last]: monotone in v, so boxes that overlap touch a common cell.
     // NaN, which only an infinite bound with a zero scale gives, goes to 0 like everything else then.
     static float MapIndex(float v, float origin, float inv, float last) {
@@ -299,6 +304,26 @@ inline void Broadphase::Move(ProxyId id, const Aabb& box) {
     MoveSlow(id, box);
 }
 
+inline void Broadphase::PrefetchLine(const void* p) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
+inline void Broadphase::Prefetch(ProxyId id) const {
+    if (static_cast<uint32_t>(id) >= proxies_.size()) return;
+    const Proxy& p = proxies_[static_cast<size_t>(id)];
+    PrefetchLine(&p);
+    if (p.level >= kLevelCount) return;  // not in a bucket: Move takes the full path anyway
+    const auto slot = static_cast<uint32_t>(p.slot);
+    const Block& b = layers_[p.layer].levels[p.level].lanes.blocks[slot >> 2];
+    // The first and last bound Move writes, on the first and last cache line of the lane.
+    PrefetchLine(&b.minZ[slot & 3u]);
+    PrefetchLine(&b.maxY[slot & 3u]);
+}
+
 inline bool Broadphase::MapRulesOut(const Aabb& box, uint32_t layerMask) const {
     // The layer's map is dropped at its first query after a change, so a stale layer's map is not read.
     if ((layerMask & (layerMask - 1)) != 0 || (layerMask & mappedLayers_ & ~scan_.stale) == 0) return false;
@@ -308,9 +333,10 @@ inline bool Broadphase::MapRulesOut(const Aabb& box, uint32_t layerMask) const {
     if (c1 - c0 > 1) return false;  // a long query: the scan is the better test
     const auto b0 = static_cast<uint32_t>(MapIndex(box.min.x, map.origin[2], map.inv[2], map.last[2]));
     const auto b1 = static_cast<uint32_t>(MapIndex(box.max.x, map.origin[3], map.inv[3], map.last[3]));
-    // An inverted box (which finds nothing anyway) may give any bands here; the answer stays empty.
-    const uint32_t bands = (2u << b1) - (1u << b0);
-    const uint16_t* const cells = map.cells.data();
+    // An inverted box (which finds nothing anyway) may give any bands here; the answer stays empty. The
+    // shift past the top band wraps to zero, which leaves the bands up to the top.
+    const MapCell bands = (MapCell{2} << b1) - (MapCell{1} << b0);
+    const MapCell* const cells = map.cells.data();
     return ((cells[static_cast<size_t>(c0)] | cells[static_cast<size_t>(c1)]) & bands) == 0;
 }
 

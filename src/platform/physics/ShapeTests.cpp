@@ -31,12 +31,6 @@ bool WithinRadius(float dist2, float radiusSum) {
 
 }  // namespace
 
-bool SphereOverlapsSphere(const glm::vec3& c0, float r0, const glm::vec3& c1, float r1) {
-    if (r0 < 0.0f || r1 < 0.0f) return false;
-    const glm::vec3 d = c1 - c0;
-    return WithinRadius(glm::dot(d, d), r0 + r1);
-}
-
 bool SphereOverlapsBox(const glm::vec3& center, float radius, const glm::vec3& boxCenter,
                        const glm::vec3& halfExtents, const glm::quat& rotation) {
     if (radius < 0.0f) return false;

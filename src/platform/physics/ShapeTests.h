@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -15,8 +16,14 @@
 
 namespace engine {
 
-// A negative radius is an empty sphere: it overlaps nothing.
-bool SphereOverlapsSphere(const glm::vec3& c0, float r0, const glm::vec3& c1, float r1);
+// A negative radius is an empty sphere: it overlaps nothing. Inline and without branches: a crowd's
+// probes run it on every candidate, and whether one hits is hard to predict.
+inline bool SphereOverlapsSphere(const glm::vec3& c0, float r0, const glm::vec3& c1, float r1) {
+    const glm::vec3 d = c1 - c0;
+    const float reach = r0 + r1;
+    // Both radii non-negative (NaN fails too), so reach is too; touching counts.
+    return (r0 >= 0.0f) & (r1 >= 0.0f) & (glm::dot(d, d) <= reach * reach);
+}
 
 // Oriented box given by center, half extents (signs ignored) and rotation (normalised here; a zero
 // quaternion is read as identity so a default-constructed rotation cannot poison the result).
