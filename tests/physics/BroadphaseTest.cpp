@@ -861,6 +861,55 @@ TEST(Broadphase, MovingProxiesStayExactInEveryDirection) {
     }
 }
 
+TEST(Broadphase, ACrowdStartingToRunWidensItsLevelAndStaysExact) {
+    // Once enough of a level's proxies have moved, the rest (ones that never moved, props among them, and
+    // ones inserted later) are widened in one pass. They must then stay exact on the moves that widening
+    // lets through the fast path, up to the far end of their reach and back.
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> u(0, 1);
+    Broadphase bp;
+    std::vector<RefProxy> ref;
+    auto add = [&](int layer, const Aabb& box) {
+        ASSERT_EQ(bp.Insert(static_cast<uint32_t>(ref.size()), layer, box),
+                  static_cast<Broadphase::ProxyId>(ref.size()));
+        ref.push_back({true, static_cast<uint32_t>(ref.size()), layer, box});
+    };
+    auto runner = [&](float z) { return Aabb{{8 * u(rng) - 4, 0, z}, {8 * u(rng) - 3.5f, 1, z + 0.4f}}; };
+    for (int i = 0; i < 200; ++i) add(0, runner(50 * u(rng)));
+    for (int i = 0; i < 20; ++i) add(0, {{-1, 0, 2.5f * i}, {1, 1, 2.5f * i + 0.9f}});  // props, never moved
+    add(1, {{-5, 0, 0}, {5, 1, 60}});
+    std::vector<uint32_t> got;
+    auto expectExact = [&](const char* step) {
+        for (int q = 0; q < 60; ++q) {
+            const RefProxy& near = ref[rng() % ref.size()];
+            Aabb box = Aabb::FromSphere(near.box.min + glm::vec3(0, 0.5f, 0.2f), q % 3 == 0 ? 3.0f : 0.1f);
+            // A slab at a proxy's far end is found only if the look-back reaches back to its bucket.
+            if (q % 2 == 1) box = {{-10, -10, near.box.max.z}, {10, 10, near.box.max.z}};
+            for (uint32_t mask : {1u, 3u}) {
+                bp.Query(box, mask, got);
+                ASSERT_EQ(got, BruteQuery(ref, box, mask)) << step << " query " << q;
+            }
+        }
+    };
+    auto move = [&](size_t i, float dz) {
+        ref[i].box.min.z += dz;
+        ref[i].box.max.z += dz;
+        bp.Move(static_cast<Broadphase::ProxyId>(i), ref[i].box);
+    };
+    expectExact("before any move");
+    for (size_t i = 0; i < 40; ++i) move(i, 1.2f);  // a fifth of the level crosses a bucket edge
+    expectExact("after the first movers");
+    for (int i = 0; i < 30; ++i) add(0, runner(50 * u(rng)));
+    expectExact("after inserts into the widened level");
+    const float steps[] = {0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, -0.7f, -1.1f, 2.9f};
+    for (float dz : steps) {
+        for (size_t i = 0; i < ref.size(); ++i) {
+            if (ref[i].layer == 0 && (i < 200 || i >= 220)) move(i, dz * (0.5f + u(rng)));
+        }
+        expectExact("while the crowd runs");
+    }
+}
+
 TEST(Broadphase, DenseHitsComeBackSortedAroundARepeatedId) {
     // Many distinct ids in a narrow range are sorted through a bitmap; a repeated id needs the other
     // sort, and the bitmap it abandoned must not leak into the next answer.

@@ -41,6 +41,11 @@ constexpr uint64_t kRebuildRatio = 16;
 // Dead lanes are compacted away once they are half the level, and at least this many.
 constexpr uint32_t kMinDeadToCompact = 64;
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// Once this share of a finest level's proxies has widened its span by moving (and the level holds enough
+// for a pass over the records to pay), the rest are widened in one pass: a crowd that starts to run then
+// costs one pass instead of a full Move per runner over its first steps.
+constexpr uint64_t kWidenShare = 8;
+constexpr uint32_t kMinProxiesToWiden = 64;
 
 // Sorts small result sets by rank counting into `out`: every element's final index is the number of
 // elements that must precede it. Branch-free, where a comparison sort would mispredict on almost every
@@ -419,10 +424,13 @@ void Broadphase::MoveSlow(ProxyId id, const Aabb& box) {
     if (p.level == 0 && box.IsValid()) {
         // A proxy moving on the finest level takes the widest span allowed, its bucket placed to leave the
         // most room in the direction it went, so a runner keeps its bucket for several cells instead of
-        // changing it at every edge. Queries of that level look back further, over packed lanes.
+        // changing it at every edge. Queries of that level look back further, over packed lanes. While the
+        // widest span from its bucket still covers the box, it keeps the bucket: widening moves no lanes,
+        // where a new bucket swaps lanes and updates the records of proxies scattered in memory.
         const int32_t lo = CellIndex(box.min.z, 0), hi = CellIndex(box.max.z, 0);
         Level& lv = layers_[p.layer].levels[0];
-        const int32_t cell = lo >= p.cell ? lo : hi - kMaxSpan;
+        const bool fits = lo >= p.cell && hi - p.cell <= kMaxSpan;
+        const int32_t cell = fits ? p.cell : lo >= p.cell ? lo : hi - kMaxSpan;
         const bool inWindow = cell >= lv.base && cell < lv.base + lv.windowSize();
         const bool sorted = static_cast<uint32_t>(p.slot) < lv.start.back();
         if (hi - lo <= kMaxSpan && inWindow && sorted && cell > -kFastCellLimit && hi < kFastCellLimit) {
@@ -432,6 +440,8 @@ void Broadphase::MoveSlow(ProxyId id, const Aabb& box) {
             WriteLane(lv.lanes.blocks[slot >> 2], slot & 3u, box);
             SetSpan(lv, p, static_cast<uint8_t>(kMaxSpan));
             SetStayRange(p);
+            if (static_cast<uint32_t>(lv.spanCount[kMaxSpan]) < lv.LiveCount() && Widened(lv))
+                WidenLevel(p.layer);
             return;
         }
     }
@@ -630,10 +640,28 @@ uint32_t Broadphase::Shift(Level& lv, uint32_t slot, int64_t fromBucket, int64_t
     return slot;
 }
 
+bool Broadphase::Widened(const Level& lv) {
+    const uint32_t live = lv.LiveCount();
+    return live >= kMinProxiesToWiden && kWidenShare * static_cast<uint64_t>(lv.spanCount[kMaxSpan]) >= live;
+}
+
+void Broadphase::WidenLevel(int layer) {
+    // In the order of the records, which a pass reads far faster than in the lanes' order. The level's
+    // look-back already is the widest span, so queries read no more for it.
+    Level& lv = layers_[static_cast<size_t>(layer)].levels[0];
+    for (Proxy& p : proxies_) {
+        if (!p.live || p.layer != layer || p.level != 0 || p.span == kMaxSpan) continue;
+        SetSpan(lv, p, static_cast<uint8_t>(kMaxSpan));
+        SetStayRange(p);
+    }
+}
+
 void Broadphase::Attach(ProxyId id, const Placement& where) {
     Proxy& p = proxies_[static_cast<size_t>(id)];
     p.level = where.level;
     p.span = where.span;
+    // A proxy joining a widened level starts widened, or its first steps would start another pass.
+    if (where.level == 0 && Widened(layers_[p.layer].levels[0])) p.span = static_cast<uint8_t>(kMaxSpan);
     p.cell = where.cell;
     p.slot = -1;
     SetStayRange(p);
@@ -646,8 +674,8 @@ void Broadphase::Attach(ProxyId id, const Placement& where) {
         return;
     }
     Level& lv = layer.levels[where.level];
-    ++lv.spanCount[where.span];
-    lv.lookback = std::max<int32_t>(lv.lookback, where.span);
+    ++lv.spanCount[p.span];
+    lv.lookback = std::max<int32_t>(lv.lookback, p.span);
     layer.levelMask |= 1u << where.level;
     layer.unsortedMask |= 1u << where.level;
     unsortedLayers_ |= 1u << p.layer;

@@ -202,6 +202,8 @@ class Broadphase {
     void Detach(ProxyId id);
     void SetStayRange(Proxy& p) const;
     static void SetSpan(Level& lv, Proxy& p, uint8_t span);
+    static bool Widened(const Level& lv);
+    void WidenLevel(int layer);
     uint32_t AppendLane(Lanes& lanes, ProxyId id);
     void PopLane(Lanes& lanes);
     void SwapLanes(Lanes& lanes, uint32_t a, uint32_t b);
