@@ -230,8 +230,17 @@ class Broadphase {
     // NaN, which only an infinite bound with a zero scale gives, goes to 0 like everything else then.
     static float MapIndex(float v, float origin, float inv, float last) {
         float s = (v - origin) * inv;
+#if defined(__GNUC__) && defined(__SSE__) && (defined(__x86_64__) || defined(__i386__))
+        // maxss and minss pick exactly as the compares below, NaN included; the compiler will not use them
+        // for the compares (they differ in which NaN raises a flag) and branches instead, on the path of
+        // every probe the map answers.
+        asm("maxss %1, %0" : "+x"(s) : "x"(0.0f));
+        asm("minss %1, %0" : "+x"(s) : "xm"(last));
+        return s;
+#else
         s = s > 0.0f ? s : 0.0f;
         return s < last ? s : last;
+#endif
     }
     // Whether `layerMask` is one layer whose current map shows nothing `box` may overlap; false when the map
     // cannot tell cheaply. Inline, as it is all an empty probe costs.
