@@ -85,7 +85,8 @@ TEST_P(BroadphaseRandomScene, MatchesBruteForceThroughInsertMoveLayerChangeAndRe
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
         Broadphase bp(prm.baseCell);
-        bp.UsePackedScan(seed % 2 == 0);  // both scans, where the processor has the packed one
+        bp.UsePackedScan(seed % 2 == 0);   // both scans, where the processor has the packed one
+        bp.UseWideVectors(seed % 3 != 0);  // and both sorts, where it has the wide one
         std::vector<RefProxy> ref;
         std::vector<Broadphase::ProxyId> live;
         std::uniform_int_distribution<int> layerDist(0, 31);
@@ -180,6 +181,32 @@ TEST(Broadphase, PackedAndBaselineScansFindTheSameCandidatesInTheSameOrder) {
             const std::vector<uint32_t> fromPacked(a.begin(), a.end());
             const std::span<const uint32_t> b = baseline.QueryUnordered(box, mask);
             ASSERT_EQ(fromPacked, std::vector<uint32_t>(b.begin(), b.end())) << "base " << base << " q " << q;
+        }
+    }
+}
+
+TEST(Broadphase, WideAndNarrowSweepsOfASettledLayerFindTheSameCandidatesInTheSameOrder) {
+    // A settled layer's finest level is read eight lanes at a time where the processor has AVX2: every
+    // pattern of hits in a block and both ends of a run must come out as the four-lane scan's.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> x(-5, 5), z(0, 80), size(0.05f, 1.2f);
+    Broadphase wide;
+    for (uint32_t i = 0; i < 600; ++i) {
+        const glm::vec3 c(x(rng), 0.5f, z(rng)), half(size(rng));
+        wide.Insert(0x00FFFF00u + i * 0x01010101u, 0, {c - half, c + half});
+    }
+    Broadphase narrow = wide;
+    wide.UseWideVectors(true);
+    narrow.UseWideVectors(false);
+    std::vector<Aabb> probes;
+    for (int q = 0; q < 3000; ++q) probes.push_back(Aabb::FromSphere({x(rng), 0.5f, z(rng)}, 3 * size(rng)));
+    // The first passes settle both copies; the last is compared.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t q = 0; q < probes.size(); ++q) {
+            const std::span<const uint32_t> a = wide.QueryUnordered(probes[q], 1u);
+            const std::vector<uint32_t> fromWide(a.begin(), a.end());
+            const std::span<const uint32_t> b = narrow.QueryUnordered(probes[q], 1u);
+            ASSERT_EQ(fromWide, std::vector<uint32_t>(b.begin(), b.end())) << "pass " << pass << " q " << q;
         }
     }
 }
@@ -583,31 +610,35 @@ TEST(Broadphase, ManyHitsAndLargeOrRepeatedIdsComeBackSorted) {
     // and repeated ids (two colliders of one entity) must all come back sorted and complete; the small
     // sizes straddle the four-key groups of the rank sort and the sizes of the sorting networks.
     const uint32_t bases[] = {0u, (1u << 24) - 70u, 0xFFFFFF00u, 0x80000000u};
-    for (uint32_t base : bases) {
-        for (int n :
-             {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 48, 63, 64, 65, 127, 128, 129, 300}) {
-            Broadphase bp;
-            std::vector<RefProxy> ref;
-            std::mt19937 rng(static_cast<uint32_t>(n));
-            for (int i = 0; i < n; ++i) {
-                const uint32_t user = base + static_cast<uint32_t>(rng() % static_cast<uint32_t>(n));
-                const Aabb box = Aabb::FromSphere({0.01f * i, 0, 0.3f * (i % 7)}, 0.5f);
-                bp.Insert(user, 0, box);
-                ref.push_back({true, user, 0, box});
-            }
-            std::vector<uint32_t> got;
-            const Aabb q{{-10, -10, -10}, {10, 10, 10}};
-            const std::vector<uint32_t> want = BruteQuery(ref, q, 1u);
-            bp.Query(q, 1u, got);
-            ASSERT_EQ(got, want) << "base " << base << " n " << n;
-            // Filtered down to every size below n, each with its repeats: what the sort sees after the
-            // exact test.
-            for (const uint32_t every : {1u, 2u, 5u}) {
-                const auto keep = [&](uint32_t id) { return (id - base) % every == 0; };
-                bp.QueryFiltered(q, 1u, keep, got);
-                std::vector<uint32_t> kept;
-                std::copy_if(want.begin(), want.end(), std::back_inserter(kept), keep);
-                ASSERT_EQ(got, kept) << "base " << base << " n " << n << " every " << every;
+    for (const bool wide : {true, false}) {
+        for (uint32_t base : bases) {
+            for (int n :
+                 {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 48, 63, 64, 65, 127, 128, 129, 300}) {
+                Broadphase bp;
+                bp.UseWideVectors(wide);
+                std::vector<RefProxy> ref;
+                std::mt19937 rng(static_cast<uint32_t>(n));
+                for (int i = 0; i < n; ++i) {
+                    const uint32_t user = base + static_cast<uint32_t>(rng() % static_cast<uint32_t>(n));
+                    const Aabb box = Aabb::FromSphere({0.01f * i, 0, 0.3f * (i % 7)}, 0.5f);
+                    bp.Insert(user, 0, box);
+                    ref.push_back({true, user, 0, box});
+                }
+                std::vector<uint32_t> got;
+                const Aabb q{{-10, -10, -10}, {10, 10, 10}};
+                const std::vector<uint32_t> want = BruteQuery(ref, q, 1u);
+                bp.Query(q, 1u, got);
+                ASSERT_EQ(got, want) << "base " << base << " n " << n;
+                // Filtered down to every size below n, each with its repeats: what the sort sees after the
+                // exact test.
+                for (const uint32_t every : {1u, 2u, 5u}) {
+                    const auto keep = [&](uint32_t id) { return (id - base) % every == 0; };
+                    bp.QueryFiltered(q, 1u, keep, got);
+                    std::vector<uint32_t> kept;
+                    std::copy_if(want.begin(), want.end(), std::back_inserter(kept), keep);
+                    ASSERT_EQ(got, kept)
+                        << "base " << base << " n " << n << " every " << every << " wide " << wide;
+                }
             }
         }
     }
@@ -669,6 +700,17 @@ std::vector<SettledScene> SettledScenes() {
     };
 }
 
+// Each scene once with 256-bit sweeps and sorts and once with 128-bit ones (twice the latter where the
+// processor lacks AVX2).
+std::vector<std::pair<SettledScene, bool>> WithBothWidths(const std::vector<SettledScene>& scenes) {
+    std::vector<std::pair<SettledScene, bool>> out;
+    for (const SettledScene& scene : scenes) {
+        out.emplace_back(scene, true);
+        out.emplace_back(scene, false);
+    }
+    return out;
+}
+
 // Small probes over the scene's whole extent, and ones touching each box at a corner.
 std::vector<Aabb> SettledProbes(const std::vector<Aabb>& boxes) {
     std::vector<Aabb> probes;
@@ -708,9 +750,10 @@ void ExpectProbesExact(Broadphase& bp, const std::vector<RefProxy>& ref, const s
 TEST(Broadphase, SettledLayersAnswerProbesExactlyAndSeeEveryChange) {
     constexpr int kLayer = 3, kOther = 4;
     constexpr uint32_t kMask = 1u << kLayer;
-    for (const SettledScene& scene : SettledScenes()) {
-        SCOPED_TRACE(scene.name);
+    for (const auto& [scene, wide] : WithBothWidths(SettledScenes())) {
+        SCOPED_TRACE(scene.name + std::string(wide ? ", wide" : ", narrow"));
         Broadphase bp;
+        bp.UseWideVectors(wide);
         std::vector<RefProxy> ref;
         std::vector<Broadphase::ProxyId> ids;
         auto add = [&](int layer, const Aabb& box) {

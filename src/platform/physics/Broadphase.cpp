@@ -8,6 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/physics/WideIdSort.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,6 +20,13 @@
 #define TG_BROADPHASE_PACKED_SCAN 1
 #else
 #define TG_BROADPHASE_PACKED_SCAN 0
+#endif
+// The wide scan and sort: 256-bit compares in a function compiled for AVX2, chosen at run time.
+#if TG_BROADPHASE_PACKED_SCAN && defined(__x86_64__)
+#define TG_BROADPHASE_WIDE_SCAN 1
+#include <immintrin.h>
+#else
+#define TG_BROADPHASE_WIDE_SCAN 0
 #endif
 
 namespace engine {
@@ -264,6 +273,7 @@ Broadphase::Proxy::Proxy() : stayMin(kInf), reachMax(-kInf) {}
 
 Broadphase::Broadphase(float baseCellSize) {
     UsePackedScan(true);
+    UseWideVectors(true);
     if (!(baseCellSize > 0.0f) || !std::isfinite(baseCellSize)) baseCellSize = 1.0f;
     int exponent = 0;
     std::frexp(baseCellSize, &exponent);  // baseCellSize = m * 2^exponent, m in [0.5, 1)
@@ -408,6 +418,7 @@ Broadphase::ProxyId Broadphase::Insert(uint32_t userId, int layer, const Aabb& b
     p = Proxy{};
     p.box = box;
     p.userId = userId;
+    userIdBits_ |= userId;
     p.layer = static_cast<uint8_t>(layer);
     p.live = true;
     ++liveCount_;
@@ -862,12 +873,55 @@ void Broadphase::RefreshScan(uint32_t layerBits) {
     scan_.stale &= ~layerBits;
 }
 
-template <bool kPacked>
+#if TG_BROADPHASE_WIDE_SCAN
+namespace {
+// For each 8-bit hit mask, the lanes that hit, in lane order, then junk; and how many hit.
+struct WidePackTable {
+    alignas(8) uint8_t lanes[256][8];
+    uint8_t hits[256];
+};
+constexpr WidePackTable MakeWidePackTable() {
+    WidePackTable t{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned to = 0;
+        for (unsigned lane = 0; lane < 8; ++lane) {
+            if (((mask >> lane) & 1u) != 0) t.lanes[mask][to++] = uint8_t(lane);
+        }
+        t.hits[mask] = uint8_t(to);
+        for (unsigned rest = to; rest < 8; ++rest) t.lanes[mask][rest] = 0;
+    }
+    return t;
+}
+constexpr WidePackTable kWidePackTable = MakeWidePackTable();
+}  // namespace
+
+// Eight lanes per compare; each block's hits are moved to the front by one permute and written whole.
+// Not forced inline: GatherWith is built for older processors too; GatherWide, built for AVX2, inlines it.
+[[gnu::target("avx2")]] size_t Broadphase::ScanWideBlocks(const WideBlock* b, const WideBlock* const end,
+                                                          const Aabb& box, uint32_t* out, size_t count) {
+    const __m256 minZ = _mm256_set1_ps(box.min.z), maxZ = _mm256_set1_ps(box.max.z);
+    const __m256 minX = _mm256_set1_ps(box.min.x), maxX = _mm256_set1_ps(box.max.x);
+    const __m256 minY = _mm256_set1_ps(box.min.y), maxY = _mm256_set1_ps(box.max.y);
+    for (; b < end; ++b) {
+        __m256 m = _mm256_and_ps(_mm256_cmp_ps(_mm256_load_ps(b->minZ), maxZ, _CMP_LE_OQ),
+                                 _mm256_cmp_ps(_mm256_load_ps(b->maxZ), minZ, _CMP_GE_OQ));
+        m = _mm256_and_ps(m, _mm256_and_ps(_mm256_cmp_ps(_mm256_load_ps(b->minX), maxX, _CMP_LE_OQ),
+                                           _mm256_cmp_ps(_mm256_load_ps(b->maxX), minX, _CMP_GE_OQ)));
+        m = _mm256_and_ps(m, _mm256_and_ps(_mm256_cmp_ps(_mm256_load_ps(b->minY), maxY, _CMP_LE_OQ),
+                                           _mm256_cmp_ps(_mm256_load_ps(b->maxY), minY, _CMP_GE_OQ)));
+        const auto bits = static_cast<unsigned>(_mm256_movemask_ps(m));
+        const __m256i order = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kWidePackTable.lanes[bits])));
+        const __m256i ids = _mm256_load_si256(reinterpret_cast<const __m256i*>(b->userId));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count), _mm256_permutevar8x32_epi32(ids, order));
+        count += kWidePackTable.hits[bits];
+    }
+    return count;
+}
+#endif
+
+template <bool kPacked, bool kWide>
 [[gnu::always_inline]] inline void Broadphase::GatherWith(const Aabb& box, uint32_t layerMask) {
-    hitCount_ = 0;
-    if (!box.IsValid()) return;
-    if (const uint32_t stale = scan_.stale & layerMask; stale != 0) [[unlikely]]
-        RefreshScan(stale);
     uint32_t* const out = hits_.data();  // room for every lane, see AppendLane
     size_t count = 0;
 #if defined(__SSE2__)
@@ -883,8 +937,21 @@ template <bool kPacked>
             const auto c0 = static_cast<int32_t>(MapIndex(box.min.z, w.origin, w.inv, w.lastCell));
             const auto c1 = static_cast<int32_t>(MapIndex(box.max.z, w.origin, w.inv, w.lastCell));
             const int32_t first = std::max(c0 - w.lookback, 0);
-            count = TestBlocks<kPacked>(w.blocks + (w.start[first] >> 2),
+            bool scanned = false;
+#if TG_BROADPHASE_WIDE_SCAN
+            if constexpr (kWide) {
+                if (w.wide != nullptr) {
+                    count = ScanWideBlocks(w.wide + (w.start[first] >> 3),
+                                           w.wide + ((w.start[c1 + 1] + 7) >> 3), box, out, count);
+                    scanned = true;
+                }
+            }
+#endif
+            if (!scanned) {
+                count =
+                    TestBlocks<kPacked>(w.blocks + (w.start[first] >> 2),
                                         w.blocks + ((w.start[c1 + 1] + 3) >> 2), w.lastPair, q, out, count);
+            }
         }
         const ScanLevel* const levelsEnd = layer.levels.data() + layer.levelCount;
         for (const ScanLevel* s = layer.levels.data(); s != levelsEnd; ++s) {
@@ -911,6 +978,12 @@ template <bool kPacked>
 #if TG_BROADPHASE_PACKED_SCAN
 [[gnu::target("ssse3")]] void Broadphase::GatherPacked(const Aabb& box, uint32_t layerMask) {
     GatherWith<true>(box, layerMask);
+}
+#endif
+
+#if TG_BROADPHASE_WIDE_SCAN
+[[gnu::target("avx2")]] void Broadphase::GatherWide(const Aabb& box, uint32_t layerMask) {
+    GatherWith<true, true>(box, layerMask);
 }
 #endif
 
@@ -1073,8 +1146,10 @@ void Broadphase::BuildSweep(int layerIndex) {
     LayerScan& scan = scan_.layers[static_cast<size_t>(layerIndex)];
     std::copy(scan.levels.begin() + 1, scan.levels.begin() + scan.levelCount, scan.levels.begin());
     --scan.levelCount;
+    if (wide_) BuildWideSweep(sweep, lv.LiveCount());
     scan.sweep = {sweep.blocks.data(),
                   sweep.blocks.data() + sweep.blocks.size() - 2,
+                  wide_ ? sweep.wide.data() : nullptr,
                   start.data(),
                   z.origin,
                   z.inv,
@@ -1082,17 +1157,53 @@ void Broadphase::BuildSweep(int layerIndex) {
                   lookback};
 }
 
-void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
-    // One layer, the usual probe (std::has_single_bit would be a library call without POPCNT).
-    if (layerMask != 0 && (layerMask & (layerMask - 1)) == 0 && box.IsValid()) {
-        if (const uint32_t stale = scan_.stale & layerMask; stale != 0) [[unlikely]]
-            RefreshScan(stale);
-        if ((mappedLayers_ & layerMask) == 0) CountQuery(std::countr_zero(layerMask));
+void Broadphase::BuildWideSweep(Sweep& sweep, uint32_t lanes) {
+    // Unused lanes stay NaN, which no compare accepts.
+    WideBlock empty{};
+    std::fill(std::begin(empty.minZ), std::end(empty.minZ), kNaN);
+    std::fill(std::begin(empty.maxZ), std::end(empty.maxZ), kNaN);
+    std::fill(std::begin(empty.minX), std::end(empty.minX), kNaN);
+    std::fill(std::begin(empty.maxX), std::end(empty.maxX), kNaN);
+    std::fill(std::begin(empty.minY), std::end(empty.minY), kNaN);
+    std::fill(std::begin(empty.maxY), std::end(empty.maxY), kNaN);
+    sweep.wide.assign((lanes + 7) / 8, empty);
+    for (uint32_t i = 0; i < lanes; ++i) {
+        const Block& from = sweep.blocks[i >> 2];
+        const uint32_t lane = i & 3u;
+        WideBlock& to = sweep.wide[i >> 3];
+        const uint32_t at = i & 7u;
+        to.minZ[at] = from.minZ[lane];
+        to.maxZ[at] = from.maxZ[lane];
+        to.minX[at] = from.minX[lane];
+        to.maxX[at] = from.maxX[lane];
+        to.minY[at] = from.minY[lane];
+        to.maxY[at] = from.maxY[lane];
+        to.userId[at] = from.userId[lane];
     }
+}
+
+void Broadphase::Gather(const Aabb& box, uint32_t layerMask) {
+    hitCount_ = 0;
+    if (!box.IsValid()) return;
+    if (const uint32_t stale = scan_.stale & layerMask; stale != 0) [[unlikely]]
+        RefreshScan(stale);
+    // One layer, the usual probe (std::has_single_bit would be a library call without POPCNT).
+    if (layerMask != 0 && (layerMask & (layerMask - 1)) == 0 && (mappedLayers_ & layerMask) == 0)
+        CountQuery(std::countr_zero(layerMask));
+#if TG_BROADPHASE_WIDE_SCAN
+    if (wide_ && packedScan_) return GatherWide(box, layerMask);
+#endif
 #if TG_BROADPHASE_PACKED_SCAN
     if (packedScan_) return GatherPacked(box, layerMask);
 #endif
     GatherWith<false>(box, layerMask);
+}
+
+bool Broadphase::UseWideVectors(bool on) {
+    wide_ = on && WideIdSortAvailable();
+    // Sweeps are built for one width: every layer builds its own again once settled.
+    scan_.stale = ~0u;
+    return wide_;
 }
 
 bool Broadphase::UsePackedScan(bool on) {
@@ -1121,8 +1232,11 @@ void Broadphase::Query(const Aabb& box, uint32_t layerMask, std::vector<uint32_t
         outUserIds.clear();  // the usual answer of a small probe
         return;
     }
-    uint32_t all = 0;
-    for (size_t i = 0; i < hitCount_; ++i) all |= hits_[i];
+    uint32_t all = userIdBits_;
+    if (all >= kSmallIdBound) {
+        all = 0;
+        for (size_t i = 0; i < hitCount_; ++i) all |= hits_[i];
+    }
     SortAndCopy(hits_.data(), hitCount_, all, outUserIds);
 }
 
@@ -1169,6 +1283,12 @@ bool Broadphase::BitmapSort(const uint32_t* ids, size_t n, uint32_t minId, uint3
 void Broadphase::SortAndCopy(uint32_t* ids, size_t n, uint32_t allBits, std::vector<uint32_t>& outUserIds) {
     if (n == 1) {
         outUserIds.assign(1, ids[0]);
+        return;
+    }
+    if (wide_ && n <= kWideSortLimit && allBits < kSmallIdBound) {
+        SortIdsWide(ids, n);
+        outUserIds.resize(n);
+        std::memcpy(outUserIds.data(), ids, n * sizeof(uint32_t));
         return;
     }
 #if defined(__SSE2__)

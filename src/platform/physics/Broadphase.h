@@ -62,6 +62,9 @@ class Broadphase {
     // Whether queries write each block's hits with SSSE3 byte shuffles, where the processor has them (the
     // default), or with the baseline scan; both find the same set in the same order. Returns the choice.
     bool UsePackedScan(bool on);
+    // Whether small hit sets are sorted, and settled layers scanned, in 256-bit registers where the
+    // processor has AVX2 (the default), or in 128-bit ones; the answers are the same. Returns the choice.
+    bool UseWideVectors(bool on);
 
     size_t Count() const { return liveCount_; }
     bool Contains(ProxyId id) const;
@@ -121,13 +124,21 @@ class Broadphase {
     };
     // The finest level of a settled layer, copied in order of finer cells (a quarter bucket) with the exact
     // largest span in them, so a query reads fewer lanes than the level's whole-bucket look-back gives.
+    // The same lanes eight to a block, for 256-bit compares.
+    struct WideBlock {
+        alignas(32) float minZ[8];
+        float maxZ[8], minX[8], maxX[8], minY[8], maxY[8];
+        uint32_t userId[8];
+    };
     struct Sweep {
         std::vector<Block> blocks;    // lanes in cell order, then an empty block
+        std::vector<WideBlock> wide;  // the same lanes, when wide vectors are in use
         std::vector<uint32_t> start;  // cell k holds lanes [start[k], start[k + 1])
     };
     struct SweepScan {
         const Block* blocks = nullptr;  // none: the layer's finest level is scanned as a level
         const Block* lastPair = nullptr;
+        const WideBlock* wide = nullptr;  // read instead of blocks by the wide scan
         const uint32_t* start = nullptr;
         float origin = 0, inv = 0, lastCell = 0;
         int32_t lookback = 0;
@@ -254,9 +265,14 @@ class Broadphase {
     void Rebuild(Level& lv);
     void ClearLanes(Lanes& lanes);
     void Gather(const Aabb& box, uint32_t layerMask);
-    template <bool kPacked>
+    template <bool kPacked, bool kWide = false>
     void GatherWith(const Aabb& box, uint32_t layerMask);
     void GatherPacked(const Aabb& box, uint32_t layerMask);
+    void GatherWide(const Aabb& box, uint32_t layerMask);
+    static void BuildWideSweep(Sweep& sweep, uint32_t lanes);
+    static size_t ScanWideBlocks(const WideBlock* b, const WideBlock* end, const Aabb& box, uint32_t* out,
+                                 size_t count);
+
     struct QueryLanes;
     // Appends the userIds of the lanes in blocks [b, end) that overlap the query at out[count...] and
     // returns the new count.
@@ -274,10 +290,14 @@ class Broadphase {
 
     float invCell_[kLevelCount];
     bool packedScan_ = false;
+    bool wide_ = false;
     std::vector<Proxy> proxies_;
     ProxyId freeProxy_ = kNullProxy;
     size_t liveCount_ = 0;
-    size_t blockCount_ = 0;  // blocks in every lane list: four times this bounds the hits of any query
+    size_t blockCount_ = 0;
+    // The OR of every userId ever inserted: while below kSmallIdBound, every id a query finds is too.
+    static constexpr uint32_t kSmallIdBound = 1u << 24;
+    uint32_t userIdBits_ = 0;  // blocks in every lane list: four times this bounds the hits of any query
     std::array<Layer, kLayerCount> layers_;
     uint32_t unsortedLayers_ = 0;  // layers with unsorted lanes on some level
     ScanCache scan_;
@@ -365,15 +385,24 @@ void Broadphase::QueryFiltered(const Aabb& box, uint32_t layerMask, Keep&& keep,
     uint32_t* const passed = passed_.data();
     const size_t n = hitCount_;
     size_t kept = 0;
-    uint32_t all = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t id = ids[i];
-        uint32_t pass = keep(id) ? 1u : 0u;
-        // Held as a plain value, else the compiler turns the counting back into a branch.
-        asm("" : "+r"(pass));
-        passed[kept] = id;
-        all |= id & (0u - pass);
-        kept += pass;
+    // The sort needs the OR of the ids it gets; while every id ever inserted is small, that bound will do.
+    const bool smallIds = userIdBits_ < kSmallIdBound;
+    uint32_t all = smallIds ? userIdBits_ : 0u;
+    auto compact = [&]<bool kTrackBits>() {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t id = ids[i];
+            uint32_t pass = keep(id) ? 1u : 0u;
+            // Held as a plain value, else the compiler turns the counting back into a branch.
+            asm("" : "+r"(pass));
+            passed[kept] = id;
+            if constexpr (kTrackBits) all |= id & (0u - pass);
+            kept += pass;
+        }
+    };
+    if (smallIds) {
+        compact.template operator()<false>();
+    } else {
+        compact.template operator()<true>();
     }
     if (kept == 0) {
         outUserIds.clear();
