@@ -897,6 +897,8 @@ constexpr WidePackTable kWidePackTable = MakeWidePackTable();
 
 // Eight lanes per compare; each block's hits are moved to the front by one permute and written whole.
 // Not forced inline: GatherWith is built for older processors too; GatherWide, built for AVX2, inlines it.
+// Without kTestY the query spans every lane's y range, so only z and x can reject.
+template <bool kTestY>
 [[gnu::target("avx2")]] size_t Broadphase::ScanWideBlocks(const WideBlock* b, const WideBlock* const end,
                                                           const Aabb& box, uint32_t* out, size_t count) {
     const __m256 minZ = _mm256_set1_ps(box.min.z), maxZ = _mm256_set1_ps(box.max.z);
@@ -907,8 +909,10 @@ constexpr WidePackTable kWidePackTable = MakeWidePackTable();
                                  _mm256_cmp_ps(_mm256_load_ps(b->maxZ), minZ, _CMP_GE_OQ));
         m = _mm256_and_ps(m, _mm256_and_ps(_mm256_cmp_ps(_mm256_load_ps(b->minX), maxX, _CMP_LE_OQ),
                                            _mm256_cmp_ps(_mm256_load_ps(b->maxX), minX, _CMP_GE_OQ)));
-        m = _mm256_and_ps(m, _mm256_and_ps(_mm256_cmp_ps(_mm256_load_ps(b->minY), maxY, _CMP_LE_OQ),
-                                           _mm256_cmp_ps(_mm256_load_ps(b->maxY), minY, _CMP_GE_OQ)));
+        if constexpr (kTestY) {
+            m = _mm256_and_ps(m, _mm256_and_ps(_mm256_cmp_ps(_mm256_load_ps(b->minY), maxY, _CMP_LE_OQ),
+                                               _mm256_cmp_ps(_mm256_load_ps(b->maxY), minY, _CMP_GE_OQ)));
+        }
         const auto bits = static_cast<unsigned>(_mm256_movemask_ps(m));
         const __m256i order = _mm256_cvtepu8_epi32(
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kWidePackTable.lanes[bits])));
@@ -936,21 +940,25 @@ template <bool kPacked, bool kWide>
         if (const SweepScan& w = layer.sweep; w.blocks != nullptr) {
             const auto c0 = static_cast<int32_t>(MapIndex(box.min.z, w.origin, w.inv, w.lastCell));
             const auto c1 = static_cast<int32_t>(MapIndex(box.max.z, w.origin, w.inv, w.lastCell));
-            const int32_t first = std::max(c0 - w.lookback, 0);
+            // Lanes before the first reaching the query's first cell end before it; lanes past the last
+            // cell's start after the query.
+            const uint32_t first = w.reach[c0], end = w.start[c1 + 1];
             bool scanned = false;
 #if TG_BROADPHASE_WIDE_SCAN
             if constexpr (kWide) {
                 if (w.wide != nullptr) {
-                    count = ScanWideBlocks(w.wide + (w.start[first] >> 3),
-                                           w.wide + ((w.start[c1 + 1] + 7) >> 3), box, out, count);
+                    const WideBlock* const from = w.wide + (first >> 3);
+                    const WideBlock* const to = w.wide + ((end + 7) >> 3);
+                    count = box.min.y <= w.minY && box.max.y >= w.maxY
+                                ? ScanWideBlocks<false>(from, to, box, out, count)
+                                : ScanWideBlocks<true>(from, to, box, out, count);
                     scanned = true;
                 }
             }
 #endif
             if (!scanned) {
-                count =
-                    TestBlocks<kPacked>(w.blocks + (w.start[first] >> 2),
-                                        w.blocks + ((w.start[c1 + 1] + 3) >> 2), w.lastPair, q, out, count);
+                count = TestBlocks<kPacked>(w.blocks + (first >> 2), w.blocks + ((end + 3) >> 2), w.lastPair,
+                                            q, out, count);
             }
         }
         const ScanLevel* const levelsEnd = layer.levels.data() + layer.levelCount;
@@ -1108,19 +1116,13 @@ void Broadphase::BuildSweep(int layerIndex) {
     const MapAxis z = MakeMapAxis(lo, hi, 0.25 / invCell_[0], cap);
     const float lastCell = static_cast<float>(z.cells - 1);
     auto cellOf = [&](float v) { return static_cast<int32_t>(MapIndex(v, z.origin, z.inv, lastCell)); };
-    // A counting sort by the cell of min z; the look-back is the largest span in cells, so a lane whose
-    // max z reaches the query's first cell starts at most that many cells before it.
+    // A counting sort by the cell of min z.
     Sweep& sweep = sweeps_[static_cast<size_t>(layerIndex)];
     std::vector<uint32_t>& start = sweep.start;
     start.assign(static_cast<size_t>(z.cells) + 1, 0);
-    int32_t lookback = 0;
     for (uint32_t i = 0; i < lv.lanes.count; ++i) {
         const Block& b = lv.lanes.blocks[i >> 2];
-        const uint32_t lane = i & 3u;
-        if (b.proxy[lane] == kNullProxy) continue;
-        const int32_t c = cellOf(b.minZ[lane]);
-        lookback = std::max(lookback, cellOf(b.maxZ[lane]) - c);
-        ++start[static_cast<size_t>(c) + 1];
+        if (b.proxy[i & 3u] != kNullProxy) ++start[static_cast<size_t>(cellOf(b.minZ[i & 3u])) + 1];
     }
     for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
     std::vector<uint32_t>& cursor = rebuildStart_;
@@ -1142,6 +1144,20 @@ void Broadphase::BuildSweep(int layerIndex) {
         to.userId[at] = from.userId[lane];
         to.proxy[at] = from.proxy[lane];
     }
+    // A lane can reach a query only if its max z reaches the query's first cell, which the cells map
+    // monotonically: each cell's first reaching lane is the least over the lanes ending there or later.
+    const uint32_t live = lv.LiveCount();
+    std::vector<uint32_t>& reach = sweep.reach;
+    reach.assign(static_cast<size_t>(z.cells) + 1, live);
+    float minY = kInf, maxY = -kInf;
+    for (uint32_t slot = 0; slot < live; ++slot) {
+        const Block& b = sweep.blocks[slot >> 2];
+        uint32_t& first = reach[static_cast<size_t>(cellOf(b.maxZ[slot & 3u]))];
+        first = std::min(first, slot);
+        minY = std::min(minY, b.minY[slot & 3u]);
+        maxY = std::max(maxY, b.maxY[slot & 3u]);
+    }
+    for (size_t k = reach.size() - 1; k-- > 0;) reach[k] = std::min(reach[k], reach[k + 1]);
     // The layer's scan reads the sweep instead of level 0, the first of its levels, until its next change.
     LayerScan& scan = scan_.layers[static_cast<size_t>(layerIndex)];
     std::copy(scan.levels.begin() + 1, scan.levels.begin() + scan.levelCount, scan.levels.begin());
@@ -1151,10 +1167,12 @@ void Broadphase::BuildSweep(int layerIndex) {
                   sweep.blocks.data() + sweep.blocks.size() - 2,
                   wide_ ? sweep.wide.data() : nullptr,
                   start.data(),
+                  reach.data(),
                   z.origin,
                   z.inv,
                   lastCell,
-                  lookback};
+                  minY,
+                  maxY};
 }
 
 void Broadphase::BuildWideSweep(Sweep& sweep, uint32_t lanes) {

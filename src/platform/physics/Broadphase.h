@@ -134,14 +134,17 @@ class Broadphase {
         std::vector<Block> blocks;    // lanes in cell order, then an empty block
         std::vector<WideBlock> wide;  // the same lanes, when wide vectors are in use
         std::vector<uint32_t> start;  // cell k holds lanes [start[k], start[k + 1])
+        // reach[k]: the first lane whose max z lies in cell k or later, where a query from cell k starts.
+        std::vector<uint32_t> reach;
     };
     struct SweepScan {
         const Block* blocks = nullptr;  // none: the layer's finest level is scanned as a level
         const Block* lastPair = nullptr;
         const WideBlock* wide = nullptr;  // read instead of blocks by the wide scan
         const uint32_t* start = nullptr;
+        const uint32_t* reach = nullptr;
         float origin = 0, inv = 0, lastCell = 0;
-        int32_t lookback = 0;
+        float minY = 0, maxY = 0;  // of every lane: a query spanning both needs no y test
     };
     struct LayerScan {
         std::array<ScanLevel, kLevelCount> levels;
@@ -270,6 +273,7 @@ class Broadphase {
     void GatherPacked(const Aabb& box, uint32_t layerMask);
     void GatherWide(const Aabb& box, uint32_t layerMask);
     static void BuildWideSweep(Sweep& sweep, uint32_t lanes);
+    template <bool kTestY>
     static size_t ScanWideBlocks(const WideBlock* b, const WideBlock* end, const Aabb& box, uint32_t* out,
                                  size_t count);
 
