@@ -1304,9 +1304,8 @@ void Broadphase::SortAndCopy(uint32_t* ids, size_t n, uint32_t allBits, std::vec
         return;
     }
     if (wide_ && n <= kWideSortLimit && allBits < kSmallIdBound) {
-        SortIdsWide(ids, n);
         outUserIds.resize(n);
-        std::memcpy(outUserIds.data(), ids, n * sizeof(uint32_t));
+        SortIdsWide(ids, n, outUserIds.data());
         return;
     }
 #if defined(__SSE2__)

@@ -76,9 +76,9 @@ template <int kRegs, int kK = 2>
     }
 }
 
-// Lanes past n read as the largest float, which sorts after every id and is never written back.
+// Lanes past n read as the largest float, which sorts after every id and is never written.
 template <int kRegs>
-[[gnu::target("avx2")]] void SortRegisters(uint32_t* ids, size_t n) {
+[[gnu::target("avx2")]] void SortRegisters(const uint32_t* ids, size_t n, uint32_t* out) {
     __m256 v[kRegs];
     const __m256i count = _mm256_set1_epi32(static_cast<int32_t>(n));
     const __m256 past = _mm256_set1_ps(std::numeric_limits<float>::max());
@@ -92,10 +92,14 @@ template <int kRegs>
         v[r] = _mm256_blendv_ps(past, x, inside);
     }
     Network<kRegs>(v);
-    // Whole registers are written: the caller's buffer has the room, and lanes past n are junk there.
+    // Exactly n entries are written, so out needs no room past them.
 #pragma GCC unroll 8
-    for (int r = 0; r < kRegs; ++r)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ids + 8 * r), _mm256_cvttps_epi32(v[r]));
+    for (int r = 0; r < kRegs; ++r) {
+        const __m256i lane =
+            _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(8 * r));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + 8 * r), _mm256_cmpgt_epi32(count, lane),
+                               _mm256_cvttps_epi32(v[r]));
+    }
 }
 
 }  // namespace
@@ -108,11 +112,11 @@ bool WideIdSortAvailable() {
     return available;
 }
 
-void SortIdsWide(uint32_t* ids, size_t n) {
-    if (n <= 8) return SortRegisters<1>(ids, n);
-    if (n <= 16) return SortRegisters<2>(ids, n);
-    if (n <= 32) return SortRegisters<4>(ids, n);
-    SortRegisters<8>(ids, n);
+void SortIdsWide(const uint32_t* ids, size_t n, uint32_t* out) {
+    if (n <= 8) return SortRegisters<1>(ids, n, out);
+    if (n <= 16) return SortRegisters<2>(ids, n, out);
+    if (n <= 32) return SortRegisters<4>(ids, n, out);
+    SortRegisters<8>(ids, n, out);
 }
 
 #else
@@ -121,8 +125,9 @@ bool WideIdSortAvailable() {
     return false;
 }
 
-void SortIdsWide(uint32_t* ids, size_t n) {
-    std::sort(ids, ids + n);
+void SortIdsWide(const uint32_t* ids, size_t n, uint32_t* out) {
+    std::copy(ids, ids + n, out);
+    std::sort(out, out + n);
 }
 
 #endif

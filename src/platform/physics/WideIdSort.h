@@ -14,8 +14,9 @@ inline constexpr size_t kWideSortLimit = 64;
 // Whether this processor runs SortIdsWide (AVX2); checked once.
 bool WideIdSortAvailable();
 
-// Sorts ids[0..n) ascending in place. Needs n <= kWideSortLimit, every id below 2^24, room to read and
-// write 32 entries past n (whole registers are), and WideIdSortAvailable().
-void SortIdsWide(uint32_t* ids, size_t n);
+// Writes ids[0..n) sorted ascending to out[0..n), which may be ids itself. Needs n <= kWideSortLimit,
+// every id below 2^24, room to read 32 entries past n (whole registers are read), and
+// WideIdSortAvailable().
+void SortIdsWide(const uint32_t* ids, size_t n, uint32_t* out);
 
 }  // namespace engine
