@@ -896,8 +896,8 @@ constexpr WidePackTable kWidePackTable = MakeWidePackTable();
 }  // namespace
 
 // Eight lanes per compare; each block's hits are moved to the front by one permute and written whole.
-// Not forced inline: GatherWith is built for older processors too; GatherWide, built for AVX2, inlines it.
-// Without kTestY the query spans every lane's y range, so only z and x can reject.
+// Without kTestY the query spans every lane's y range, so only z and x can reject. Not forced inline:
+// GatherWith is built for older processors too; GatherWide, built for AVX2, inlines it.
 template <bool kTestY>
 [[gnu::target("avx2")]] size_t Broadphase::ScanWideBlocks(const WideBlock* b, const WideBlock* const end,
                                                           const Aabb& box, uint32_t* out, size_t count) {
