@@ -131,7 +131,6 @@ void RankSortSmall(const uint32_t* ids, size_t n, std::vector<uint32_t>& out) {
 // network's fixed sequence of min/max steps has no branch to mispredict, where every comparison sort
 // mispredicts on the random id order a bucket scan produces. The loops are unrolled so the registers
 // stay registers, and everything is inlined into the one sort.
-constexpr uint32_t kExactFloatIds = 1u << 24;
 constexpr size_t kNetworkLimit = 32;
 
 [[gnu::always_inline]] inline void CompareExchange(__m128& a, __m128& b) {
@@ -581,13 +580,7 @@ void Broadphase::Rebuild(Level& lv) {
         const uint32_t slot = cursor[bucketOf(id)]++;
         Block& to = blocks[slot >> 2];
         const uint32_t at = slot & 3u;
-        to.minZ[at] = from.minZ[lane];
-        to.maxZ[at] = from.maxZ[lane];
-        to.minX[at] = from.minX[lane];
-        to.maxX[at] = from.maxX[lane];
-        to.minY[at] = from.minY[lane];
-        to.maxY[at] = from.maxY[lane];
-        to.userId[at] = from.userId[lane];
+        CopyLane(from, lane, to, at);
         to.proxy[at] = id;
         proxies_[static_cast<size_t>(id)].slot = static_cast<int32_t>(slot);
     }
@@ -1135,13 +1128,7 @@ void Broadphase::BuildSweep(int layerIndex) {
         const uint32_t slot = cursor[static_cast<size_t>(cellOf(from.minZ[lane]))]++;
         Block& to = sweep.blocks[slot >> 2];
         const uint32_t at = slot & 3u;
-        to.minZ[at] = from.minZ[lane];
-        to.maxZ[at] = from.maxZ[lane];
-        to.minX[at] = from.minX[lane];
-        to.maxX[at] = from.maxX[lane];
-        to.minY[at] = from.minY[lane];
-        to.maxY[at] = from.maxY[lane];
-        to.userId[at] = from.userId[lane];
+        CopyLane(from, lane, to, at);
         to.proxy[at] = from.proxy[lane];
     }
     // A lane can reach a query only if its max z reaches the query's first cell, which the cells map
@@ -1178,25 +1165,14 @@ void Broadphase::BuildSweep(int layerIndex) {
 void Broadphase::BuildWideSweep(Sweep& sweep, uint32_t lanes) {
     // Unused lanes stay NaN, which no compare accepts.
     WideBlock empty{};
-    std::fill(std::begin(empty.minZ), std::end(empty.minZ), kNaN);
-    std::fill(std::begin(empty.maxZ), std::end(empty.maxZ), kNaN);
-    std::fill(std::begin(empty.minX), std::end(empty.minX), kNaN);
-    std::fill(std::begin(empty.maxX), std::end(empty.maxX), kNaN);
-    std::fill(std::begin(empty.minY), std::end(empty.minY), kNaN);
-    std::fill(std::begin(empty.maxY), std::end(empty.maxY), kNaN);
+    for (uint32_t lane = 0; lane < 8; ++lane) CopyLane(kEmptyBlock, 0, empty, lane);
     sweep.wide.assign((lanes + 7) / 8, empty);
     for (uint32_t i = 0; i < lanes; ++i) {
         const Block& from = sweep.blocks[i >> 2];
         const uint32_t lane = i & 3u;
         WideBlock& to = sweep.wide[i >> 3];
         const uint32_t at = i & 7u;
-        to.minZ[at] = from.minZ[lane];
-        to.maxZ[at] = from.maxZ[lane];
-        to.minX[at] = from.minX[lane];
-        to.maxX[at] = from.maxX[lane];
-        to.minY[at] = from.minY[lane];
-        to.maxY[at] = from.maxY[lane];
-        to.userId[at] = from.userId[lane];
+        CopyLane(from, lane, to, at);
     }
 }
 
@@ -1309,7 +1285,7 @@ void Broadphase::SortAndCopy(uint32_t* ids, size_t n, uint32_t allBits, std::vec
         return;
     }
 #if defined(__SSE2__)
-    if (n <= kNetworkLimit && allBits < kExactFloatIds) {
+    if (n <= kNetworkLimit && allBits < kSmallIdBound) {
         // In place: every value is in registers before the first write, and the buffer has the slack.
         if (n <= 8) {
             NetworkSort<2>(ids, n, ids);
@@ -1321,7 +1297,7 @@ void Broadphase::SortAndCopy(uint32_t* ids, size_t n, uint32_t allBits, std::vec
         outUserIds.assign(ids, ids + n);
         return;
     }
-    if (n <= 2 * kNetworkLimit && allBits < kExactFloatIds) {
+    if (n <= 2 * kNetworkLimit && allBits < kSmallIdBound) {
         NetworkSortTwoHalves(ids, n, outUserIds);
         return;
     }

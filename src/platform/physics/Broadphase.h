@@ -196,6 +196,17 @@ class Broadphase {
         int32_t cell;
     };
 
+    // A lane's bounds and userId, between blocks of either width.
+    template <class To>
+    static void CopyLane(const Block& from, uint32_t lane, To& to, uint32_t at) {
+        to.minZ[at] = from.minZ[lane];
+        to.maxZ[at] = from.maxZ[lane];
+        to.minX[at] = from.minX[lane];
+        to.maxX[at] = from.maxX[lane];
+        to.minY[at] = from.minY[lane];
+        to.maxY[at] = from.maxY[lane];
+        to.userId[at] = from.userId[lane];
+    }
     static void WriteLane(Block& b, uint32_t lane, const Aabb& box) {
         b.minZ[lane] = box.min.z;
         b.maxZ[lane] = box.max.z;
@@ -299,7 +310,8 @@ class Broadphase {
     ProxyId freeProxy_ = kNullProxy;
     size_t liveCount_ = 0;
     size_t blockCount_ = 0;
-    // The OR of every userId ever inserted: while below kSmallIdBound, every id a query finds is too.
+    // The OR of every userId ever inserted: while below kSmallIdBound (ids exact as floats, which the
+    // sorting networks need), every id a query finds is too.
     static constexpr uint32_t kSmallIdBound = 1u << 24;
     uint32_t userIdBits_ = 0;  // blocks in every lane list: four times this bounds the hits of any query
     std::array<Layer, kLayerCount> layers_;
